@@ -136,6 +136,12 @@ public:
   // from R2007).
   bool GetUniformScaling() const { return FUniformScaling; }
   void SetUniformScaling(bool AValue) { FUniformScaling = AValue; }
+  // The block's description (DXF 4 of its BLOCK, from R2000; the DWG block header's, from R2000) and the units of
+  // its insertion (DXF 70 of its record, from R2000; the DWG block header's, from R2007): 0 unitless.
+  const UnicodeString& GetDescription() const { return FDescription; }
+  void SetDescription(const UnicodeString& AValue) { FDescription = AValue; }
+  int16_t GetInsertUnits() const { return FInsertUnits; }
+  void SetInsertUnits(int16_t AValue) { FInsertUnits = AValue; }
   TkvDXFLayout* GetLayout() const;
   // Only the link; the layout's setter (TkvDXFLayout::SetPaperSpaceBlock) links both ways.
   void SetLayout(TkvDXFLayout* AValue);
@@ -184,6 +190,8 @@ private:
   std::unique_ptr<TkvList> FReferences;
   TkvDXFEntity* FXref = nullptr;  // a child
   UnicodeString FXrefPath;
+  UnicodeString FDescription;
+  int16_t FInsertUnits = 0;
   TObjectPtr<TkvWeakTableItem> FLayout;  // tracked, not counted: nil once the layout is freed
   TkvDXFConverter* FLoadingConverter = nullptr;  // the document of the running Loaded
   bool FInProgress = false;

@@ -267,6 +267,7 @@ void TkvDXFConverter::ClearSteps()
   ClearEntityDictionary();
   FStatus = stClearing;
   FCount = 0;
+  FThumbnail.clear();
   FMapEntities->UnActivateRegister();
 
   // The external references, from the last: each leaves its owner (which takes it out of the list) and is freed.

@@ -36,6 +36,7 @@
 #include "document/DXFConvTypes.h"
 #include "foundation/Properties.h"
 #include "foundation/kvConsts.h"
+#include "foundation/kvHeaderVars.h"
 #include "foundation/kvLists.h"
 #include "platform/Streams.h"
 
@@ -369,8 +370,16 @@ public:
   // --- Header values -----------------------------------------------------------------------------------------------
   const TkvHeadVarStruct& HeadVarStruct() const { return FHeadVarStruct; }
   TkvHeadVarStruct& HeadVarStructRef() { return FHeadVarStruct; }
-  // Copies the library's default header record.
-  void ResetHeadVars() { FHeadVarStruct = DefaultHeadVars; }
+  // Copies the library's default header record; the file's other header variables are cleared.
+  void ResetHeadVars()
+  {
+    FHeadVarStruct = DefaultHeadVars;
+    FHeaderVariables.Clear();
+  }
+  // The header variables the file gave that the header record does not hold, by name, with their values (readers
+  // fill them, writers write those their version holds).
+  const TkvHeaderVariables& HeaderVariables() const { return FHeaderVariables; }
+  TkvHeaderVariables& HeaderVariablesRef() { return FHeaderVariables; }
   int32_t GetCodePage() const { return FHeadVarStruct.CodePage; }
   void SetCodePage(int32_t AValue) { FHeadVarStruct.CodePage = AValue; }
   double GetLTScale() const { return FHeadVarStruct.LTScale; }
@@ -384,6 +393,10 @@ public:
   // The header's extents: Left, Top, Z1 from ExtMim and Right, Bottom, Z2 from ExtMax (Top holds the smaller Y).
   TFRect GetExtents();
   void SetExtents(const TFRect& AValue) { FExtents = AValue; }
+  // The thumbnail a DXF file gave (its THUMBNAILIMAGE section: a device-independent bitmap, the information header
+  // first), kept for the writers; empty when the file gave none.
+  const std::vector<uint8_t>& GetThumbnail() const { return FThumbnail; }
+  void SetThumbnail(std::vector<uint8_t> AValue) { FThumbnail = std::move(AValue); }
   // ACIToColor.
   TColor IntToColor(int32_t AValue) const;
   // The borrowed list while one is set (see SetBorrowedSHXFonts), else the document's own.
@@ -640,6 +653,8 @@ private:
   TkvCADFindFont FOnFindFont = nullptr;
   TkvSourcePos FHeadEnd = nullptr;
   TkvHeadVarStruct FHeadVarStruct;
+  TkvHeaderVariables FHeaderVariables;
+  std::vector<uint8_t> FThumbnail;
   TkvImportMode FImportMode = imView;
   bool FIsCrossoverMatrix = true;
   bool FIsHaveActiveVPort = false;

@@ -87,6 +87,7 @@ void TkvDXFLineType::AssignEntity(const TkvDXFEntity* ASource)
   if (!source || source == this) return;
   if (FLines && source->FLines) FLines->Assign(*source->FLines);
   FTotalLength = source->FTotalLength;
+  FDescription = source->FDescription;
 }
 
 void TkvDXFLineType::ResolveLinks(TkvDXFConverter* AConverter)

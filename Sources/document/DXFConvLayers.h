@@ -79,10 +79,15 @@ public:
   // Drawing measures the pattern by its elements (TkvLines::PatternLength).
   const std::optional<double>& GetTotalLength() const { return FTotalLength; }
   void SetTotalLength(double AValue) { FTotalLength = AValue; }
+  // The description a file gives the line type (DXF 3, the DWG description: "__ __ __"); none when no file gave one,
+  // and the writers draw the pattern in text.
+  const std::optional<UnicodeString>& GetDescription() const { return FDescription; }
+  void SetDescription(const UnicodeString& AValue) { FDescription = AValue; }
 
 private:
   std::unique_ptr<TkvLines> FLines;
   std::optional<double> FTotalLength;
+  std::optional<UnicodeString> FDescription;
 };
 
 class TkvDXFLayer : public TkvDXFCustomColor {

@@ -395,10 +395,13 @@ void Tdwg11Reader::ReadHeaderRecord()
   FHeader.TableHeader.InBase = Read3DPoint();
   FHeader.TableHeader.ExtMin = Read3DPoint();
   FHeader.TableHeader.ExtMax = Read3DPoint();
-  Skip(16 + 16 + 16 + 16 + 2 + 16 + 30 + 16 + 10);
+  FHeader.TableHeader.LimMin = {ReadRD(), ReadRD()};
+  FHeader.TableHeader.LimMax = {ReadRD(), ReadRD()};
+  Skip(16 + 16 + 2 + 16 + 30 + 16 + 10);
   FHeader.TableHeader.LTScale = ReadRD();
   FHeader.TableHeader.TextSize = ReadRD();
-  Skip(8 + 18 + 8);
+  FHeader.TableHeader.TraceWid = ReadRD();
+  Skip(18 + 8);
 }
 
 void Tdwg11Reader::CheckHeader() const
@@ -510,7 +513,23 @@ void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
     const double value = ReadRD();
     if (std::isfinite(value)) AValue = value;
   };
+  // The settings the header record does not hold are kept by their DXF names.
+  TkvHeaderVariables& kept = FConverter->HeaderVariablesRef();
+  const auto keepShort = [&](int64_t AOffset, std::u16string_view AName) {
+    if (AOffset + 2 > end) return;
+    Seek(AOffset);
+    kept.Set(AName, TkvHeaderValue::OfInteger(70, ReadSignedRS()));
+  };
+  keepShort(Dwg12LUnitsOffset, u"$LUNITS");
+  keepShort(Dwg12LUnitsOffset + 2, u"$LUPREC");
+  double sketchInc = 0;
+  if (Dwg12SketchIncOffset + 8 <= end) {
+    readRD(Dwg12SketchIncOffset, sketchInc);
+    kept.Set(u"$SKETCHINC", TkvHeaderValue::OfReal(40, sketchInc));
+  }
   readRD(Dwg12FilletRadOffset, AVars.FilletRadius);
+  keepShort(Dwg12AUnitsOffset, u"$AUNITS");
+  keepShort(Dwg12AUnitsOffset + 2, u"$AUPREC");
   readRD(Dwg12DimExoOffset, AVars.DimProps.Exo);
   readRD(Dwg12DimCenOffset, AVars.DimProps.Cen);
   readRD(Dwg12DimAltFOffset, AVars.DimProps.AltF);
@@ -558,6 +577,11 @@ void Tdwg11Reader::ReadFileSections()
   vars.ExtMim = FHeader.TableHeader.ExtMin;
   vars.ExtMax = FHeader.TableHeader.ExtMax;
   vars.InsBase = FHeader.TableHeader.InBase;
+  TkvHeaderVariables& kept = FConverter->HeaderVariablesRef();
+  const Tdwg12HeadVars& settings = FHeader.TableHeader;
+  kept.Set(u"$LIMMIN", TkvHeaderValue::OfPoint(10, {settings.LimMin.X, settings.LimMin.Y, 0}, false));
+  kept.Set(u"$LIMMAX", TkvHeaderValue::OfPoint(10, {settings.LimMax.X, settings.LimMax.Y, 0}, false));
+  if (std::isfinite(settings.TraceWid)) kept.Set(u"$TRACEWID", TkvHeaderValue::OfReal(40, settings.TraceWid));
   // Before R10 the base point is two-dimensional: its Z place holds no value.
   if (FVersion < acR10) vars.InsBase.Z = 0;
 

@@ -37,8 +37,10 @@ struct Tdwg12HeadVars {
   TFPoint InBase;
   TFPoint ExtMin;
   TFPoint ExtMax;
+  TF2DPoint LimMin, LimMax;
   double LTScale = 0;
   double TextSize = 0;
+  double TraceWid = 0;
 };
 
 // The file header (356 bytes at offset 0).
@@ -72,7 +74,10 @@ constexpr int64_t Dwg12SentinelSize = 32;
 // section or table starts).
 // FILLETRAD follows SKETCHINC (378) as in the DXF header's order: LUNITS 356, LUPREC 358, AXISMODE 360, AXISUNIT
 // 362, SKETCHINC 378, FILLETRAD 386, AUNITS 394, AUPREC 396.
+constexpr int64_t Dwg12LUnitsOffset = 356;     // RS: LUNITS, then RS LUPREC
+constexpr int64_t Dwg12SketchIncOffset = 378;  // RD: SKETCHINC
 constexpr int64_t Dwg12FilletRadOffset = 386;  // RD: FILLETRAD
+constexpr int64_t Dwg12AUnitsOffset = 394;     // RS: AUNITS, then RS AUPREC
 constexpr int64_t Dwg12DimExoOffset = 435;   // RD: DIMEXO
 constexpr int64_t Dwg12DimCenOffset = 483;   // RD: DIMCEN
 constexpr int64_t Dwg12DimAltFOffset = 965;  // RD: DIMALTF (R2.6 on)

@@ -652,7 +652,10 @@ void Tdwg12Style::ReadData(Tdwg11Reader& AReader)
 
 void Tdwg12LType::ReadData(Tdwg11Reader& AReader)
 {
-  AReader.Skip(49);
+  // The description (48 bytes), the alignment ('A'), the dash count.
+  const UnicodeString description = AReader.ReadFixedText(48);
+  if (auto* lineType = EntityAs<TkvDXFLineType>(FEntity)) lineType->SetDescription(description);
+  AReader.Skip(1);
   const int count = std::min<int>(AReader.ReadRC(), Dwg12MaxDashes);
   if (count == 0) return;
   AReader.ReadRD();  // the pattern length

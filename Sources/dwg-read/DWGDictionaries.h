@@ -39,7 +39,7 @@ private:
   void NameDictionary();
 };
 
-// An object of plain data (a record, a variable, a colour, a scale's context data) that stays with the drawing when its
+// An object of plain data (a record, a variable, a colour) that stays with the drawing when its
 // owner is not one the model can hold it in: an owner the file does not hold, one of a class the reader does not read
 // (the 180 cell records of a table's data table), or one that takes no children. It is then kept in OBJECTS, as the
 // DXF reader keeps every object of that section.

@@ -47,7 +47,10 @@ void TdwgEntity::ReadData(TdwgBitStream& ACursor)
   if (version >= acR2000) FPlotStyleFlags = ACursor.Read2Bits();
   if (version >= acR2010) {
     for (int i = 0; i < 3; ++i)
-      if (ACursor.ReadBit()) (void)ReadHandle();  // a visual style
+      if (ACursor.ReadBit()) {
+        (void)ReadHandle();  // a visual style
+        FVisualStyleGiven = true;
+      }
   }
   FVisibility = ACursor.ReadBS() != 1;
   if (version >= acR2000) SetLineWeightByIndex(ACursor.ReadRC());
@@ -122,6 +125,10 @@ void TdwgEntity::ApplyToModel(TdwgReader& AReader)
   }
   // The model holds no transparency: what the file gave of it is counted as left out.
   if (FTransparencyGiven) AReader.FLeftOut.NoteValue(lvTransparency);
+  // Nor materials, plot styles or visual styles: an entity that names one of its own (flags 3) loses it.
+  if (FMaterialFlags == 3) AReader.FLeftOut.NoteValue(lvMaterial);
+  if (FPlotStyleFlags == 3) AReader.FLeftOut.NoteValue(lvPlotStyle);
+  if (FVisualStyleGiven) AReader.FLeftOut.NoteValue(lvVisualStyle);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ public:
   TkvColorCAD FColor;         // index colour 0 until read
   uint64_t FDbColor = 0;      // the colour-book object, when the colour flags carry 0x4000
   bool FTransparencyGiven = false;  // the colour flags carry a transparency other than by layer
+  bool FVisualStyleGiven = false;   // R2010 on: a visual style of the entity's own (full, face or edge)
   uint64_t FLayer = 0;
   uint64_t FLType = 0;
   uint8_t FMode = 0;          // 0 owner handle follows, 1 paper space, 2 model space

@@ -66,7 +66,9 @@ void TdwgHatch::ReadEntityData(TdwgBitStream& ACursor)
   ReadFillExtras(ACursor);
   const int32_t seeds = ACursor.ReadBL();
   ACursor.RequireCount(seeds, DwgHatchVertexBits);
-  for (int32_t i = 0; i < seeds; ++i) (void)ACursor.Read2RD();
+  std::vector<TF2DPoint> points;
+  for (int32_t i = 0; i < seeds; ++i) points.push_back(ACursor.Read2RD());
+  if (auto* polygon = EntityAs<TkvCADCurvePolygon>(FEntity)) polygon->SetSeedPoints(std::move(points));
 }
 
 void TdwgHatch::ApplySolidFill(bool ASolid)

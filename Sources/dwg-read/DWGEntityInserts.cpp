@@ -202,7 +202,7 @@ void TdwgDimRadius::ReadDimensionData(TdwgBitStream& ACursor)
   auto& dimension = DwgModelAs<TkvDXFDimension>(FEntity);
   dimension.SetDefPoint(ACursor.Read3BD());
   dimension.SetRadDefPoint(ACursor.Read3BD());
-  (void)ACursor.ReadBD();  // leader length
+  dimension.SetLeaderLength(ACursor.ReadBD());
   SetDimensionKind();
 }
 
@@ -214,7 +214,7 @@ void TdwgDimDiameter::ReadDimensionData(TdwgBitStream& ACursor)
   auto& dimension = DwgModelAs<TkvDXFDimension>(FEntity);
   dimension.SetRadDefPoint(ACursor.Read3BD());
   dimension.SetDefPoint(ACursor.Read3BD());
-  (void)ACursor.ReadBD();  // leader length
+  dimension.SetLeaderLength(ACursor.ReadBD());
   SetDimensionKind();
 }
 

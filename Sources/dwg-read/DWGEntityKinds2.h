@@ -238,22 +238,6 @@ class TdwgRegion : public TdwgACISEntity {};
 class Tdwg3dSolid : public TdwgACISEntity {};
 class TdwgBody : public TdwgACISEntity {};
 
-// Object context data (the five ACDB_...OBJECTCONTEXTDATA_CLASS objects): the data is passed over by the object's
-// data size (R2000, R2004; from R2007 handles have their own stream), then the owner handles and the scale.
-class TdwgObjectContextData : public TdwgLooseObject {
-public:
-  int GetBitSize() override { return FBitSize; }
-  void SetBitSize(int ABits) override { FBitSize = ABits; }
-  uint64_t GetObjectBeginning() override { return FObjectBeginning; }
-  void SetObjectBeginning(uint64_t APosition) override { FObjectBeginning = APosition; }
-  void ReadData(TdwgBitStream& ACursor) override;
-  // The base step, then the scale.
-  void ApplyToModel(TdwgReader& AReader) override;
-
-  uint64_t FScale = 0;
-  int FBitSize = 0;
-  uint64_t FObjectBeginning = 0;
-};
 
 // Proxy entities and SURFACE: the data is passed over; the graphics are interpreted into sub-entities, which take the
 // proxy's visibility and line-type scale, their own colour (else the proxy's), the layer at their index (else the

@@ -225,12 +225,14 @@ void TdwgMText::ReadEntityData(TdwgBitStream& ACursor)
     (void)ACursor.ReadBit();
   }
   if (version >= acR2004) {
-    const int32_t background = ACursor.ReadBL();
-    if (background & 1) {
-      (void)ACursor.ReadBD();                      // scale
-      (void)ReadCMC(ACursor, *FStringReader);      // colour
-      (void)ACursor.ReadBL();                      // transparency
+    TkvMTextBackground background;
+    background.Flags = ACursor.ReadBL();
+    if (background.Flags & 1) {
+      background.Scale = ACursor.ReadBD();
+      background.Color = ReadCMC(ACursor, *FStringReader);
+      background.Transparency = ACursor.ReadBL();
     }
+    mtext.SetBackground(background);
   }
 }
 

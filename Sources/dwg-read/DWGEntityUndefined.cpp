@@ -33,6 +33,8 @@ void TdwgAcadTable::ReadData(TdwgBitStream& ACursor)
 void TdwgAcadTable::ApplyToModel(TdwgReader& AReader)
 {
   TdwgEntity::ApplyToModel(AReader);
+  // The insert of the table's block is all that is kept of it: its cells and style are not read.
+  AReader.FLeftOut.NoteKeptAsDrawn(u"ACAD_TABLE");
   DwgModelAs<TkvDXFInsert>(FEntity).SetBlockRecord(
       AReader.ObjectOfClass(TkvDXFBlockRecord::StaticClass(), FBlockRecord));
 }

@@ -1,5 +1,6 @@
 // TdwgReader: the header variables section. The whole variable list is walked in the order the file stores it; a
-// subset goes into the document's header record and the reader's handles, the rest is passed over. The numbers in
+// subset goes into the document's header record and the reader's handles, every other variable a DXF header holds is
+// kept under its DXF name and group code (the document's HeaderVariables), the rest is passed over. The numbers in
 // the comments are the rows of the list: a version condition in a row's comment is the releases that store it.
 //
 // Before R2007 texts and handles follow the values in one stream; from R2007 the texts come from the string stream
@@ -14,20 +15,9 @@
 #include "document/DXFConv.h"
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGObjectTypes.h"
+#include "entities/DXFConvMLines.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
-
-namespace {
-
-// The same field code ACount times.
-template <size_t N>
-std::array<uint8_t, N> Repeat(TdwgFieldCode ACode)
-{
-  std::array<uint8_t, N> codes;
-  codes.fill(ACode);
-  return codes;
-}
-
-}  // namespace
 
 void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
 {
@@ -110,76 +100,155 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
   TkvDXFConverter& document = *FConverter;
   TkvHeadVarStruct& h = document.HeadVarStructRef();
   TkvDimStyle& dim = h.DimProps;
+  // The variables the record does not hold are kept under their DXF names and group codes, in the file's order.
+  TkvHeaderVariables& kept = document.HeaderVariablesRef();
+  const auto keepInt = [&kept](std::u16string_view AName, int64_t AValue, int16_t ACode = 70) {
+    kept.Set(AName, TkvHeaderValue::OfInteger(ACode, AValue));
+  };
+  const auto keepReal = [&kept](std::u16string_view AName, double AValue, int16_t ACode = 40) {
+    kept.Set(AName, TkvHeaderValue::OfReal(ACode, AValue));
+  };
+  const auto keepPoint = [&kept](std::u16string_view AName, const TFPoint& APoint, bool A3D = true) {
+    kept.Set(AName, TkvHeaderValue::OfPoint(10, APoint, A3D));
+  };
+  const auto keepText = [&kept](std::u16string_view AName, const UnicodeString& AText, int16_t ACode = 1) {
+    kept.Set(AName, TkvHeaderValue::OfText(ACode, AText));
+  };
+  const auto bitsAs = [&](std::initializer_list<std::u16string_view> ANames) {
+    for (std::u16string_view name : ANames) keepInt(name, bits.ReadBit());
+  };
+  const auto shortsAs = [&](std::initializer_list<std::u16string_view> ANames) {
+    for (std::u16string_view name : ANames) keepInt(name, bits.ReadBS());
+  };
+  const auto realsAs = [&](std::initializer_list<std::u16string_view> ANames) {
+    for (std::u16string_view name : ANames) keepReal(name, bits.ReadBD());
+  };
+  // A variable that names a table entry or object by handle: kept by the name it resolves to once the objects are
+  // read (ApplyHeaderHandles); its place in the order is taken now.
+  const auto keepName = [&](std::u16string_view AName, uint64_t AHandle, TClass AClass, int16_t ACode) {
+    keepText(AName, UnicodeString(), ACode);
+    FHeaderHandles.Names.push_back({UnicodeString(AName), AHandle, AClass});
+  };
+  // A Julian date or a time span (days and milliseconds) as DXF gives it: days and the fraction of a day.
+  const auto keepDays = [&](std::u16string_view AName) {
+    const double days = static_cast<int32_t>(bits.ReadBL());
+    const double ms = static_cast<int32_t>(bits.ReadBL());
+    keepReal(AName, days + ms / 86400000.0);
+  };
 
-  if (v >= acR2013) (void)bits.ReadBLL();  // 1 REQUIREDVERSIONS
+  if (v >= acR2013) keepText(u"$REQUIREDVERSIONS", IntToStr(int64_t(bits.ReadBLL())), 160);  // 1 R2013
   skip({dfBD, dfBD, dfBD, dfBD});           // 2
   for (int i = 0; i < 4; ++i) (void)TV();   // 3
   skip({dfBL, dfBL});                       // 4
   if (r13r14) skip({dfBS});                 // 5 R13/R14
   if (v < acR2004) (void)H();               // 6 the current viewport's entity header
-  bits.SkipFields(Repeat<15>(dfB));         // 7 DIMASO .. WORLDVIEW
-  if (r13r14) bits.SkipFields(Repeat<5>(dfB));  // 8 R13/R14 DIMSAV .. WIREFRAME
-  if (r2004) skip({dfB});                   // 9 R2004+
+  // 7, 8, 9 (the bits of R13/R14 and R2004 stand among them).
+  bitsAs({u"$DIMASO", u"$DIMSHO"});
+  if (r13r14) skip({dfB});                  // DIMSAV
+  bitsAs({u"$PLINEGEN", u"$ORTHOMODE", u"$REGENMODE", u"$FILLMODE", u"$QTEXTMODE", u"$PSLTSCALE", u"$LIMCHECK"});
+  if (r13r14) bitsAs({u"$BLIPMODE"});
+  if (r2004) skip({dfB});
+  bitsAs({u"$USRTIMER", u"$SKPOLY", u"$ANGDIR", u"$SPLFRAME"});
+  if (r13r14) bitsAs({u"$ATTREQ", u"$ATTDIA"});
+  bitsAs({u"$MIRRTEXT", u"$WORLDVIEW"});
+  if (r13r14) skip({dfB});                  // WIREFRAME
   const int tileMode = bits.ReadBit();      // 10 TILEMODE
   document.SetDefaultLayoutIndex(1 - tileMode);
   h.TileMode = (1 - tileMode) ^ 1;
-  skip({dfB, dfB, dfB, dfB});               // 11 PLIMCHECK, VISRETAIN, DISPSILH, PELLIPSE
-  if (r13r14) skip({dfB});                  // 12 R13/R14 DELOBJ
-  skip({dfBS});                             // 13 PROXYGRAPHICS
-  if (r13r14) skip({dfBS});                 // 14 R13/R14 DRAGMODE
-  skip({dfBS, dfBS, dfBS, dfBS, dfBS});     // 15 TREEDEPTH, LUNITS, LUPREC, AUNITS, AUPREC
-  if (r13r14) skip({dfBS});                 // 16 R13/R14 OSMODE
+  bitsAs({u"$PLIMCHECK", u"$VISRETAIN"});  // 11, 12 PLIMCHECK, VISRETAIN, (R13/R14) DELOBJ, DISPSILH, PELLIPSE
+  if (r13r14) bitsAs({u"$DELOBJ"});
+  bitsAs({u"$DISPSILH"});
+  skip({dfB});
+  shortsAs({u"$PROXYGRAPHICS"});            // 13
+  if (r13r14) shortsAs({u"$DRAGMODE"});     // 14 R13/R14
+  shortsAs({u"$TREEDEPTH", u"$LUNITS", u"$LUPREC", u"$AUNITS", u"$AUPREC"});  // 15
+  if (r13r14) shortsAs({u"$OSMODE"});       // 16 R13/R14
   h.AttMode = AttributeModeOf(bits.ReadBS());  // 17 ATTMODE
-  if (r13r14) skip({dfBS});                 // 18 R13/R14 COORDS
+  if (r13r14) shortsAs({u"$COORDS"});       // 18 R13/R14
   document.SetPointDisplayMode(bits.ReadBS());  // 19 PDMODE
   h.PointDisplayMode = document.GetPointDisplayMode();
-  if (r13r14) skip({dfBS});                 // 20 R13/R14 PICKSTYLE
+  if (r13r14) shortsAs({u"$PICKSTYLE"});    // 20 R13/R14
   if (r2004) skip({dfBL, dfBL, dfBL});      // 21 R2004+
-  bits.SkipFields(Repeat<16>(dfBS));        // 22 USERI1 .. MAXACTVP
+  shortsAs({u"$USERI1", u"$USERI2", u"$USERI3", u"$USERI4", u"$USERI5", u"$SPLINESEGS", u"$SURFU", u"$SURFV",
+            u"$SURFTYPE", u"$SURFTAB1", u"$SURFTAB2", u"$SPLINETYPE", u"$SHADEDGE", u"$SHADEDIF", u"$UNITMODE",
+            u"$MAXACTVP"});                 // 22
   FUnits = bits.ReadBS();                   // 23 ISOLINES
-  skip({dfBS, dfBS});                       // 24 CMLJUST, TEXTQLTY
+  shortsAs({u"$CMLJUST"});                  // 24 CMLJUST, TEXTQLTY
+  skip({dfBS});
   document.SetLTScale(bits.ReadBD());       // 25 LTSCALE
   h.LTScale = document.GetLTScale();
   h.TextSize = bits.ReadBD();               // 26 TEXTSIZE
-  skip({dfBD, dfBD});                       // 27 TRACEWID, SKETCHINC
+  realsAs({u"$TRACEWID", u"$SKETCHINC"});   // 27
   h.FilletRadius = bits.ReadBD();           // 28 FILLETRAD
-  skip({dfBD, dfBD});                       // 29 THICKNESS, ANGBASE
+  keepReal(u"$THICKNESS", bits.ReadBD());   // 29 THICKNESS, ANGBASE
+  keepReal(u"$ANGBASE", bits.ReadBD() / kvDegToRad, 50);  // radians here, degrees in DXF
   h.PointDisplaySize = bits.ReadBD();       // 30 PDSIZE
-  bits.SkipFields(Repeat<12>(dfBD));        // 31 PLINEWID .. CMLSCALE
+  realsAs({u"$PLINEWID", u"$USERR1", u"$USERR2", u"$USERR3", u"$USERR4", u"$USERR5", u"$CHAMFERA", u"$CHAMFERB",
+           u"$CHAMFERC", u"$CHAMFERD"});    // 31 PLINEWID .. CHAMFERD, FACETRES, CMLSCALE
+  skip({dfBD});
+  realsAs({u"$CMLSCALE"});
   h.CELTScale = bits.ReadBD();              // 32 CELTSCALE
-  (void)TV();                               // 33 MENUNAME
-  bits.SkipFields(Repeat<8>(dfBL));         // 34 TDCREATE .. TDUSRTIMER
+  keepText(u"$MENU", TV());                 // 33 MENUNAME
+  keepDays(u"$TDCREATE");                   // 34 TDCREATE, TDUPDATE, (R2004+ three more), TDINDWG, TDUSRTIMER
+  keepDays(u"$TDUPDATE");
   if (r2004) skip({dfBL, dfBL, dfBL});      // 35 R2004+
+  keepDays(u"$TDINDWG");
+  keepDays(u"$TDUSRTIMER");
   h.CEColor = CMC();                        // 36 CECOLOR
   FMaxHandle = bits.ReadHandle(0).Handle;   // 37 HANDSEED, from the main data
   document.SetMaxHandle(FMaxHandle);
   FHeaderHandles.CLayer = H();              // 38 CLAYER
   FHeaderHandles.TextStyle = H();           // 39 TEXTSTYLE
   FHeaderHandles.CELType = H();             // 40 CELTYPE
-  if (r2007) (void)H();                     // 41 R2007+ CMATERIAL
+  if (r2007) kept.Set(u"$CMATERIAL", TkvHeaderValue::OfHandle(347, H()));  // 41 R2007+ CMATERIAL
   FHeaderHandles.DimStyle = H();            // 42 DIMSTYLE
   FHeaderHandles.CMLStyle = H();            // 43 CMLSTYLE
-  if (r2000) skip({dfBD});                  // 44 R2000+ PSVPSCALE
+  keepName(u"$CMLSTYLE", FHeaderHandles.CMLStyle, TkvMLineStyle::StaticClass(), 2);
+  if (r2000) realsAs({u"$PSVPSCALE"});      // 44 R2000+ PSVPSCALE
 
-  // 45, 46: the paper-space block, then the model-space block, which the header keeps.
+  // 45, 46: the paper-space block, kept as the P variables, then the model-space block, which the record holds.
+  // The UCS names a space gives name entries of the UCS table, which the model does not hold: kept where the handle
+  // is null (no name).
   TFRect extents;
-  for (int space = 0; space < 2; ++space) {
-    h.InsBase = bits.Read3BD();
+  for (const bool paper : {true, false}) {
+    const auto name = [paper](std::u16string_view AName) {
+      return UnicodeString(paper ? u"$P" : u"$") + UnicodeString(AName.substr(1));
+    };
+    const TFPoint insBase = bits.Read3BD();
     const TFPoint extMin = bits.Read3BD();
     const TFPoint extMax = bits.Read3BD();
-    extents = {extMin.X, extMin.Y, extMin.Z, extMax.X, extMax.Y, extMax.Z};
-    h.ExtMim = extMin;
-    h.ExtMax = extMax;
-    skip({df2RD, df2RD, dfBD});  // LIMMIN, LIMMAX, ELEVATION
-    h.UCSORG = bits.Read3BD();
-    h.UCSXDir = bits.Read3BD();
-    h.UCSYDir = bits.Read3BD();
-    (void)H();  // UCSNAME
+    if (paper) {
+      keepPoint(u"$PINSBASE", insBase);
+      keepPoint(u"$PEXTMIN", extMin);
+      keepPoint(u"$PEXTMAX", extMax);
+    } else {
+      extents = {extMin.X, extMin.Y, extMin.Z, extMax.X, extMax.Y, extMax.Z};
+      h.InsBase = insBase;
+      h.ExtMim = extMin;
+      h.ExtMax = extMax;
+    }
+    keepPoint(name(u"$LIMMIN"), bits.Read2RDPoint(), false);
+    keepPoint(name(u"$LIMMAX"), bits.Read2RDPoint(), false);
+    keepReal(name(u"$ELEVATION"), bits.ReadBD());
+    const TFPoint ucsOrg = bits.Read3BD(), ucsX = bits.Read3BD(), ucsY = bits.Read3BD();
+    if (paper) {
+      keepPoint(u"$PUCSORG", ucsOrg);
+      keepPoint(u"$PUCSXDIR", ucsX);
+      keepPoint(u"$PUCSYDIR", ucsY);
+    } else {
+      h.UCSORG = ucsOrg;
+      h.UCSXDir = ucsX;
+      h.UCSYDir = ucsY;
+    }
+    const auto ucs = [&](std::u16string_view AName) { keepName(name(AName), H(), nullptr, 2); };
+    ucs(u"$UCSNAME");
     if (r2000) {
-      (void)H();  // UCSORTHOREF
-      skip({dfBS});
-      (void)H();  // UCSBASE
-      bits.SkipFields(Repeat<6>(df3BD));
+      ucs(u"$UCSORTHOREF");
+      keepInt(name(u"$UCSORTHOVIEW"), bits.ReadBS());
+      ucs(u"$UCSBASE");
+      for (std::u16string_view side : {u"$UCSORGTOP", u"$UCSORGBOTTOM", u"$UCSORGLEFT", u"$UCSORGRIGHT",
+                                       u"$UCSORGFRONT", u"$UCSORGBACK"})
+        keepPoint(name(side), bits.Read3BD());
     }
   }
   document.SetExtents(extents);
@@ -189,51 +258,60 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
     dim.APost = TV();
   }
   if (r13r14) {
-    skip({dfB, dfB});                       // 48 DIMTOL, DIMLIM
+    bitsAs({u"$DIMTOL", u"$DIMLIM"});       // 48 DIMTOL, DIMLIM
     dim.Tih = bits.ReadBit() != 0;          // 49 DIMTIH, DIMTOH, DIMSE1, DIMSE2, DIMALT
     dim.Toh = bits.ReadBit() != 0;
     dim.SE1 = bits.ReadBit() != 0;
     dim.SE2 = bits.ReadBit() != 0;
     dim.Alt = bits.ReadBit() != 0;
-    skip({dfB});                            // 50 DIMTOFL
+    bitsAs({u"$DIMTOFL"});                  // 50 DIMTOFL
     dim.Sah = bits.ReadBit() != 0;          // 51 DIMSAH, DIMTIX
     dim.Tix = bits.ReadBit();
-    skip({dfB, dfRC, dfRC});                // 52 DIMSOXD, DIMALTD, DIMZIN
+    bitsAs({u"$DIMSOXD"});                  // 52 DIMSOXD, DIMALTD, DIMZIN
+    keepInt(u"$DIMALTD", bits.ReadRC());
+    keepInt(u"$DIMZIN", bits.ReadRC());
     dim.SD1 = bits.ReadBit() != 0;          // 53 DIMSD1, DIMSD2
     dim.SD2 = bits.ReadBit() != 0;
-    skip({dfRC, dfRC, dfRC, dfB, dfRC, dfRC, dfRC});  // 54 DIMTOLJ .. DIMALTTZ
+    keepInt(u"$DIMTOLJ", bits.ReadRC());    // 54 DIMTOLJ .. DIMALTTZ
+    keepInt(u"$DIMJUST", bits.ReadRC());
+    keepInt(u"$DIMFIT", bits.ReadRC());
+    bitsAs({u"$DIMUPT"});
+    keepInt(u"$DIMTZIN", bits.ReadRC());
+    keepInt(u"$DIMALTZ", bits.ReadRC());
+    keepInt(u"$DIMALTTZ", bits.ReadRC());
     dim.Tad = bits.ReadRC();                // 55 DIMTAD
-    skip({dfBS, dfBS});                     // 56 DIMUNIT, DIMAUNIT
+    shortsAs({u"$DIMUNIT", u"$DIMAUNIT"});  // 56
     dim.Dec = bits.ReadBS();                // 57 DIMDEC
-    skip({dfBS, dfBS, dfBS});               // 58 DIMTDEC, DIMALTU, DIMALTTD
+    shortsAs({u"$DIMTDEC", u"$DIMALTU", u"$DIMALTTD"});  // 58
     FHeaderHandles.DimTxtSty = H();         // 59 DIMTXSTY
   }
   dim.Scale = bits.ReadBD();                // 60 DIMSCALE, DIMASZ, DIMEXO
   dim.Asz = bits.ReadBD();
   dim.Exo = bits.ReadBD();
-  skip({dfBD});                             // 61 DIMDLI
+  realsAs({u"$DIMDLI"});                    // 61 DIMDLI
   dim.Exe = bits.ReadBD();                  // 62 DIMEXE
-  skip({dfBD, dfBD, dfBD, dfBD});           // 63 DIMRND, DIMDLE, DIMTP, DIMTM
+  realsAs({u"$DIMRND", u"$DIMDLE", u"$DIMTP", u"$DIMTM"});  // 63
   if (r2007) {
-    skip({dfBD, dfBD, dfBS});               // 64 R2007+ DIMFXL, DIMJOGANG, DIMTFILL
-    (void)CMC();                            // 65 R2007+ DIMTFILLCLR
+    realsAs({u"$DIMFXL", u"$DIMJOGANG"});   // 64 R2007+ DIMFXL, DIMJOGANG, DIMTFILL
+    shortsAs({u"$DIMTFILL"});
+    keepInt(u"$DIMTFILLCLR", ColorCADToACI(CMC()));  // 65 R2007+ DIMTFILLCLR
   }
   if (r2000) {
-    skip({dfB, dfB});                       // 66 DIMTOL, DIMLIM
+    bitsAs({u"$DIMTOL", u"$DIMLIM"});       // 66 DIMTOL, DIMLIM
     dim.Tih = bits.ReadBit() != 0;          // 67 DIMTIH, DIMTOH, DIMSE1, DIMSE2
     dim.Toh = bits.ReadBit() != 0;
     dim.SE1 = bits.ReadBit() != 0;
     dim.SE2 = bits.ReadBit() != 0;
     dim.Tad = bits.ReadBS();                // 68 DIMTAD
-    skip({dfBS, dfBS});                     // 69 DIMZIN, DIMAZIN
+    shortsAs({u"$DIMZIN", u"$DIMAZIN"});    // 69
   }
-  if (r2007) skip({dfBS});                  // 70 R2007+ DIMARCSYM
+  if (r2007) shortsAs({u"$DIMARCSYM"});     // 70 R2007+
   dim.Txt = bits.ReadBD();                  // 71 DIMTXT, DIMCEN
   dim.Cen = bits.ReadBD();
-  skip({dfBD});                             // 72 DIMTSZ
+  realsAs({u"$DIMTSZ"});                    // 72
   dim.AltF = bits.ReadBD();                 // 73 DIMALTF, DIMLFAC
   dim.LFac = bits.ReadBD();
-  skip({dfBD, dfBD});                       // 74 DIMTVP, DIMTFAC
+  realsAs({u"$DIMTVP", u"$DIMTFAC"});       // 74
   dim.Gap = bits.ReadBD();                  // 75 DIMGAP
   if (r13r14) {
     dim.Post = TV();                        // 76 DIMPOST, DIMAPOST
@@ -246,29 +324,33 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
     SetArrowByName(dim.Arrows, 2, blk2, 255);
   }
   if (r2000) {
-    skip({dfBD});                           // 78 DIMALTRND
+    realsAs({u"$DIMALTRND"});               // 78
     dim.Alt = bits.ReadBit() != 0;          // 79 DIMALT
-    skip({dfBS});                           // 80 DIMALTD
-    skip({dfB});                            // 81 DIMTOFL
+    shortsAs({u"$DIMALTD"});                // 80
+    bitsAs({u"$DIMTOFL"});                  // 81
     dim.Sah = bits.ReadBit() != 0;          // 82 DIMSAH, DIMTIX
     dim.Tix = bits.ReadBit();
-    skip({dfB});                            // 83 DIMSOXD
+    bitsAs({u"$DIMSOXD"});                  // 83
   }
   dim.ClrD = CMC();                         // 84 DIMCLRD, DIMCLRE, DIMCLRT
   dim.ClrE = CMC();
   dim.ClrT = CMC();
   if (r2000) {
-    skip({dfBS});                           // 85 DIMADEC
+    shortsAs({u"$DIMADEC"});                // 85
     dim.Dec = bits.ReadBS();                // 86 DIMDEC
-    bits.SkipFields(Repeat<9>(dfBS));       // 87 DIMTDEC .. DIMJUST
+    shortsAs({u"$DIMTDEC", u"$DIMALTU", u"$DIMALTTD", u"$DIMAUNIT", u"$DIMFRAC", u"$DIMLUNIT", u"$DIMDSEP",
+              u"$DIMTMOVE", u"$DIMJUST"});  // 87
     dim.SD1 = bits.ReadBit() != 0;          // 88 DIMSD1, DIMSD2
     dim.SD2 = bits.ReadBit() != 0;
-    skip({dfBS, dfBS, dfBS, dfBS});         // 89 DIMTOLJ, DIMTZIN, DIMALTZ, DIMALTTZ
-    skip({dfB, dfBS});                      // 90 DIMUPT, DIMATFIT
+    shortsAs({u"$DIMTOLJ", u"$DIMTZIN", u"$DIMALTZ", u"$DIMALTTZ"});  // 89
+    bitsAs({u"$DIMUPT"});                   // 90 DIMUPT, DIMATFIT
+    shortsAs({u"$DIMATFIT"});
   }
-  if (r2007) skip({dfB});                   // 91 R2007+ DIMFXLON
+  if (r2007) bitsAs({u"$DIMFXLON"});        // 91 R2007+
   if (v >= acR2010) {
-    skip({dfB, dfBD});                      // R2010+ DIMTXTDIRECTION, DIMALTMZF, DIMALTMZS, DIMMZF, DIMMZS
+    // R2010+ DIMTXTDIRECTION; DIMALTMZF, DIMALTMZS, DIMMZF, DIMMZS, which no DXF header of these versions holds.
+    bitsAs({u"$DIMTXTDIRECTION"});
+    skip({dfBD});
     (void)TV();
     skip({dfBD});
     (void)TV();
@@ -280,11 +362,9 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
     FHeaderHandles.DimBlk1 = H();
     FHeaderHandles.DimBlk2 = H();
   }
-  if (r2007) {
-    (void)H();                              // 93 R2007+ DIMLTYPE, DIMLTEX1, DIMLTEX2
-    (void)H();
-    (void)H();
-  }
+  if (r2007)                                // 93 R2007+ DIMLTYPE, DIMLTEX1, DIMLTEX2
+    for (std::u16string_view name : {u"$DIMLTYPE", u"$DIMLTEX1", u"$DIMLTEX2"})
+      keepName(name, H(), TkvDXFLineType::StaticClass(), 6);
   if (r2000) {
     // 94 DIMLWD, DIMLWE: weight codes, as DXF gives them (hundredths of a millimetre, or -1, -2, -3).
     dim.LwD = LineWeightOfCode(bits.ReadBS());
@@ -305,8 +385,8 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
   FNamedObjects = H();                      // 103 named objects dictionary
   if (r2000) {
     skip({dfBS, dfBS});                     // 104 TSTACKALIGN, TSTACKSIZE
-    (void)TV();                             // 105 HYPERLINKBASE, STYLESHEET
-    (void)TV();
+    keepText(u"$HYPERLINKBASE", TV());      // 105 HYPERLINKBASE, STYLESHEET
+    keepText(u"$STYLESHEET", TV());
     FLayoutsDict = H();                     // 106 layouts dictionary
     (void)H();                              // 107 plot settings, plot styles dictionaries
     (void)H();
@@ -318,15 +398,33 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
   if (r2007) (void)H();                     // 109 R2007+ visual styles dictionary
   if (v >= acR2013) (void)H();              // 110 R2013
   if (r2000) {
-    h.CELWeight = LineWeightByIndex(bits.ReadBL() & 0x1F);  // 111 FLAGS
+    // 111 FLAGS: the current line weight, end caps, joins, and the switches of line-weight display, in-place
+    // editing, extended names, named plot styles and OLE start-up.
+    const uint32_t flags = static_cast<uint32_t>(bits.ReadBL());
+    h.CELWeight = LineWeightByIndex(flags & 0x1F);
+    keepInt(u"$ENDCAPS", (flags & 0x60) >> 5, 280);
+    keepInt(u"$JOINSTYLE", (flags & 0x180) >> 7, 280);
+    keepInt(u"$LWDISPLAY", (flags & 0x200) == 0, 290);
+    keepInt(u"$XEDIT", (flags & 0x400) == 0, 290);
+    keepInt(u"$EXTNAMES", (flags & 0x800) != 0, 290);
+    keepInt(u"$PSTYLEMODE", (flags & 0x2000) != 0, 290);
+    keepInt(u"$OLESTARTUP", (flags & 0x4000) != 0, 290);
     h.InsUnits = bits.ReadBS();             // 112 INSUNITS
-    if (bits.ReadBS() == 3) (void)H();      // 113 CEPSNTYPE, CPSNID
-    (void)TV();                             // 114 FINGERPRINTGUID, VERSIONGUID
-    (void)TV();
+    const int plotStyleType = bits.ReadBS();  // 113 CEPSNTYPE, CPSNID
+    keepInt(u"$CEPSNTYPE", plotStyleType, 380);
+    if (plotStyleType == 3) (void)H();
+    keepText(u"$FINGERPRINTGUID", TV(), 2);  // 114 FINGERPRINTGUID, VERSIONGUID
+    keepText(u"$VERSIONGUID", TV(), 2);
   }
   if (r2004) {
-    skip({dfRC, dfRC, dfRC, dfRC, dfRC, dfRC, dfBS, dfBS, dfRC, dfRC});  // 115 SORTENTS .. INTERSECTIONDISPLAY
-    (void)TV();                             // 116 PROJECTNAME
+    // 115 SORTENTS .. INTERSECTIONDISPLAY, 116 PROJECTNAME
+    for (std::u16string_view name : {u"$SORTENTS", u"$INDEXCTL", u"$HIDETEXT", u"$XCLIPFRAME", u"$DIMASSOC",
+                                     u"$HALOGAP"})
+      keepInt(name, bits.ReadRC(), 280);
+    shortsAs({u"$OBSCOLOR", u"$INTERSECTIONCOLOR"});
+    keepInt(u"$OBSLTYPE", bits.ReadRC(), 280);
+    keepInt(u"$INTERSECTIONDISPLAY", bits.ReadRC(), 280);
+    keepText(u"$PROJECTNAME", TV());
   }
   const uint64_t paperRecord = H();         // 117 paper-space block record
   const uint64_t modelRecord = H();         // 118 model-space block record
@@ -335,6 +433,49 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
   FLTByLayer = H();                         // 119 BYLAYER, BYBLOCK, CONTINUOUS
   FLTByBlock = H();
   FLTContinious = H();
+  if (r2007) ReadLaterHeaderVariables(bits, *handles);
+}
+
+void TdwgReader::ReadLaterHeaderVariables(TdwgBitStream& ABits, TdwgBitStream& AHandles)
+{
+  // The variables R2007 added after the line types. Nothing of the model depends on them: a header whose data end
+  // with the line types holds none of them; one that ends among them (or holds them in another form) keeps those
+  // read, with a warning.
+  TdwgBitStream& bits = ABits;
+  if (bits.Position() + 8 > bits.Limit()) return;
+  TkvHeaderVariables& kept = FConverter->HeaderVariablesRef();
+  TkvHeaderVariables later;
+  const auto real = [&](std::u16string_view AName) { later.Set(AName, TkvHeaderValue::OfReal(40, bits.ReadBD())); };
+  const auto byte = [&](std::u16string_view AName) {
+    later.Set(AName, TkvHeaderValue::OfInteger(280, bits.ReadRC()));
+  };
+  try {
+    later.Set(u"$CAMERADISPLAY", TkvHeaderValue::OfInteger(290, bits.ReadBit()));
+    bits.SkipFields(std::array<uint8_t, 3>{dfBL, dfBL, dfBD});
+    for (std::u16string_view name : {u"$STEPSPERSEC", u"$STEPSIZE", u"$3DDWFPREC", u"$LENSLENGTH", u"$CAMERAHEIGHT"})
+      real(name);
+    byte(u"$SOLIDHIST");
+    byte(u"$SHOWHIST");
+    for (std::u16string_view name : {u"$PSOLWIDTH", u"$PSOLHEIGHT", u"$LOFTANG1", u"$LOFTANG2", u"$LOFTMAG1",
+                                     u"$LOFTMAG2"})
+      real(name);
+    later.Set(u"$LOFTPARAM", TkvHeaderValue::OfInteger(70, bits.ReadBS()));
+    byte(u"$LOFTNORMALS");
+    for (std::u16string_view name : {u"$LATITUDE", u"$LONGITUDE", u"$NORTHDIRECTION"}) real(name);
+    later.Set(u"$TIMEZONE", TkvHeaderValue::OfInteger(70, static_cast<int32_t>(bits.ReadBL())));
+    for (std::u16string_view name : {u"$LIGHTGLYPHDISPLAY", u"$TILEMODELIGHTSYNCH", u"$DWFFRAME", u"$DGNFRAME"})
+      byte(name);
+    later.Set(u"$REALWORLDSCALE", TkvHeaderValue::OfInteger(290, bits.ReadBit()));
+    later.Set(u"$INTERFERECOLOR", TkvHeaderValue::OfInteger(62, ColorCADToACI(ReadCMC(bits, StringReader()))));
+    // The visual styles of interference and dragging, which the model does not hold.
+    for (int i = 0; i < 3; ++i) (void)AHandles.ReadHandle(0);
+    byte(u"$CSHADOW");
+    later.Set(u"$SHADOWPLANELOCATION", TkvHeaderValue::OfReal(40, bits.ReadBD()));
+  } catch (const EdwgError&) {
+    FLoadWarnings.push_back(u"DWG section \"AcDb:Header\" ends before the header variables of R2007 and later "
+                            u"that follow the line types: those read were kept");
+  }
+  for (const TkvHeaderVariable& variable : later.Items()) kept.Set(variable.Name) = variable;
 }
 
 void TdwgReader::CheckHeaderVariables()

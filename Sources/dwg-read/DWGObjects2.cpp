@@ -1,4 +1,4 @@
-// MLINESTYLE, SORTENTSTABLE, SCALE and object context data of R13-and-later files.
+// MLINESTYLE, SORTENTSTABLE and SCALE of R13-and-later files.
 #include <algorithm>
 
 #include "document/DXFConv.h"
@@ -137,19 +137,3 @@ void TdwgScale::ReadData(TdwgBitStream& ACursor)
   ReadOwnerHandles(ACursor);
 }
 
-// ---------------------------------------------------------------------------------------------------------------
-// Object context data.
-
-void TdwgObjectContextData::ReadData(TdwgBitStream& ACursor)
-{
-  ReadObjectCommon(ACursor);
-  ACursor.SetPosition(FObjectBeginning + static_cast<uint64_t>(std::max(FBitSize, 0)));
-  ReadOwnerHandles(ACursor);
-  FScale = ReadHandle();
-}
-
-void TdwgObjectContextData::ApplyToModel(TdwgReader& AReader)
-{
-  TdwgObject::ApplyToModel(AReader);
-  DwgModelAs<TkvDXFObjectContextData>(FEntity).SetScale(AReader.ObjectOfClass(nullptr, FScale));
-}

@@ -63,6 +63,14 @@ struct TkvDWGMeatadata {
 struct TdwgHeaderHandles {
   uint64_t CLayer = 0, CELType = 0, CMLStyle = 0, DimStyle = 0, DimBlk = 0, DimBlk1 = 0, DimBlk2 = 0, DimLdrBlk = 0,
            DimTxtSty = 0, TextStyle = 0;
+  // The header variables outside the record that name an object by handle, kept by the object's name (no class:
+  // an object the model does not hold, such as an entry of the UCS table).
+  struct TNamed {
+    UnicodeString Name;
+    uint64_t Handle;
+    TClass Class;
+  };
+  std::vector<TNamed> Names;
 };
 
 // Progress of a read: stage (0 the model building starts, 1 an object was read, 2 the model is complete), objects
@@ -216,6 +224,8 @@ public:
   void ReadHeaderVariables(int64_t ASeeker, int64_t ASize);
   // The variable list itself, from the cursor after the size fields to the cursor's limit (the end of the data).
   void ReadHeaderVariableList(TdwgBitStream& ABits);
+  // The variables of R2007 and later after the line types of the header (ABits the main data, AHandles the handles).
+  void ReadLaterHeaderVariables(TdwgBitStream& ABits, TdwgBitStream& AHandles);
   // Once the sections are read: the file must have held header variables (EdwgError otherwise); the handles they
   // give the records of the two spaces must name block records of the map (one that names another object is a load
   // warning and is not used); the drawing's next handle (HANDSEED) must lie above every handle of the object map

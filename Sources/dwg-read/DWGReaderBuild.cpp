@@ -456,6 +456,27 @@ void TdwgReader::ApplyHeaderHandles()
   take(header.TextStyle, TkvDXFStyle::StaticClass(), FHeaderHandles.TextStyle);
   take(header.DimStyle, TkvDXFDimensionStyle::StaticClass(), FHeaderHandles.DimStyle);
   take(header.DimTextStyle, TkvDXFStyle::StaticClass(), FHeaderHandles.DimTxtSty);
+  // The other variables that name an object: by its name; one whose handle names nothing the model holds is left out
+  // with a warning (a null handle names nothing, and is kept as no name).
+  TkvHeaderVariables& kept = FConverter->HeaderVariablesRef();
+  std::vector<UnicodeString> unnamed;
+  for (const TdwgHeaderHandles::TNamed& named : FHeaderHandles.Names) {
+    TkvHeaderVariable* variable = kept.Find(named.Name);
+    if (!variable || variable->Values.empty()) continue;
+    const UnicodeString name = named.Class ? NameOfObject(named.Class, named.Handle) : UnicodeString();
+    if (named.Handle != 0 && name.empty()) {
+      kept.Remove(named.Name);
+      unnamed.push_back(named.Name + u" (" + IntToHex(named.Handle, 1) + u")");
+    } else {
+      variable->Values.front().Text = name;
+    }
+  }
+  if (!unnamed.empty()) {
+    UnicodeString list;
+    for (const UnicodeString& item : unnamed) list += (list.empty() ? u"" : u", ") + item;
+    FLoadWarnings.push_back(u"the header variables " + list +
+                            u" name objects by handles that name nothing the drawing holds: they were left out");
+  }
   if (FVersion >= acR2000) {
     TkvArrows& arrows = header.DimProps.Arrows;
     const uint64_t handles[] = {FHeaderHandles.DimBlk, FHeaderHandles.DimBlk1, FHeaderHandles.DimBlk2,

@@ -72,7 +72,8 @@ void TdwgLType::ReadData(TdwgBitStream& ACursor)
     lineType->SetName(FEntryName);
     lineType->SetFlags(FFlags);
   }
-  (void)ReadText();  // description
+  const UnicodeString description = ReadText();
+  if (lineType) lineType->SetDescription(description);
   const double length = ACursor.ReadBD();
   if (lineType) lineType->SetTotalLength(length);
   (void)ACursor.ReadRC();  // alignment

@@ -373,13 +373,16 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
     // One non-zero byte per insert, up to a zero byte; the object's end ends them too.
     FInsertCount = 0;
     while (ACursor.BitsLeft() >= 8 && ACursor.ReadRC() != 0) ++FInsertCount;
-    (void)ReadText();  // description
+    const UnicodeString description = ReadText();
+    if (block) block->SetDescription(description);
     const int32_t preview = ACursor.ReadBL();
     if (preview < 0 || static_cast<uint64_t>(preview) > ACursor.BitsLeft() / 8) RaiseDwgUnexpectedEnd();
     ACursor.Skip(uint64_t(preview) * 8);
   }
   if (version >= acR2007) {
-    (void)ACursor.ReadBS();   // insertion units
+    const int16_t units = ACursor.ReadBS();
+    // The units a header gives beyond those DXF names (0 to 24) are none.
+    if (block) block->SetInsertUnits(units >= 0 && units <= 24 ? units : 0);
     (void)ACursor.ReadBit();  // explodable
     const uint8_t scaling = ACursor.ReadRC();
     if (block) block->SetUniformScaling(scaling != 0);

@@ -352,13 +352,13 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
     case 25:
       ABits.Write3BD(dimension->GetDefPoint());
       ABits.Write3BD(dimension->GetRadDefPoint());
-      ABits.WriteBD(0);  // leader length
+      ABits.WriteBD(dimension->GetLeaderLength());
       break;
     case 26:
       // A diameter holds the far end of its chord (15) first.
       ABits.Write3BD(dimension->GetRadDefPoint());
       ABits.Write3BD(dimension->GetDefPoint());
-      ABits.WriteBD(0);  // leader length
+      ABits.WriteBD(dimension->GetLeaderLength());
       break;
     default:  // 21 linear, 22 aligned
       ABits.Write3BD(dimension->GetLinDefPoint1());
@@ -564,7 +564,10 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
     WriteColor(ABits, curve ? curve->GetFillColor() : AEntity->GetColorCAD(), AEntity);
     ABits.Write2RD(curve ? curve->GetOffset() : TFPoint{});
   }
-  ABits.WriteBL(0);  // seed points
+  const std::vector<TF2DPoint> noSeeds;
+  const std::vector<TF2DPoint>& seeds = curve ? curve->GetSeedPoints() : noSeeds;
+  ABits.WriteBL(static_cast<int32_t>(seeds.size()));
+  for (const TF2DPoint& seed : seeds) ABits.Write2RD(TFPoint{seed.X, seed.Y, 0});
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
   for (const uint64_t handle : sources) AHandles.push_back({handle, 4});
 }

@@ -163,6 +163,8 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
     AddEntityWithAddedHandle(ABlock);
   }
   NoteBlockLoss(ABlock);
+  // An R2000 block header holds no insertion units (they came with R2007).
+  if (ABlock->GetInsertUnits() != 0) NoteLoss(elBlockUnits, ABlock);
   const uint64_t blockHandle = ABlock->GetHandle();
   const uint64_t endHandle = NextHandle();
   FCreatedEndBlk.AddPair(AHandle, endHandle);
@@ -203,7 +205,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   bits.WriteTV(isSpace ? UnicodeString() : ABlock->GetXrefPath(), FCodePage, false);
   for (size_t i = 0; i < inserts.size(); ++i) bits.WriteRC(1);
   bits.WriteRC(0);
-  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteTV(ABlock->GetDescription(), FCodePage, false);
   bits.WriteBL(0);
 
   TkvDWGHandleArray handles{{GetControlObjectHandle(kvDWGCodeBlockControl), 4},

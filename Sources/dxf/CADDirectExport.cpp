@@ -173,9 +173,11 @@ void TkvCADDirectExport::GetLineTypePattern(const TkvDXFEntity* ALineType, const
       APattern += dash > 0 ? u'_' : dash < 0 ? u' ' : u'.';
       ALength += std::fabs(dash);
     }
-  // The total length a file gave is kept as it was given.
-  if (const auto* type = dynamic_cast<const TkvDXFLineType*>(ALineType); type && type->GetTotalLength())
-    ALength = *type->GetTotalLength();
+  // The total length and the description a file gave are kept as they were given.
+  if (const auto* type = dynamic_cast<const TkvDXFLineType*>(ALineType)) {
+    if (type->GetTotalLength()) ALength = *type->GetTotalLength();
+    if (type->GetDescription()) APattern = *type->GetDescription();
+  }
 }
 
 TkvDXFLayout* TkvCADDirectExport::GetSecondLayout() const
@@ -421,9 +423,10 @@ void TkvCADDirectExport::NoteBlockLoss(const TkvDXFBlock* ABlock)
   if (ABlock && ABlock->GetUniformScaling() && FVersion < acR2007) NoteLoss(elUniformScaling, ABlock);
 }
 
-void TkvCADDirectExport::NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity)
+void TkvCADDirectExport::NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity,
+                                       std::u16string_view AReason)
 {
-  FKindsDrawn[UnicodeString(AKind)].Note(AEntity);
+  FKindsDrawn[{UnicodeString(AKind), UnicodeString(AReason)}].Note(AEntity);
 }
 
 void TkvCADDirectExport::NoteKindLeftOut(std::u16string_view AKind, const TkvDXFEntity* AEntity)
@@ -470,19 +473,73 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the texts and shapes of " + IntToStr(count) + (one ? u" line type were" : u" line types were") +
                    u" left out: the version written holds no complex line types");
         break;
+      case elBlockUnits:
+        AddWarning(u"the insertion units of " + IntToStr(count) + (one ? u" block were" : u" blocks were") +
+                   u" left out: the version written holds none");
+        break;
+      case elBlockDescription:
+        AddWarning(u"the description of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
+                   u" left out: the version written holds none");
+        break;
+      case elMTextBackground:
+        AddWarning(u"the background mask of " + IntToStr(count) + (one ? u" MTEXT was" : u" MTEXTs were") +
+                   u" left out: the version written holds none");
+        break;
       case elLossKinds: break;
     }
   }
-  for (const auto& [kind, entities] : FKindsDrawn) {
+  for (const auto& [kindAndReason, entities] : FKindsDrawn) {
+    const auto& [kind, reason] = kindAndReason;
     const int64_t count = entities.Count();
     AddWarning(IntToStr(count) + u" " + kind +
                (count == 1 ? u" entity was written as what it draws" : u" entities were written as what they draw") +
-               u": the version written holds no " + kind);
+               u": " + (reason.empty() ? u"the version written holds no " + kind : reason));
   }
   for (const auto& [kind, entities] : FKindsLeftOut) {
     const int64_t count = entities.Count();
     AddWarning(IntToStr(count) + u" " + kind + (count == 1 ? u" entity was" : u" entities were") +
                u" left out: the version written holds no " + kind);
+  }
+  WarnHeaderVariablesLeftOut();
+}
+
+void TkvCADDirectExport::WarnHeaderVariablesLeftOut()
+{
+  const auto variables = [this](std::vector<UnicodeString>& ANames, const char16_t* AOne, const char16_t* AMany) {
+    if (ANames.empty()) return;
+    UnicodeString names;
+    for (const UnicodeString& name : ANames) names += (names.empty() ? u"" : u", ") + name;
+    const bool one = ANames.size() == 1;
+    AddWarning(IntToStr(int64_t(ANames.size())) + (one ? u" header variable was" : u" header variables were") +
+               u" left out: " + (one ? AOne : AMany) + u" (" + names + u")");
+    ANames.clear();
+  };
+  variables(FHeaderVarsLeftOut, u"the version written does not hold it", u"the version written holds none of them");
+  variables(FHeaderHandlesLeftOut, u"it names an object by handle, and the file written does not hold that object",
+            u"they name objects by handle, and the file written does not hold those objects");
+}
+
+bool TkvCADDirectExport::IsHeaderVariableWrittenAnew(std::u16string_view AName)
+{
+  static constexpr std::u16string_view anew[] = {
+      u"$ACADVER",  u"$ACADMAINTVER", u"$DWGCODEPAGE", u"$HANDSEED", u"$HANDLING",   u"$REQUIREDVERSIONS",
+      u"$EXTMIN",   u"$EXTMAX",       u"$PEXTMIN",     u"$PEXTMAX",  u"$TDCREATE",   u"$TDUCREATE",
+      u"$TDUPDATE", u"$TDUUPDATE",    u"$TDINDWG",     u"$TDUSRTIMER", u"$FINGERPRINTGUID", u"$VERSIONGUID",
+      u"$LASTSAVEDBY"};
+  return std::any_of(std::begin(anew), std::end(anew), [AName](std::u16string_view A) { return SameText(A, AName); });
+}
+
+void TkvCADDirectExport::NoteHeaderVariablesLeftOut(const std::function<bool(const TkvHeaderVariable&)>& AWritten,
+                                                    const std::function<bool(const TkvHeaderVariable&)>& AHandles)
+{
+  const TkvDXFConverter* document = GetConverter();
+  if (!document) return;
+  for (const TkvHeaderVariable& variable : document->HeaderVariables().Items()) {
+    if (AWritten(variable)) continue;
+    if (AHandles && AHandles(variable))
+      FHeaderHandlesLeftOut.push_back(variable.Name);
+    else if (!IsHeaderVariableWrittenAnew(variable.Name))
+      FHeaderVarsLeftOut.push_back(variable.Name);
   }
 }
 
@@ -701,6 +758,9 @@ bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGC
   } freeGroup{*this, AEntity};
   const bool brep = CachedCast<const TkvBrepEntity>(AEntity) != nullptr;
   const int n = members->GetCount();
+  // No writer writes a body's ACIS data: a body, region or solid goes out as the lines of its wireframe.
+  if (brep && n > 0)
+    NoteKindDrawn(EntNameOfClassName(AEntity->ClassType()->Name), AEntity, u"the writer writes no ACIS data");
   for (int i = 0; i < n; ++i) {
     const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(members, i);
     const uint64_t next = i < n - 1 ? GetNextEntityHandle(members, i) : AData.NextEntHandle;
@@ -826,6 +886,8 @@ void TkvCADDirectExport::ResetExportData()
   FLosses = {};
   FKindsDrawn.clear();
   FKindsLeftOut.clear();
+  FHeaderVarsLeftOut.clear();
+  FHeaderHandlesLeftOut.clear();
   FCycleInserts.clear();
   FStandardHandles.clear();
 }

@@ -27,6 +27,7 @@
 
 #include "dxf/CADExport.h"
 #include "entities/DXFConvImages.h"
+#include "foundation/kvHeaderVars.h"
 #include "platform/FileReplace.h"
 
 class Tkv2DBoundaryList;
@@ -185,8 +186,8 @@ public:
   // The text of a text or multi-line text, the value of an attribute definition or attribute (one of several lines:
   // its lines joined, as a text of one line holds it); empty otherwise.
   static UnicodeString GetEntityText(const TkvDXFEntity* AEntity);
-  // The pattern text ("_" dash, " " gap, "." dot) and its length: the total length the line type was given, else the
-  // sum of the absolute element lengths.
+  // The description and the length of a line type: the description a file gave it, else its pattern in text ("_"
+  // dash, " " gap, "." dot); the total length the line type was given, else the sum of the absolute element lengths.
   static void GetLineTypePattern(const TkvDXFEntity* ALineType, const TkvLines* ALines, UnicodeString& APattern,
                                  double& ALength);
 
@@ -254,6 +255,9 @@ public:
     elSplineNormal,
     elPolylineFit3D,
     elComplexLineType,
+    elBlockUnits,
+    elBlockDescription,
+    elMTextBackground,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
@@ -267,15 +271,28 @@ public:
   void NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord);
   // A block written: its uniform scaling (R2007 and later) is noted where the version holds none.
   void NoteBlockLoss(const TkvDXFBlock* ABlock);
-  // An entity of AKind (its DXF name) written as what it draws, or as a record of another kind that holds less: the
-  // version holds no record of its kind.
-  void NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity);
+  // An entity of AKind (its DXF name) written as what it draws, or as a record of another kind that holds less, for
+  // AReason (empty: the version holds no record of its kind).
+  void NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity, std::u16string_view AReason = {});
   // An entity of AKind left out: the version holds no record of its kind, and it draws nothing the writer could
   // write in its place.
   void NoteKindLeftOut(std::u16string_view AKind, const TkvDXFEntity* AEntity);
+  // The header variables the drawing keeps beside its header record (TkvDXFConverter::HeaderVariables) that the
+  // save did not write (AWritten false): noted as left out, but for those every writer writes anew by design (the
+  // version, the handle seed, the extents, the times, the identities: IsHeaderVariableWrittenAnew). AHandles: those
+  // whose value names an object by a handle the writer does not write (any but a null handle), which are left out
+  // for that reason.
+  void NoteHeaderVariablesLeftOut(const std::function<bool(const TkvHeaderVariable&)>& AWritten,
+                                  const std::function<bool(const TkvHeaderVariable&)>& AHandles = {});
+  static bool IsHeaderVariableWrittenAnew(std::u16string_view AName);
+  // The warnings of the header variables noted left out ("3 header variables were left out: the version written
+  // holds none of them ($ANGBASE, $ANGDIR, $CMLSTYLE)"), which WarnLosses gives too; a writer that writes its header
+  // after the rest calls it then.
+  void WarnHeaderVariablesLeftOut();
   // One warning per kind noted: "the true colours of 3 records were written as their index colours: the version
   // written holds no true colours", "2 HATCH entities were written as what they draw: the version written holds no
-  // HATCH", "1 OLE2FRAME entity was left out: the version written holds no OLE2FRAME". Run once, where the save ends.
+  // HATCH", "3 3DSOLID entities were written as what they draw: the writer writes no ACIS data", "1 OLE2FRAME entity
+  // was left out: the version written holds no OLE2FRAME". Run once, where the save ends.
   void WarnLosses();
 
   // Before R2004 a file holds no gradient: a gradient polygon (IsGradientPolygon) goes out as a solid fill in its
@@ -528,7 +545,10 @@ private:
     int64_t Count() const { return static_cast<int64_t>(Handles.size()) + WithoutHandle; }
   };
   std::array<TkvLossCount, elLossKinds> FLosses;
-  std::map<UnicodeString, TkvLossCount> FKindsDrawn, FKindsLeftOut;
+  std::map<std::pair<UnicodeString, UnicodeString>, TkvLossCount> FKindsDrawn;  // by kind and reason
+  std::map<UnicodeString, TkvLossCount> FKindsLeftOut;
+  // The header variables left out, by name: those the version holds no place for, and those naming objects by handle.
+  std::vector<UnicodeString> FHeaderVarsLeftOut, FHeaderHandlesLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
 };

@@ -840,6 +840,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     FreeImageDefs();
     WarnObjectsLeftOut();
   }
+  WriteDXFThumbnail();
   WarnFitDataLeftOut(u"DXF before R2010");
   if (FUndefinedCodeValues > 0)
     AddWarning(IntToStr(FUndefinedCodeValues) + u" value(s) of extended data or XRECORDs under group codes DXF does not "
@@ -849,6 +850,22 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   Flush();
   stream.Close();
   Progress(gfx::psEnding, 100);
+}
+
+void TkvCADtoDXF::WriteDXFThumbnail()
+{
+  const TkvDXFConverter* document = GetConverter();
+  if (!document || document->GetThumbnail().empty()) return;
+  const std::vector<uint8_t>& thumbnail = document->GetThumbnail();
+  // The THUMBNAILIMAGE section came with R2000.
+  if (FVersion < acR2000) {
+    AddWarning(u"the drawing's thumbnail was left out: the version written holds none");
+    return;
+  }
+  AddSectionStart("THUMBNAILIMAGE");
+  AddInt(90, static_cast<int64_t>(thumbnail.size()));
+  AddBinaryChunks(thumbnail.data(), thumbnail.size(), 310, 127);
+  AddSectionEnd();
 }
 
 void TkvCADtoDXF::WriteEOF(int64_t AHandSeedPos)

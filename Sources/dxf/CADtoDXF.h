@@ -174,6 +174,9 @@ public:
   // --- Sections ---------------------------------------------------------------------------------------------------
   // Answers the stream position of the $HANDSEED value group, 0 when none was written.
   int64_t WriteDXFHeader();
+  // The variables the drawing keeps beside its header record that the version holds and the header has not written
+  // (AWritten, which they join), in the version's order and form; the others are noted as left out.
+  void WriteKeptHeaderVariables(std::set<UnicodeString>& AWritten);
   void WriteDXFClasses();
   void AddClass(std::string_view ARecord, std::string_view AClass, std::string_view AApp, bool AIsEntity,
                 int ACount, int AFlags);
@@ -369,6 +372,8 @@ public:
 
   // --- OBJECTS (CADtoDXFObjects.cpp) ------------------------------------------------------------------------------
   void WriteDXFObjects();
+  // The THUMBNAILIMAGE section of the thumbnail a DXF file gave (from R2000; before, a warning that it was left out).
+  void WriteDXFThumbnail();
   // A page setup as a full PLOTSETTINGS record (AFullRecord), or the plot-settings groups inside a LAYOUT.
   void WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AModel, uint64_t AHandle, uint64_t AOwner,
                          bool AFullRecord);

@@ -183,6 +183,14 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
     AddPoint(10, block->GetOffset());
     AddString(3, name);
     AddString(1, block->GetXrefPath());
+    // A block's description (4) and insertion units (70 of its BLOCK_RECORD) came with R2000.
+    if (!block->GetDescription().empty()) {
+      if (FVersion >= acR2000)
+        AddString(4, block->GetDescription());
+      else
+        NoteLoss(elBlockDescription, block);
+    }
+    if (block->GetInsertUnits() != 0 && FVersion < acR2000) NoteLoss(elBlockUnits, block);
     if (!FXDataAppName.empty()) WriteExtData(block);
     for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
   } else {

@@ -117,7 +117,10 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
     AddInt(99, 0);
   } else {
     if (derived) AddFloat(47, 0.000001);
-    AddInt(98, 0);
+    const std::vector<TF2DPoint> none;
+    const std::vector<TF2DPoint>& seeds = curve ? curve->GetSeedPoints() : none;
+    AddInt(98, static_cast<int>(seeds.size()));
+    for (const TF2DPoint& seed : seeds) AddPoint2D(10, TFPoint{seed.X, seed.Y, 0});
   }
   if (FVersion < acR2004 || (!mpolygon && !gradient)) return;
   const auto* colors = EntityAs<TkvCADGradientPolygon>(AEntity);

@@ -1,9 +1,12 @@
-// The HEADER section of the DXF writer: a fixed list of variables in a fixed order, and the place of $HANDSEED.
+// The HEADER section of the DXF writer: its own list of variables from the header record in a fixed order, the place
+// of $HANDSEED, then every other variable the drawing keeps that the version holds, in the version's order and form.
 #include <algorithm>
+#include <set>
 #include <string>
 
 #include "document/DXFConv.h"
 #include "dxf/CADtoDXF.h"
+#include "dxf/DXFHeaderVariables.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
@@ -56,7 +59,14 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
     }
   }
   AddSectionStart("HEADER");
-  auto var = [this](std::string_view AName) { AddAscii(9, AName); };
+  // The names written, which the drawing's other variables do not write again. The version, the code page and the
+  // handles are the save's own, whatever the file gave.
+  std::set<UnicodeString> written = {u"$ACADMAINTVER", u"$HANDLING", u"$HANDSEED"};
+  auto var = [this, &written](std::string_view AName) {
+    AddAscii(9, AName);
+    written.insert(AsciiToUnicode(AName));
+  };
+  const TkvHeaderVariables& kept = document->HeaderVariables();
   var("$ACADVER");
   AddString(1, GetVersionString());
   var("$DWGCODEPAGE");
@@ -157,8 +167,8 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$TEXTSTYLE");
   AddString(7, TableEntryName(csStyles, h.TextStyle));
   int64_t handSeedPos = 0;
-  // R12 entities carry handles (CADtoDXFEntities.cpp): handling is on, and the seed follows them.
-  if (FVersion == acR12) {
+  // Entities carry handles from R12 on (CADtoDXFEntities.cpp): R12 to R14 say handling is on, and the seed follows.
+  if (FVersion >= acR12 && FVersion <= acR14) {
     var("$HANDLING");
     AddInt(70, 1);
   }
@@ -173,11 +183,22 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$INSUNITS");
   AddInt(70, h.InsUnits);
   TFPoint low, high;
-  BoxCorners(FCADImage->GetExtentsRect(), low, high);
+  const TFRect extents = FCADImage->GetExtentsRect();
+  BoxCorners(extents, low, high);
+  // The extents the file gave; the drawing's where it gave none (in the form of the version: 2D before R11).
+  const bool given = !(h.ExtMim == TFPoint{} && h.ExtMax == TFPoint{});
+  const bool box = extents.Left <= extents.Right;
+  const TFPoint extMin = given ? h.ExtMim : TFPoint{low.X, low.Y, box ? extents.Z1 : 0};
+  const TFPoint extMax = given ? h.ExtMax : TFPoint{high.X, high.Y, box ? extents.Z2 : 0};
+  var("$EXTMIN");
+  FVersion >= acR11 ? AddPoint(10, extMin) : AddPoint2D(10, extMin);
+  var("$EXTMAX");
+  FVersion >= acR11 ? AddPoint(10, extMax) : AddPoint2D(10, extMax);
+  // The limits the file gave; the extents where it gave none.
   var("$LIMMIN");
-  AddPoint2D(10, low);
+  AddPoint2D(10, kept.Point(u"$LIMMIN", low));
   var("$LIMMAX");
-  AddPoint2D(10, high);
+  AddPoint2D(10, kept.Point(u"$LIMMAX", high));
   var("$LTSCALE");
   AddFloat(40, document->GetLTScale());
   var("$MEASUREMENT");
@@ -188,7 +209,10 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   AddInt(70, h.PointDisplayMode);
   var("$PDSIZE");
   AddFloat(40, h.PointDisplaySize);
-  if (FCADImage->LayoutsCount() > 2)
+  // The paper limits the file gave (from R11), else those of the first paper layout where there are several.
+  if (kept.Find(u"$PLIMMIN") || kept.Find(u"$PLIMMAX")) {
+    // Written below with the drawing's other variables, where the version holds them.
+  } else if (FCADImage->LayoutsCount() > 2) {
     if (const TkvDXFLayout* sheet = FCADImage->GetLayout(1)) {
       BoxCorners(sheet->GetBox(), low, high);
       var("$PLIMMIN");
@@ -196,6 +220,7 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
       var("$PLIMMAX");
       AddPoint2D(10, high);
     }
+  }
   var("$TILEMODE");
   AddInt(70, IsModelSpaceCurrent() ? 1 : 0);
   var("$UCSORG");
@@ -206,6 +231,59 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   AddPoint(10, h.UCSYDir);
   var("$INSBASE");
   AddPoint(10, h.InsBase);
+  WriteKeptHeaderVariables(written);
   AddSectionEnd();
   return handSeedPos;
+}
+
+void TkvCADtoDXF::WriteKeptHeaderVariables(std::set<UnicodeString>& AWritten)
+{
+  const TkvHeaderVariables& kept = GetConverter()->HeaderVariables();
+  const auto namesObject = [](int16_t ACode) { return GroupCodeKinds[ACode] == gckHandle; };
+  for (const TkvHeaderVarForm& form : HeaderVarForms()) {
+    if (form.First > FVersion || FVersion > form.Last) continue;
+    const TkvHeaderVariable* variable = kept.Find(form.Name);
+    if (!variable || variable->Values.empty() || AWritten.count(variable->Name)) continue;
+    const TkvHeaderValue& value = variable->Values.front();
+    const int16_t code = form.Codes[0];
+    // A handle names an object of the file it came from, which the writer does not write: only a null one goes out.
+    if (namesObject(code) && value.AsNumber(1) != 0) continue;
+    if (form.IsPoint() != (value.Kind == hvPoint) || (GroupCodeKinds[code] == gckText && value.Kind != hvText))
+      continue;
+    AddString(9, variable->Name);
+    AWritten.insert(variable->Name);
+    if (form.IsPoint()) {
+      form.Is3D() ? AddPoint(code, value.Point) : AddPoint2D(code, value.Point);
+      continue;
+    }
+    switch (GroupCodeKinds[code]) {
+      case gckText:
+        // A name of a table entry as its record spells it.
+        AddString(code, code == 6   ? TableEntryName(csLTypes, value.Text)
+                        : code == 7 ? TableEntryName(csStyles, value.Text)
+                        : code == 8 ? TableEntryName(csLayers, value.Text)
+                                    : value.Text);
+        break;
+      case gckInteger: {
+        const int64_t number = value.Kind == hvInteger ? value.Integer : Round(value.AsNumber());
+        // A switch of R2004 and R2007 that later versions hold as a number: only 1 is on (XCLIPFRAME 2, a frame
+        // shown but not plotted, is off there, as the authoring program writes it).
+        AddInt(code, code >= 290 && code <= 299 ? (number == 1 ? 1 : 0) : number);
+        break;
+      }
+      case gckFloat: AddFloat(code, value.AsNumber()); break;
+      case gckHandle: AddHandleValue(code, 0); break;
+      case gckNone:
+        value.Kind == hvText ? AddString(code, value.Text) : AddInt(code, Round(value.AsNumber()));
+        break;
+    }
+  }
+  NoteHeaderVariablesLeftOut(
+      [&AWritten](const TkvHeaderVariable& AVariable) {
+        return AVariable.Values.empty() || AWritten.count(AVariable.Name) > 0;
+      },
+      [this, namesObject](const TkvHeaderVariable& AVariable) {
+        const TkvHeaderVarForm* form = HeaderVarForm(AVariable.Name, FVersion);
+        return form && namesObject(form->Codes[0]);
+      });
 }

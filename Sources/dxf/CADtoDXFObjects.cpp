@@ -238,7 +238,7 @@ void TkvCADtoDXF::WriteDXFObjects()
       AddDictionaryEntry(layout->GetName(), handles.back());
     }
     for (size_t i = 0; i < layouts.size(); ++i)
-      WriteLayout(layouts[i].first, layouts[i].second, static_cast<int>(i) + 1, handles[i], layoutDict);
+      WriteLayout(layouts[i].first, layouts[i].second, static_cast<int>(i), handles[i], layoutDict);
   }
 
   if (rasterVars) {
@@ -383,7 +383,7 @@ void TkvCADtoDXF::WritePlotSettings(const TkvDXFPlotSettings* ASettings, bool AM
   AddInt(72, d.PlotPaperUnits);
   AddInt(73, d.PlotRotation);
   AddInt(74, d.PlotType);
-  AddString(7, d.CurrentStyleSheet);
+  if (!d.CurrentStyleSheet.empty()) AddString(7, d.CurrentStyleSheet);
   AddInt(75, d.StandardScaleType);
   AddInt(76, d.ShadePlotMode);
   AddInt(77, d.ShadePlotResolutionLevel);

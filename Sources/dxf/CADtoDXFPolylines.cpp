@@ -275,7 +275,10 @@ void TkvCADtoDXF::WriteAcadTable(TkvDXFEntity* AEntity)
   const TkvDXFAcadTableStyle* style = table->GetTableStyle();
   // Without a style, and for versions that have no table entity, the table goes out as the insert of its block.
   if (!style || FVersion < acR2000) {
-    if (FVersion < acR2000) NoteKindDrawn(u"ACAD_TABLE", AEntity);
+    if (FVersion < acR2000)
+      NoteKindDrawn(u"ACAD_TABLE", AEntity);
+    else
+      NoteKindDrawn(u"ACAD_TABLE", AEntity, u"the table names no table style");
     WriteInsert(AEntity);
     return;
   }
@@ -377,6 +380,8 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
     case dmtRadius:
       AddSubclass((dimension->GetFlags() & 7) == dmtDiameter ? "DiametricDimension" : "RadialDimension");
       AddPoint(15, dimension->GetRadDefPoint());
+      // Before R13 a file gives the leader length only where it has one.
+      if (FVersion >= acR13 || dimension->GetLeaderLength() != 0) AddFloat(40, dimension->GetLeaderLength());
       break;
     case dmtAngular3Point:
       AddSubclass("3PointAngularDimension");

@@ -7,6 +7,7 @@
 
 #include "document/DXFConv.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvFunctionColors.h"
 #include "dxf/CADtoDXF.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
@@ -245,12 +246,11 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
     AddSubclass("Text");
     AddInt(73, text->GetVAlign());
   } else {
-    if (kind == ceAttrib) {
-      AddSubclass("Attribute");
-    } else {
-      AddSubclass("AttributeDefinition");
-      AddString(3, attdef->GetPrompt());
-    }
+    AddSubclass(kind == ceAttrib ? "Attribute" : "AttributeDefinition");
+    // From R2010 the record's version (0) comes first: a reader takes the first 280 of the part for it, the lock
+    // flag's 280 after the vertical alignment.
+    if (FVersion >= acR2010) AddInt(280, 0);
+    if (kind != ceAttrib) AddString(3, attdef->GetPrompt());
     AddString(2, attdef->GetTag());
     AddInt(70, attdef->GetFlags());
     AddInt(74, text->GetVAlign());
@@ -348,6 +348,24 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
   }
   AddEntityHeader(AEntity);
   AddMTextBody(*mtext, GetEntityText(AEntity));
+  // The background mask came with R2004.
+  if (const TkvMTextBackground& mask = mtext->GetBackground(); mask.Flags != 0) {
+    if (FVersion >= acR2004) {
+      AddInt(90, mask.Flags);
+      // The fill's colour, margin and transparency go with a fill (1); a text frame alone (16) has none.
+      if (mask.Flags & 1) {
+        AddInt(63, ColorCADToIndex(mask.Color));
+        if (IsTrueColor(mask.Color)) {
+          AddInt(421, static_cast<int64_t>(SwapRedBlue(mask.Color.Color)));
+          if (!mask.Color.AlbumString.empty()) AddString(431, mask.Color.AlbumString.Text());
+        }
+        AddFloat(45, mask.Scale);
+        AddInt(441, mask.Transparency);
+      }
+    } else {
+      NoteLoss(elMTextBackground, mtext);
+    }
+  }
   WriteExtData(mtext);
 }
 

@@ -163,6 +163,7 @@ void TdxfBlock::Apply(TdxfReader& AReader)
   auto* block = EntityAs<TkvDXFBlock>(FEnt);
   if (!block) return;
   block->SetXrefPath(TrimSpaces(FTexts[1 - 1]));
+  block->SetDescription(FTexts[4 - 1]);
   const UnicodeString name = TrimSpaces(FTexts[2 - 1]);
   // A record read as "*U" took the number of the blocks before it to stay apart from its siblings; a BLOCK of that
   // bare name keeps the record's name.
@@ -419,6 +420,9 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetFlags(FInts[70 - 60]);
   dim->SetTextOverride(FTexts[1 - 1]);
   dim->SetTextRotation(FFloats[53 - 40]);
+  // A radial or diameter dimension's 40 is its leader length.
+  if (const int kind = FInts[70 - 60] & 7; kind == dmtRadius || kind == dmtDiameter)
+    dim->SetLeaderLength(FFloats[40 - 40]);
   dim->SetDimRotation(rotation);
   dim->SetObliqueAngle(FFloats[52 - 40]);
   // The text's attachment point: 1 (top left) to 9 (bottom right).

@@ -16,6 +16,7 @@
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
 #include "entities/DXFConvHelix.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
@@ -487,6 +488,12 @@ void TdxfMText::ReadGroup(TdxfReader& AReader)
       FAngleRead = true;
       TdxfEntity::ReadGroup(AReader);
       break;
+    case 90: FBackground.Flags = AReader.IntValueIn(0, 31, 0); break;
+    case 63: FBackgroundIndex = AReader.IntValueIn(0, 256, 0); break;
+    case 421: FBackgroundRGB = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
+    case 431: FBackgroundName = AReader.UValue(); break;
+    case 45: FBackground.Scale = AReader.FloatValue(); break;
+    case 441: FBackground.Transparency = AReader.IntValue(); break;
     default: TdxfEntity::ReadGroup(AReader); break;
   }
 }
@@ -541,6 +548,13 @@ void TdxfMText::Apply(TdxfReader& AReader)
   auto* mtext = EntityAs<TkvDXFMText>(FEnt);
   if (!mtext) return;
   ApplyText(AReader, *mtext);
+  if (FBackground.Flags != 0) {
+    // A true colour keeps the index colour given beside it.
+    const auto beside = static_cast<uint8_t>(FBackgroundIndex <= 255 ? FBackgroundIndex : 0);
+    FBackground.Color = FBackgroundRGB ? TkvColorCAD(acRGBColor, *FBackgroundRGB, FBackgroundName, beside)
+                                       : ColorCADOf(acIndexColor, static_cast<uint32_t>(FBackgroundIndex));
+    mtext->SetBackground(FBackground);
+  }
   // The columns: R2007 to R2013 keep them in the text's ACAD data, R2018 in its embedded object. Dynamic columns of
   // R2018 files may give no count where the text sets it: the width of all the columns gives it then.
   if (FXData) mtext->ReadColumnsXData(*FXData);

@@ -111,7 +111,20 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
   PkvHatchPatternData pattern = nullptr;
   if (TkvCADHatchPatternData* data = hatch ? hatch->HatchPatternData() : nullptr; data && data->PatternCount() > 0)
     pattern = data->GetPattern(data->PatternCount() - 1);
+  // The seed points follow their count (98), after the paths and the pattern: a 10 starts one, its 20 gives its Y.
+  if (FSeedsRead && (code == 10 || code == 20)) {
+    if (code == 10)
+      FSeeds.push_back(TF2DPoint{AReader.FloatValue(), 0});
+    else if (!FSeeds.empty())
+      FSeeds.back().Y = AReader.FloatValue();
+    return;
+  }
   switch (code) {
+    case 98:
+      if (mpolygon) break;
+      FSeedsRead = true;
+      FCurType = nullptr;
+      break;
     case 10: case 20: case 30:
       if (!FBoundNumRead) {
         // The elevation comes before the paths.
@@ -322,6 +335,7 @@ void TdxfHatch::Apply(TdxfReader& AReader)
   // Islands: normal, outer, ignore; pattern: user-defined, predefined, custom.
   polygon->SetIslandStyle(IntIn(AReader, 75, 0, 2, 0));
   polygon->SetPatternType(IntIn(AReader, 76, 0, 2, 1));
+  polygon->SetSeedPoints(std::move(FSeeds));
   if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) {
     mpolygon->SetSolidFill((FInts[71 - 60] & 1) != 0);
     return;

@@ -158,10 +158,47 @@ void TdxfHeader::ReadGroup(TdxfReader& AReader)
 {
   TdxfEntity::ReadGroup(AReader);
   const int32_t code = AReader.Code();
-  if (code == 9)
+  if (code == 9) {
     FHeadVarIndex = HeaderVarIndex(FTexts[9 - 1]);
-  else if (FHeadVarIndex >= 0)
+    // A variable the record does not hold is kept by its name, with every group it gives.
+    FOtherName = FHeadVarIndex < 0 ? UpperCase(TrimSpaces(FTexts[9 - 1])) : UnicodeString();
+    if (!FOtherName.empty()) FOthers.Set(FOtherName);
+  } else if (FHeadVarIndex >= 0) {
     ApplyVariable(AReader, code);
+  } else if (!FOtherName.empty()) {
+    KeepValue(AReader, code);
+  }
+}
+
+void TdxfHeader::KeepValue(TdxfReader& AReader, int ACode)
+{
+  TkvHeaderVariable* variable = FOthers.Find(FOtherName);
+  if (!variable || ACode == 999 || ACode <= 0) return;
+  std::vector<TkvHeaderValue>& values = variable->Values;
+  const int16_t code = static_cast<int16_t>(ACode);
+  // The Y and Z of a point go to the point of their X code given last; one given alone stands for a point of its own.
+  if (code >= 10 && code <= 38) {
+    const double coordinate = AReader.FloatValue();
+    const int axis = code / 10 - 1;
+    const int16_t xCode = static_cast<int16_t>(code - axis * 10);
+    if (axis > 0)
+      for (auto it = values.rbegin(); it != values.rend(); ++it)
+        if (it->Kind == hvPoint && it->Code == xCode) {
+          it->Point[static_cast<size_t>(axis)] = coordinate;
+          if (axis == 2) it->Point3D = true;
+          return;
+        }
+    TFPoint point;
+    point[static_cast<size_t>(axis)] = coordinate;
+    values.push_back(TkvHeaderValue::OfPoint(xCode, point, axis == 2));
+    return;
+  }
+  switch (GroupCodeKinds[ACode]) {
+    case gckInteger: values.push_back(TkvHeaderValue::OfInteger(code, AReader.IntValue())); break;
+    case gckFloat: values.push_back(TkvHeaderValue::OfReal(code, AReader.FloatValue())); break;
+    case gckHandle: values.push_back(TkvHeaderValue::OfHandle(code, AReader.HandleValue())); break;
+    default: values.push_back(TkvHeaderValue::OfText(code, AReader.UValue())); break;
+  }
 }
 
 void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
@@ -275,4 +312,5 @@ void TdxfHeader::Apply(TdxfReader& AReader)
   // The section has no handle of its own: its group 5 is $HANDSEED.
   FComplex = true;
   Converter(AReader)->HeadVarStructRef() = FHeadVars;
+  Converter(AReader)->HeaderVariablesRef() = FOthers;
 }

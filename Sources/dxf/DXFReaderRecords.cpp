@@ -136,7 +136,7 @@ const TdxfRecordRow RecordTable[] = {
     {u"OBJECTS", &TkvDXFSectionObjects::StaticClass, &MakeReader<TdxfObjects>, dpSection},
     {u"CLASSES", &TkvDXFSection::StaticClass, &MakeReader<TdxfClasses>, dpSection},
     {u"HEADER", &TkvDXFSection::StaticClass, &MakeReader<TdxfHeader>, dpSection},
-    {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfCustomSection>, dpSection},
+    {u"THUMBNAILIMAGE", &TkvDXFSection::StaticClass, &MakeReader<TdxfThumbnailImage>, dpSection},
     {u"XRECORD", &TkvDXFXRecord::StaticClass, &MakeReader<TdxfXRecord>},
     {u"ACAD_PROXY_ENTITY", &TkvDXFProxy::StaticClass, &MakeReader<TdxfProxy>},
     {u"MESH", &TkvDXFProxy::StaticClass, &MakeReader<TdxfMesh>},
@@ -623,6 +623,10 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
     case 420: FIntsRGBColor = SwapRedBlue(static_cast<TColor>(AReader.IntValue())); break;
     case 430: FColorName = AReader.UValue(); break;
     case 440: FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0; break;  // 0: by layer
+    // A material, plot style or visual style of the entity's own (none: by layer).
+    case 347: FStylesGiven |= AReader.HandleValue() != 0 ? 1 : 0; break;
+    case 390: FStylesGiven |= AReader.HandleValue() != 0 ? 2 : 0; break;
+    case 348: FStylesGiven |= AReader.HandleValue() != 0 ? 4 : 0; break;
     case 999: {
       const UnicodeString comment = UpperCase(AReader.UValue());
       AReader.AddFileInfo(comment);
@@ -653,6 +657,13 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   FEnt->SetColorCAD(SlotColor(drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60]));
   // The model holds no transparency: what the file gave of it is counted as left out.
   if (FTransparencyGiven) AReader.LeftOut().NoteValue(lvTransparency);
+  // Nor materials, plot styles or visual styles: a drawing entity that names one of its own loses it (a viewport's
+  // visual style is the view's, not the entity's).
+  if (IsDrawingEntity() && !CachedCast<const TdxfViewport>(this)) {
+    if (FStylesGiven & 1) AReader.LeftOut().NoteValue(lvMaterial);
+    if (FStylesGiven & 2) AReader.LeftOut().NoteValue(lvPlotStyle);
+    if (FStylesGiven & 4) AReader.LeftOut().NoteValue(lvVisualStyle);
+  }
   FComplex = FComplex || FEnt->GetComplex();
   // A line weight is the default (-3), by block (-2), by layer (-1) or hundredths of a millimetre up to 211; another
   // value reads as the default weight.
@@ -802,7 +813,7 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     useContainer(doc->GetSection(csObjects));
     objects->SetReader(&AReader);
   } else {
-    if (auto* header = CachedCast<TdxfHeader>(child.get())) header->SetHeadVars(doc->HeadVarStruct());
+    if (auto* header = CachedCast<TdxfHeader>(child.get())) header->SetHeadVars(doc->HeadVarStruct(), doc->HeaderVariables());
     // HEADER, CLASSES, THUMBNAILIMAGE: the new section joins the root container now.
     if (child->GetEnt() && main->AddEntity(child->GetEnt()) >= 0) {
       child->SetEnt(child->GetEnt(), false);
@@ -867,6 +878,25 @@ void TdxfCustomSection::Apply(TdxfReader& AReader)
 bool TdxfCustomSection::IsTerminator(const TdxfObject& AChild) const
 {
   return CachedCast<const TdxfEndSeq>(&AChild);
+}
+
+void TdxfThumbnailImage::ReadGroup(TdxfReader& AReader)
+{
+  switch (AReader.Code()) {
+    case 90: FSize = AReader.IntValue(); break;
+    case 310: AReader.AppendHexBytes(FBytes); break;
+    default: TdxfCustomSection::ReadGroup(AReader); break;
+  }
+}
+
+void TdxfThumbnailImage::Apply(TdxfReader& AReader)
+{
+  TdxfCustomSection::Apply(AReader);
+  if (FBytes.empty()) return;
+  if (FSize >= 0 && static_cast<uint64_t>(FSize) != FBytes.size())
+    AReader.AddWarning(u"the THUMBNAILIMAGE section holds " + IntToStr(static_cast<int64_t>(FBytes.size())) +
+                       u" bytes where its size (90) says " + IntToStr(FSize) + u": the bytes it holds were kept");
+  Converter(AReader)->SetThumbnail(std::vector<uint8_t>(FBytes.begin(), FBytes.end()));
 }
 
 std::unique_ptr<TdxfObject> TdxfTables::CreateChild(TdxfReader& AReader, const UnicodeString& AName)

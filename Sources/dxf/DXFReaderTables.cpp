@@ -186,6 +186,7 @@ void TdxfLType::ReadGroup(TdxfReader& AReader)
     case 45: Element()->YOffset = AReader.FloatValue(); break;
     case 9: Element()->Text = AReader.UValue(); break;
     case 40: EntityAs<TkvDXFLineType>(FEnt)->SetTotalLength(AReader.FloatValue()); break;
+    case 3: EntityAs<TkvDXFLineType>(FEnt)->SetDescription(AReader.UValue()); break;
     default: break;
   }
 }
@@ -379,7 +380,11 @@ void TdxfBlockRecord::ReadGroup(TdxfReader& AReader)
 {
   TdxfObject::ReadGroup(AReader);
   switch (AReader.Code()) {
-    case 70: FFlags = AReader.IntValue(); break;
+    case 70:
+      FFlags = AReader.IntValue();
+      // The record's 70 is the block's insertion units (0 to 24).
+      FUnits = static_cast<int16_t>(AReader.IntValueIn(0, 24, 0));
+      break;
     case 281: FUniformScaling = AReader.IntValue() != 0; break;
     case 340: FLayout = AReader.HandleValue(); break;
     default: break;
@@ -399,7 +404,10 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader)
     name += IntToStr(doc->GetCount(csBlocks));
   record->SetName(name);
   record->SetFlags(FFlags);
-  if (TkvDXFBlock* block = record->GetBlock()) block->SetUniformScaling(FUniformScaling);
+  if (TkvDXFBlock* block = record->GetBlock()) {
+    block->SetUniformScaling(FUniformScaling);
+    block->SetInsertUnits(FUnits);
+  }
   AReader.Papers().Enter(record->GetBlock());
   AReader.NoteRecordLayout(FHandle, FLayout);
 }

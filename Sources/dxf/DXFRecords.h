@@ -19,6 +19,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -255,6 +256,7 @@ protected:
   uint32_t FIntsRGBColor = 0x1FFFFFFF;
   UnicodeString FColorName;  // 430: "BOOK$COLOUR"
   bool FTransparencyGiven = false;
+  uint8_t FStylesGiven = 0;  // a material (1), plot style (2), visual style (4) named by handle
   double FLineWeight = -1;
   int64_t FLineWeightWhere = 0;  // where group 370 was read; 0 when the record gave none
   TFPoint FPoints[10] = {};
@@ -334,6 +336,18 @@ public:
   bool IsTerminator(const TdxfObject& AChild) const override;
 };
 
+// "THUMBNAILIMAGE": the thumbnail's size (90) and its bytes in chunks of hexadecimal digits (310), kept as the
+// document's thumbnail for the writers.
+class TdxfThumbnailImage : public TdxfCustomSection {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  int64_t FSize = -1;
+  AnsiString FBytes;
+};
+
 // "TABLES": TABLE records with the table name in their group-2 slot. An entry that stands after the ENDTAB of its
 // table (damaged files hold them) is still an entry of that table, as a tolerant reader takes it.
 class TdxfTables : public TdxfCustomSection {
@@ -387,7 +401,11 @@ class TdxfHeader : public TdxfEntity {
 public:
   TdxfHeader();
   // The document's header record becomes the reader's own copy (the root does this when it makes the reader).
-  void SetHeadVars(const TkvHeadVarStruct& AHeadVars) { FHeadVars = AHeadVars; }
+  void SetHeadVars(const TkvHeadVarStruct& AHeadVars, const TkvHeaderVariables& AOthers)
+  {
+    FHeadVars = AHeadVars;
+    FOthers = AOthers;
+  }
   const TkvHeadVarStruct& HeadVars() const { return FHeadVars; }
   // The generic slots, then group 9 selects a variable and the variable's own groups apply it.
   void ReadGroup(TdxfReader& AReader) override;
@@ -404,9 +422,14 @@ public:
 
 private:
   void ApplyVariable(TdxfReader& AReader, int ACode);
+  // A group of a variable the record does not hold, kept by its code.
+  void KeepValue(TdxfReader& AReader, int ACode);
 
   int32_t FHeadVarIndex = -1;
   TkvHeadVarStruct FHeadVars;
+  // The variables outside the record, and the one being read (empty when the current one is the record's).
+  TkvHeaderVariables FOthers;
+  UnicodeString FOtherName;
 };
 
 // The ENDSEC of a HEADER section. Some writers put a stray ENDSEC among the variables: when a variable (group 9)
@@ -519,6 +542,7 @@ public:
 private:
   int32_t FFlags = 0;
   uint64_t FLayout = 0;
+  int16_t FUnits = 0;
   bool FUniformScaling = false;
 };
 
@@ -811,6 +835,12 @@ private:
   bool FColumnsRead = false;
   TkvMTextColumns FColumns;
   double FColumnsWidth = 0;
+  // The background mask: 90 flags, 63 index colour, 421 true colour, 431 its colour-book name, 45 margin, 441
+  // transparency.
+  TkvMTextBackground FBackground;
+  int32_t FBackgroundIndex = 0;
+  std::optional<TColor> FBackgroundRGB;
+  UnicodeString FBackgroundName;
 };
 
 // "ATTDEF" and "ATTRIB". From R2007 the attribute part of the record (after its AcDbAttribute or
@@ -997,6 +1027,8 @@ private:
   Tkv2DBoundaryList* FCurType = nullptr;
   bool FIsSolid = false;
   int32_t FPointCount = 0;
+  bool FSeedsRead = false;  // a 98 was read: 10/20 pairs after it are seed points
+  std::vector<TF2DPoint> FSeeds;
   bool FPendingX = false;
   // The pending point is a spline edge's fit point (group 11), not a control point (group 10).
   bool FPendingFit = false;

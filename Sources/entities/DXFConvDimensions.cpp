@@ -53,6 +53,7 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* ASource)
   FRadDefPoint = source->FRadDefPoint;
   FTextOverride = source->FTextOverride;
   FTextRotation = source->FTextRotation;
+  FLeaderLength = source->FLeaderLength;
   FDimRotation = source->FDimRotation;
   FObliqueAngle = source->FObliqueAngle;
   FAttachmentPoint = source->FAttachmentPoint;

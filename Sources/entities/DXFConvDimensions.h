@@ -96,6 +96,9 @@ public:
   // Degrees; 0: by the alignment rules.
   double GetTextRotation() const { return FTextRotation; }
   void SetTextRotation(double AValue) { FTextRotation = AValue; }
+  // The length of the leader of a radial or diameter dimension (DXF 40, the DWG record's leader length); 0 none.
+  double GetLeaderLength() const { return FLeaderLength; }
+  void SetLeaderLength(double AValue) { FLeaderLength = AValue; }
   // Degrees: the direction a rotated linear dimension measures along (DXF 50; 90 for a vertical one). Apart from the
   // insert's angle (GetAngle), which turns the block and is the record's insertion rotation (DXF 54).
   double GetDimRotation() const { return FDimRotation; }
@@ -222,6 +225,7 @@ private:
   TFPoint FRadDefPoint{};
   UnicodeString FTextOverride;
   double FTextRotation = 0;
+  double FLeaderLength = 0;
   double FDimRotation = 0;
   double FObliqueAngle = 0;
   int32_t FAttachmentPoint = 5;

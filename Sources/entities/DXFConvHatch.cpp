@@ -438,6 +438,7 @@ void TkvCADCurvePolygon::AssignEntity(const TkvDXFEntity* ASource)
   FMatrix = source->FMatrix;
   FIslandStyle = source->FIslandStyle;
   FPatternType = source->FPatternType;
+  FSeedPoints = source->FSeedPoints;
   FAssociative = source->FAssociative;
 }
 

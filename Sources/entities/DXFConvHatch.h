@@ -205,6 +205,10 @@ public:
   void SetPatternType(int32_t AValue) { FPatternType = AValue; }
   bool GetAssociative() const { return FAssociative; }
   void SetAssociative(bool AValue) { FAssociative = AValue; }
+  // The seed points the hatch was made from (DXF 98 and its 10/20 pairs, the DWG hatch's seed points), in the
+  // hatch's plane.
+  const std::vector<TF2DPoint>& GetSeedPoints() const { return FSeedPoints; }
+  void SetSeedPoints(std::vector<TF2DPoint> AValue) { FSeedPoints = std::move(AValue); }
   // The entity's own line weight (millimetres, -1 by layer), kept for solid fills and patterns alike.
   double GetLineWeight() const override { return FLineWeight; }
   void SetLineWeight(double AValue) override { FLineWeight = AValue; }
@@ -251,6 +255,7 @@ protected:
   int32_t FPatternType = -1;
   bool FAssociative = false;
   double FLineWeight = -1;
+  std::vector<TF2DPoint> FSeedPoints;
 };
 
 class TkvCADHatch : public TkvCADCurvePolygon {

@@ -10,6 +10,9 @@
 
 namespace {
 
+// The how of a record kept as what it draws (TKey), after the TkvLeftOutWhy values.
+constexpr int HowKeptAsDrawn = lwDuplicateName + 1;
+
 // The kinds the model deliberately does without, by DXF name: leaving them out loses nothing of the drawing.
 constexpr std::u16string_view NotNeededKinds[] = {
     // The structure of the file, which every writer makes again: block and sequence ends, the R2 end of a repeated
@@ -92,6 +95,10 @@ constexpr TLeftOutReason Reasons[] = {
     {u"SUN", u"the drawing model holds no lights"},
     {u"VBA_PROJECT", u"the drawing model holds no VBA projects"},
     {u"ACAD_PROXY_OBJECT", u"the drawing model holds no objects of other applications"},
+    {u"ACAD_TABLE", u"the DWG reader reads a table as the insert of its block, without its cells and style"},
+    // A proxy or a mesh the readers keep as what it draws.
+    {u"ACAD_PROXY_ENTITY", u"the drawing model holds no entities of other applications"},
+    {u"MESH", u"the drawing model holds no meshes (their faces are kept)"},
 };
 
 // The reason of a kind the Reasons table names, or of its feature; empty for the others.
@@ -194,6 +201,11 @@ void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APl
                    lfOwnKind}];
 }
 
+void TkvLeftOutKinds::NoteKeptAsDrawn(std::u16string_view AKind)
+{
+  ++FCounts[TKey{UpperCase(AKind), lpEntity, HowKeptAsDrawn, {}, lfOwnKind}];
+}
+
 void TkvLeftOutKinds::NameModel(const TkvDXFEntity* AModel, std::u16string_view AKind)
 {
   if (AModel) FModelKinds[AModel] = UpperCase(AKind);
@@ -207,10 +219,14 @@ void TkvLeftOutKinds::NotePlaceholders(const TkvDXFConverter& ADocument)
     for (int i = 0; block && i < block->GetCount(); ++i) {
       const TkvDXFEntity* entity = block->GetEntity(i);
       const bool acis = dynamic_cast<const TkvDXFACISEntity*>(entity) != nullptr;
-      if (!entity || (!acis && !dynamic_cast<const TkvDXFProxy*>(entity)) || HasDrawingChild(entity)) continue;
+      if (!entity || (!acis && !dynamic_cast<const TkvDXFProxy*>(entity))) continue;
+      // An ACIS entity that draws is kept whole (the writers say what they write of it); a proxy that draws is
+      // kept as what it draws alone.
+      const bool draws = HasDrawingChild(entity);
+      if (draws && acis) continue;
       const auto named = FModelKinds.find(entity);
-      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity, acis ? 2 : 1, {},
-                     lfOwnKind}];
+      ++FCounts[TKey{named != FModelKinds.end() ? named->second : KindOfClass(entity), lpEntity,
+                     draws ? HowKeptAsDrawn : acis ? 2 : 1, {}, lfOwnKind}];
     }
   }
 }
@@ -249,18 +265,32 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
     const UnicodeString what = place == lpEntity ? (one ? u" entity" : u" entities")
                                : place == lpObject ? (one ? u" object" : u" objects")
                                                    : (one ? u" table entry" : u" table entries");
-    texts.emplace_back(kind, IntToStr(count) + u" " + kind + what + (one ? u" was" : u" were") + u" not converted: " +
+    const bool drawn = how == HowKeptAsDrawn;
+    const std::u16string_view became = drawn ? (one ? u" was kept as what it draws: " : u" were kept as what they draw: ")
+                                             : (one ? u" was not converted: " : u" were not converted: ");
+    texts.emplace_back(kind, IntToStr(count) + u" " + kind + what + UnicodeString(became) +
                                  ReasonOf(kind, place, how, where, family, one));
   }
   std::stable_sort(texts.begin(), texts.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
   std::vector<UnicodeString> warnings;
   for (auto& text : texts) warnings.push_back(std::move(text.second));
   for (const auto& [value, count] : FValues) {
+    const UnicodeString entities = IntToStr(count) + (count == 1 ? u" entity" : u" entities");
     switch (value) {
       case lvTransparency:
         // The transparency (of one entity or of several) was left out.
-        warnings.push_back(u"the transparency of " + IntToStr(count) + (count == 1 ? u" entity" : u" entities") +
-                           u" was left out: the drawing model holds none");
+        warnings.push_back(u"the transparency of " + entities + u" was left out: the drawing model holds none");
+        break;
+      case lvMaterial:
+        warnings.push_back(u"the material of " + entities + u" was left out: the drawing model holds no materials");
+        break;
+      case lvPlotStyle:
+        warnings.push_back(u"the plot style of " + entities +
+                           u" was left out: the drawing model holds no plot styles");
+        break;
+      case lvVisualStyle:
+        warnings.push_back(u"the visual style of " + entities +
+                           u" was left out: the drawing model holds no visual styles");
         break;
     }
   }

@@ -49,8 +49,10 @@ bool LeftOutKindNeeded(std::u16string_view AKind);
 // Where a record left out inside a record of AKind stood, for NoteDropped ("in a POLYLINE", "in an INSERT").
 UnicodeString LeftOutInRecord(std::u16string_view AKind);
 
-// A value of records the model holds that it has no place for (the records themselves are kept).
-enum TkvLeftOutValue : uint8_t { lvTransparency };
+// A value of records the model holds that it has no place for (the records themselves are kept): an entity's
+// transparency, and the material, plot style and visual style an entity names of its own (the default ones, by
+// layer and by block, are no loss: the writers write the default).
+enum TkvLeftOutValue : uint8_t { lvTransparency, lvMaterial, lvPlotStyle, lvVisualStyle };
 
 class TkvLeftOutKinds {
 public:
@@ -64,12 +66,16 @@ public:
   // says where it stood ("in the OBJECTS section", "in a POLYLINE"). A kind LeftOutKindNeeded refuses is not counted.
   void NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APlace, TkvLeftOutWhy AWhy,
                    std::u16string_view AWhere = {});
+  // One more entity of AKind (its DXF name) that the read kept as what it draws alone: a DWG's ACAD_TABLE, read as
+  // the insert of its block.
+  void NoteKeptAsDrawn(std::u16string_view AKind);
   // The kind AModel was read from (a proxy or an ACIS entity, whose model class does not tell), for
   // NotePlaceholders. Only compared by address: the model object may go before the count.
   void NameModel(const TkvDXFEntity* AModel, std::u16string_view AKind);
   // Counts the entities of ADocument's blocks that are kept only as placeholders that draw nothing: proxies (and
-  // surfaces) without sub-entities, ACIS entities without a wireframe, by the kind NameModel gave them (else by their
-  // class). Run once the document's after-load passes made what entities draw.
+  // surfaces) without sub-entities, ACIS entities without a wireframe; and the proxies kept as what they draw alone
+  // (a MULTILEADER as the entities of its graphics: what the object was is lost), by the kind NameModel gave them
+  // (else by their class). Run once the document's after-load passes made what entities draw.
   void NotePlaceholders(const TkvDXFConverter& ADocument);
   // One text per kind counted, in the order of the kind names ("3 RAY entities were not converted: the drawing model
   // holds no rays"). Every kind is named with its count, every time: the objects of one feature (TkvLeftOutFamily)
@@ -84,7 +90,8 @@ private:
   static UnicodeString SharedWarning(std::vector<std::pair<UnicodeString, int64_t>> AKinds, std::u16string_view AWhat,
                                      std::u16string_view AReason);
   // Kind (upper case), place, how it was left out (0 not read, 1 a proxy without graphics, 2 ACIS data without a
-  // wireframe, or a TkvLeftOutWhy), where it stood (lwMisplaced), and the feature it belongs to.
+  // wireframe, a TkvLeftOutWhy, or kept as what it draws), where it stood (lwMisplaced), and the feature it belongs
+  // to.
   using TKey = std::tuple<UnicodeString, TkvLeftOutPlace, int, UnicodeString, TkvLeftOutFamily>;
   std::map<TKey, int64_t> FCounts;
   std::map<TkvLeftOutValue, int64_t> FValues;

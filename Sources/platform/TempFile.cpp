@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <pthread.h>
 #include <mutex>
 #include <cstdlib>
 #include <fstream>
@@ -120,12 +121,20 @@ bool UniqueTempFile::Create(const std::filesystem::path& folder, std::string_vie
   std::string name = (folder / std::string(prefix)).native();
   name += "XXXXXX";
   name += suffix;
+  // The cleaning signals wait while the file is made and listed: one that came in between would find a file it does
+  // not know of, and leave it behind.
+  sigset_t cleaned, previous;
+  sigemptyset(&cleaned);
+  for (const int signal : CleanedSignals) sigaddset(&cleaned, signal);
+  ::pthread_sigmask(SIG_BLOCK, &cleaned, &previous);
   const int fd = mkstemps(name.data(), static_cast<int>(suffix.size()));  // O_CREAT|O_EXCL, mode 0600
-  if (fd < 0) return false;
-  FHandle = fd;
-  FPath = name;
-  FSlot = ListTempFile(FPath);
-  return true;
+  if (fd >= 0) {
+    FHandle = fd;
+    FPath = name;
+    FSlot = ListTempFile(FPath);
+  }
+  ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return fd >= 0;
 }
 
 namespace {

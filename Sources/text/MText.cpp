@@ -167,6 +167,7 @@ void TkvDXFMText::AssignEntity(const TkvDXFEntity* ASource)
   if (!source) return;
   FAlign = source->FAlign;
   FColumns = source->FColumns;
+  FBackground = source->FBackground;
   FDefinedHeight = source->FDefinedHeight;
   FDrawingDirection = source->FDrawingDirection;
   FHeight = source->FHeight;

@@ -62,6 +62,16 @@ struct TkvMTextColumns {
   bool operator==(const TkvMTextColumns&) const = default;
 };
 
+// The background mask of a multi-line text (R2004 and later): the flags (DXF 90: 1 a fill, 2 the drawing window's
+// colour, 16 a text frame; 0 none), the fill's colour (63, 421, 430), the margin as a factor of the text height
+// (45) and the fill's transparency (441). Kept for the writers: drawing does not use it.
+struct TkvMTextBackground {
+  int32_t Flags = 0;
+  TkvColorCAD Color{};
+  double Scale = 1.5;
+  int32_t Transparency = 0;
+};
+
 class TkvDXFMText : public TkvDXFInsert {
 public:
   KV_DECLARE_CLASS()
@@ -136,6 +146,8 @@ public:
   // columns.
   double GetDefinedHeight() const { return FDefinedHeight; }
   void SetDefinedHeight(double AValue) { FDefinedHeight = AValue; }
+  const TkvMTextBackground& GetBackground() const { return FBackground; }
+  void SetBackground(const TkvMTextBackground& AValue) { FBackground = AValue; }
   const TkvMTextColumns& GetColumns() const { return FColumns; }
   void SetColumns(const TkvMTextColumns& AValue) { FColumns = AValue; }
   bool HasColumns() const { return FColumns.Type != 0; }
@@ -160,6 +172,7 @@ private:
   void Orientation(TFPoint& AAxis, double& AAngle);
 
   uint8_t FAlign = 1;
+  TkvMTextBackground FBackground;
   TkvMTextColumns FColumns;
   double FDefinedHeight = 0;
   uint8_t FDrawingDirection = 1;

@@ -8,6 +8,7 @@
 #include "support/DWG12Writer.h"
 #include "support/DWGContainerWriter.h"
 #include "support/DWGEntityRecord.h"
+#include "support/ProxyGraphicsWriter.h"
 #include "Dwg12TestSupport.h"
 
 namespace dwg_left_out_test {
@@ -85,7 +86,8 @@ TEST(DwgLeftOut, ObjectsOfFeaturesTheModelDoesNotHoldAreNamedByKind)
       u"ACSH_HISTORY_CLASS",       u"ACSH_BOX_CLASS",
       u"ACAD_EVALUATION_GRAPH",    u"BLOCKVISIBILITYPARAMETER",
       u"ACDB_DYNAMICBLOCKPURGEPREVENTER_VERSION", u"ACDB_BLOCKREPRESENTATION_DATA",
-      u"ACDB_BLKREFOBJECTCONTEXTDATA_CLASS",      u"ACDB_HATCHSCALECONTEXTDATA_CLASS"};
+      u"ACDB_BLKREFOBJECTCONTEXTDATA_CLASS",      u"ACDB_HATCHSCALECONTEXTDATA_CLASS",
+      u"ACDB_TEXTOBJECTCONTEXTDATA_CLASS"};
   // Each object: its kind (an index of kinds) and its owner.
   const std::vector<std::pair<size_t, uint64_t>> objects = {
       {0, DWGDrawingBuilder::NamedObjects}, {0, DWGDrawingBuilder::NamedObjects}, {1, 0x200}, {2, 0x200}, {2, 0x200},
@@ -93,7 +95,7 @@ TEST(DwgLeftOut, ObjectsOfFeaturesTheModelDoesNotHoldAreNamedByKind)
       // The graphs of the two histories (0x207, 0x208), and that of a block's dictionary.
       {6, 0x207}, {6, 0x208}, {6, DWGDrawingBuilder::NamedObjects}, {7, 0x20D}, {8, DWGDrawingBuilder::NamedObjects},
       {9, DWGDrawingBuilder::NamedObjects}, {10, DWGDrawingBuilder::NamedObjects},
-      {11, DWGDrawingBuilder::NamedObjects}};
+      {11, DWGDrawingBuilder::NamedObjects}, {12, DWGDrawingBuilder::NamedObjects}};
   for (const TkvDWGVersion version : {acR2000, acR2004, acR2010}) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
     DWGDrawingBuilder drawing(version);
@@ -122,11 +124,89 @@ TEST(DwgLeftOut, ObjectsOfFeaturesTheModelDoesNotHoldAreNamedByKind)
             "6 objects of parametric constraints and associative actions were not converted (3 "
             "ACDBASSOCGEOMDEPENDENCY, 2 ACDBASSOCNETWORK, 1 ACDBASSOC2DCONSTRAINTGROUP): the drawing model holds no "
             "parametric constraints or associative actions",
-            "2 objects of annotation scales were not converted (1 ACDB_BLKREFOBJECTCONTEXTDATA_CLASS, 1 "
-            "ACDB_HATCHSCALECONTEXTDATA_CLASS): the drawing model holds no representations of annotative objects at "
-            "other scales",
+            "3 objects of annotation scales were not converted (1 ACDB_BLKREFOBJECTCONTEXTDATA_CLASS, 1 "
+            "ACDB_HATCHSCALECONTEXTDATA_CLASS, 1 ACDB_TEXTOBJECTCONTEXTDATA_CLASS): the drawing model holds no "
+            "representations of annotative objects at other scales",
             "1 SUN object was not converted: the drawing model holds no lights"));
     EXPECT_TRUE(picture->loadIncomplete());
+  }
+}
+
+// A material or plot style an entity names of its own (its flags 3 and the handle), which the model does not hold, is
+// counted and said once per kind of value; an entity of the defaults (by layer) loses nothing.
+TEST(DwgLeftOut, StylesAnEntityNamesOfItsOwnAreCounted)
+{
+  RegisterDWGReader();
+  const auto line = [](qtest::DWGRecordWriter& w) {
+    w.D().B(true), w.D().RD(0), w.D().DD(1, 0), w.D().RD(0), w.D().DD(0, 0), w.D().BT(0), w.D().BE({0, 0, 1});
+  };
+  for (const TkvDWGVersion version : {acR2000, acR2010}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    qtest::EntityCommon plotStyle, material, plain;
+    plotStyle.PlotStyle = DWGDrawingBuilder::NamedObjects;
+    material.Material = DWGDrawingBuilder::NamedObjects;
+    material.PlotStyle = DWGDrawingBuilder::NamedObjects;
+    plain.NoLinks = version >= acR2004;
+    plain.Links = {0x121, 0};
+    drawing.Replace(0x120, qtest::EntityRecord(version, 19, 0x120, plotStyle, line));
+    drawing.Replace(0x121, qtest::EntityRecord(version, 19, 0x121, material, line));
+    drawing.Replace(0x122, qtest::EntityRecord(version, 19, 0x122, plain, line));
+    drawing.Blocks[0].second.Entities = {0x120, 0x121, 0x122};
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+    std::vector<std::string> expected;
+    // Materials came with R2007.
+    if (version >= acR2007)
+      expected.push_back("the material of 1 entity was left out: the drawing model holds no materials");
+    expected.push_back("the plot style of 2 entities was left out: the drawing model holds no plot styles");
+    EXPECT_EQ(WarningsOf(*picture), expected);
+    EXPECT_EQ(picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetCount(), 3);
+  }
+}
+
+// What the read keeps only as what it draws says so: a MULTILEADER kept as the entities of its graphics, and an
+// ACAD_TABLE read as the insert of its block (its cells and style are not read).
+TEST(DwgLeftOut, EntitiesKeptAsWhatTheyDrawAreNamed)
+{
+  RegisterDWGReader();
+  qtest::ProxyGraphicsWriter graphics;
+  graphics.Record(6, qtest::ProxyFields().Points({{0, 0, 0}, {10, 0, 0}}));
+  for (const TkvDWGVersion version : {acR2000, acR2004}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    drawing.Classes = {{500, u"ObjectDBX Classes", u"AcDbMLeader", u"MULTILEADER", 498},
+                       {501, u"ObjectDBX Classes", u"AcDbTable", u"ACAD_TABLE", 498}};
+    qtest::DWGBlockRecord cells;
+    cells.Name = u"*T1";
+    cells.Anonymous = true;
+    cells.Block = 0x141;
+    cells.EndBlock = 0x142;
+    drawing.Blocks.push_back({0x140, cells});
+    qtest::EntityCommon leader;
+    leader.Graphics = graphics.Bytes();
+    drawing.Replace(0x120, qtest::EntityRecord(version, 500, 0x120, leader, [](qtest::DWGRecordWriter& w) {
+      w.D().BL(12345);  // data the reader passes over
+    }));
+    qtest::EntityCommon table;
+    table.NoLinks = version >= acR2004;
+    table.Links = {0x120, 0};
+    drawing.Replace(0x121, qtest::EntityRecord(
+                               version, 501, 0x121, table,
+                               [](qtest::DWGRecordWriter& w) { w.D().Point3BD({5, 6, 0}), w.D().BL(7); },
+                               [](qtest::DWGRecordWriter& w) { w.H(5, 0x140), w.H(5, 0); }));
+    drawing.Blocks[0].second.Entities = {0x120, 0x121};
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+    EXPECT_THAT(WarningsOf(*picture),
+                testing::ElementsAre("1 ACAD_TABLE entity was kept as what it draws: the DWG reader reads a table as "
+                                     "the insert of its block, without its cells and style",
+                                     "1 MULTILEADER entity was kept as what it draws: the drawing model holds no "
+                                     "multileaders"));
+    const TkvDXFBlock* space = picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
+    ASSERT_EQ(space->GetCount(), 2);
+    EXPECT_GT(space->GetEntity(0)->GetCount(), 0);
+    EXPECT_NE(EntityAs<TkvDXFInsert>(space->GetEntity(1)), nullptr);
   }
 }
 

@@ -120,17 +120,20 @@ TEST(Dwg12Reader, LayerColourLineTypeAndVisibility)
   EXPECT_NE(Dwg12Name(far->GetLineType()), "DASHED");
 }
 
+// A line type keeps its description and at most twelve dashes.
 TEST(Dwg12Reader, LineTypeKeepsTwelveDashes)
 {
   std::vector<double> dashes;
   for (int i = 0; i < 15; ++i) dashes.push_back(i % 2 ? -0.1 * (i + 1) : 0.1 * (i + 1));
   DWG12Writer w = Dwg12Basic();
-  w.AddLType("MANY", dashes, 15);
+  w.AddLType("MANY", dashes, 15, "Many __ _ __");
   w.AddLType("SOLIDLINE", dashes, 0);
   Dwg12Read r(w);
   auto* many = EntityAs<TkvDXFLineType>(r.Doc().GetSection(csLTypes)->FindEntByName(u"MANY"));
   ASSERT_NE(many, nullptr);
   ASSERT_EQ(many->GetLines()->ElementsCount(), 12);
+  ASSERT_TRUE(many->GetDescription());
+  EXPECT_EQ(*many->GetDescription(), u"Many __ _ __");
   EXPECT_DOUBLE_EQ(many->GetLines()->GetElement(11)->Dash, -1.2);
   auto* solid = EntityAs<TkvDXFLineType>(r.Doc().GetSection(csLTypes)->FindEntByName(u"SOLIDLINE"));
   ASSERT_NE(solid, nullptr);

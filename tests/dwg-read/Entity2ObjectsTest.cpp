@@ -135,9 +135,9 @@ namespace entity2_context_test {
 using entitytest::EntityRead;
 using qtest::DWGRecordWriter;
 
-// A scale and an object context data in one dictionary: the scale's name and units; the context data passes over its
-// data by the object's data size and takes the scale.
-TEST(Entity2ContextData, TheScaleAfterTheSkippedData)
+// A scale and an object context data in one dictionary: the scale's name and units; the context data, which no writer
+// writes, is not read (the load names it among the objects of annotation scales left out: DwgLeftOut).
+TEST(Entity2ContextData, TheScaleIsReadAndTheContextDataLeftOut)
 {
   for (const TkvDWGVersion version : {acR2000, acR2004, acR2007, acR2013}) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
@@ -158,14 +158,12 @@ TEST(Entity2ContextData, TheScaleAfterTheSkippedData)
                               {0x40, context.Record()},
                               {0x50, scale.Record()}});
     ASSERT_TRUE(read.Load(0x30));
-    auto* data = EntityAs<TkvDXFObjectContextData>(read.Read.Reader.ObjectOfClass(nullptr, 0x40));
     auto* model = EntityAs<TkvDXFScale>(read.Read.Reader.ObjectOfClass(nullptr, 0x50));
     EXPECT_FALSE(read.Failed());
-    ASSERT_TRUE(data);
+    EXPECT_EQ(read.Read.Reader.ObjectOfClass(nullptr, 0x40), nullptr);
     ASSERT_TRUE(model);
     EXPECT_EQ(model->GetDescription(), u"1:50");
     EXPECT_EQ(model->GetModelScale(), 50);
-    EXPECT_EQ(data->GetScale(), model);
   }
 }
 

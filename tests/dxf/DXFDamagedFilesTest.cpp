@@ -372,8 +372,11 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
     proxy.insert(proxy.end(), AChunks.begin(), AChunks.end());
     return FileOf({Section("ENTITIES", Concat({proxy, Circle("0")}))});
   };
+  // (A proxy is kept as what it draws, which the read says.)
+  const std::string keptAsDrawn = "1 ACAD_PROXY_ENTITY entity was kept as what it draws: the drawing model holds no "
+                                  "entities of other applications";
   TObjectPtr<TkvCADdxfImage> wholeProxy = LoadDXF(proxyFile(HexChunks(stream)));
-  EXPECT_THAT(WarningsOf(*wholeProxy), ElementsAre());
+  EXPECT_THAT(WarningsOf(*wholeProxy), ElementsAre(keptAsDrawn));
   ASSERT_EQ(EntityAs<TkvDXFProxy>(wholeProxy->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetEntity(0))
                 ->GetCount(),
             3);
@@ -389,7 +392,8 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
   resized[8 + 60 + 8] = 200;  // the second record's point count: more than its record holds
   TObjectPtr<TkvCADdxfImage> partial = LoadDXF(proxyFile(HexChunks(resized)));
   EXPECT_THAT(WarningsOf(*partial), ElementsAre("the proxy graphics of ACAD_PROXY_ENTITY 4CB end before their last "
-                                                "record: it draws only what stands before the damage"));
+                                                "record: it draws only what stands before the damage",
+                                                keptAsDrawn));
   EXPECT_EQ(ModelKinds(partial), (std::vector<std::string>{"ACAD_PROXY_ENTITY", "CIRCLE"}));
 }
 

@@ -22,6 +22,7 @@ namespace {
 
 using dxfrtest::LoadDXF;
 using dxfrtest::Section;
+using dxfrtest::Table;
 using dxfrtest::TGroups;
 
 // One record read by its reader R into a new model object of class M, as the reader makes them: the groups given

@@ -118,11 +118,17 @@ TEST(DXFValueRanges, AnEntityHoldingAValueBeyondItsFieldIsNamedAndLeftOut)
                             " it stands in was left out"));
     EXPECT_EQ(ModelKinds(*picture), std::vector<std::string>{"CIRCLE"});
   }
-  // The same records with values in their fields are kept whole.
-  for (const TGroups& whole : {HatchWith("1", "1"), MeshWith("2"), MTextWith(71, "9"), MTextWith(73, "2")}) {
+  // The same records with values in their fields are kept whole (a mesh as its faces, which the read says).
+  const std::string meshKept = "1 MESH entity was kept as what it draws: the drawing model holds no meshes (their "
+                               "faces are kept)";
+  const std::pair<TGroups, std::vector<std::string>> wholes[] = {{HatchWith("1", "1"), {}},
+                                                                 {MeshWith("2"), {meshKept}},
+                                                                 {MTextWith(71, "9"), {}},
+                                                                 {MTextWith(73, "2"), {}}};
+  for (const auto& [whole, warnings] : wholes) {
     TObjectPtr<TkvCADdxfImage> picture =
         LoadDXF(dxfrtest::FileOf({Section("HEADER", R2000), Section("ENTITIES", whole)}));
-    EXPECT_THAT(WarningsOf(*picture), ElementsAre());
+    EXPECT_EQ(WarningsOf(*picture), warnings);
     EXPECT_EQ(ModelKinds(*picture).size(), 1u);
   }
 }

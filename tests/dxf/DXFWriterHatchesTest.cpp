@@ -7,6 +7,8 @@
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvFlat.h"
 #include "entities/DXFConvProxy.h"
+#include "text/DXFConvTable.h"
+#include "text/DXFConvTableStyles.h"
 
 namespace dxfwriterhatchtest {
 
@@ -413,7 +415,7 @@ TEST(DXFWriterGroups, TheCurvesOfABodyArePolylines)
 namespace dxfwriterhatchtest {
 
 // A solid of SAT data (a unit cube) goes out as the lines of its wireframe for every version, never as a 3DSOLID
-// record, and the group the save made for it is freed after each save.
+// record, and the group the save made for it is freed after each save. Every writer says so, in every version.
 TEST(DXFWriterGroups, ASolidOfSatDataIsTheLinesOfItsEdges)
 {
   auto picture = NewWriterPicture();
@@ -423,12 +425,53 @@ TEST(DXFWriterGroups, ASolidOfSatDataIsTheLinesOfItsEdges)
   owned->SetSATDirect(true);
   TkvDXF3dSolid* solid = Add(*picture, owned.release());
   picture->GetConverter()->Loads(solid);
+  const TNames warned = {"1 3DSOLID entity was written as what it draws: the writer writes no ACIS data"};
   for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
-    const TNames names = RecordNames(EntitiesOf(*picture, version));
+    std::vector<std::string> warnings;
+    const TNames names = RecordNames(EntitiesOf(*picture, version, &warnings));
     // Each of the 6 faces has a loop of 4 coedges: 24 lines.
     EXPECT_EQ(names, TNames(24, "LINE")) << version;
+    EXPECT_EQ(warnings, warned) << version;
     EXPECT_EQ(solid->GetSubEntityGroup(), nullptr);
   }
+  std::vector<std::string> warnings;
+  (void)ThroughDWG(*picture, &warnings);
+  EXPECT_EQ(warnings, warned);
+}
+
+// A table goes out as the insert of its block where the version holds no table entity, and in every version where
+// it names no table style: each writer says which tables it wrote so, and why.
+TEST(DXFWriterGroups, ATableWrittenAsTheInsertOfItsBlockIsWarned)
+{
+  auto picture = NewWriterPicture();
+  TkvDXFConverter* doc = picture->GetConverter();
+  auto* style = EntityAs<TkvDXFAcadTableStyle>(doc->TableStyleByName(u"Grid"));
+  doc->Loads(style);
+  for (const bool styled : {true, false}) {
+    auto* table = new TkvDXFAcadTable();
+    table->Resize(2, 2);
+    table->GetCell(0, 0)->SetText(u"Title");
+    if (styled) table->SetStyle(style);
+    Add(*picture, table);
+  }
+  // (R12 would write the tables' MTEXTs as TEXTs, with a warning of its own.)
+  for (const TkvDWGVersion version : {acR13, acR14, acR2000, acR2013}) {
+    std::vector<std::string> warnings;
+    const TNames names = RecordNames(EntitiesOf(*picture, version, &warnings));
+    if (version < acR2000) {
+      EXPECT_EQ(names, TNames(2, "INSERT")) << version;
+      EXPECT_EQ(warnings, TNames{"2 ACAD_TABLE entities were written as what they draw: the version written holds no "
+                                 "ACAD_TABLE"}) << version;
+    } else {
+      EXPECT_EQ(names, (TNames{"ACAD_TABLE", "INSERT"})) << version;
+      EXPECT_EQ(warnings, TNames{"1 ACAD_TABLE entity was written as what it draws: the table names no table style"})
+          << version;
+    }
+  }
+  std::vector<std::string> warnings;
+  (void)ThroughDWG(*picture, &warnings);
+  EXPECT_EQ(warnings, TNames{"2 ACAD_TABLE entities were written as what they draw: the version written holds no "
+                             "ACAD_TABLE"});
 }
 
 }  // namespace dxfwriterhatchtest

@@ -64,7 +64,8 @@ TEST(DXFWriterObjects, AMinimalDocumentByVersion)
   EXPECT_EQ(ValuesOf(standard, 49), (TNames{"0.5", "-0.5"}));
   EXPECT_EQ(ValuesOf(standard, 6), (TNames{"ByLayer", "ByLayer"}));
 
-  // The layouts: the model first, each pointing at the BLOCK_RECORD written for its space.
+  // The layouts: the model first (tab 0, as the DWG writer and AutoCAD give it), each pointing at the BLOCK_RECORD
+  // written for its space.
   const auto tables = Section(Groups(Write(*picture, acR2000)), "TABLES");
   std::map<std::string, std::string> records;
   for (const auto& record : Records(tables, "BLOCK_RECORD")) records[ValueOf(record, 2)] = ValueOf(record, 5);
@@ -74,7 +75,7 @@ TEST(DXFWriterObjects, AMinimalDocumentByVersion)
   const char* spaces[] = {"*MODEL_SPACE", "*PAPER_SPACE"};
   for (size_t i = 0; i < 2; ++i) {
     EXPECT_EQ(ValueOf(layouts[i], 5), ValuesOf(layoutDictionary, 350)[i]);
-    EXPECT_EQ(ValueOf(layouts[i], 71), std::to_string(i + 1));
+    EXPECT_EQ(ValueOf(layouts[i], 71), std::to_string(i));
     EXPECT_EQ(ValuesOf(layouts[i], 330).back(), records[spaces[i]]) << spaces[i];
     EXPECT_EQ((std::stoi(ValueOf(layouts[i], 70)) & 0x400) != 0, i == 0);
     EXPECT_EQ(ValuesOf(layouts[i], 100), (TNames{"AcDbPlotSettings", "AcDbLayout"}));
@@ -180,6 +181,7 @@ TEST(DXFWriterObjects, PageSetupsVariablesAndTheirClasses)
   TkvDXFEntity* setups = doc->NewNamedEntity(objectsSection, TkvDXFDictionary::StaticClass(), u"PLOTSETTINGS");
   auto* setup = EntityAs<TkvDXFPlotSettings>(doc->NewNamedEntity(setups, TkvDXFPlotSettings::StaticClass(), u"A3"));
   setup->SetPaperSize(u"ISO_A3");
+  setup->GetPlotSettingsData().CurrentStyleSheet = u"monochrome.ctb";
   TkvDXFEntity* variables =
       doc->NewNamedEntity(objectsSection, TkvDXFDictionary::StaticClass(), u"AcDbVariableDictionary");
   auto* oleFrame =
@@ -197,6 +199,9 @@ TEST(DXFWriterObjects, PageSetupsVariablesAndTheirClasses)
   const auto plotSettings = Records(objects, "PLOTSETTINGS");
   ASSERT_EQ(plotSettings.size(), 1u);
   EXPECT_EQ(ValueOf(plotSettings[0], 4), "ISO_A3");
+  EXPECT_EQ(ValueOf(plotSettings[0], 7), "monochrome.ctb");
+  // A layout without a style sheet writes none.
+  for (const auto& layout : Records(objects, "LAYOUT")) EXPECT_EQ(ValuesOf(layout, 7), TNames{});
   EXPECT_EQ(ValuesOf(RecordByHandle(objects, ValueOf(plotSettings[0], 330)), 3), (TNames{"A3"}));
   const auto raster = Records(objects, "RASTERVARIABLES");
   ASSERT_EQ(raster.size(), 1u);

@@ -87,10 +87,12 @@ inline std::vector<std::string> RecordNames(const std::vector<dxftest::TGroup>& 
 }
 
 // The groups of the model-space records of the ENTITIES section a writer of that version writes for the picture
-// (records with 67:1, such as the overall viewport of the paper layout, left out).
-inline std::vector<dxftest::TGroup> EntitiesOf(TkvCADImage& APicture, TkvDWGVersion AVersion)
+// (records with 67:1, such as the overall viewport of the paper layout, left out); AWarnings, when given, gets the
+// writer's warnings.
+inline std::vector<dxftest::TGroup> EntitiesOf(TkvCADImage& APicture, TkvDWGVersion AVersion,
+                                               std::vector<std::string>* AWarnings = nullptr)
 {
-  const auto groups = dxftest::Section(dxftest::Groups(dxftest::Write(APicture, AVersion)), "ENTITIES");
+  const auto groups = dxftest::Section(dxftest::Groups(dxftest::Write(APicture, AVersion, AWarnings)), "ENTITIES");
   std::vector<dxftest::TGroup> model;
   for (size_t i = 0; i < groups.size();) {
     size_t end = i + 1;

@@ -214,11 +214,12 @@ void DWG12Writer::AddStyle(std::string_view AName, std::string_view AFont)
   Styles.push_back(std::move(e));
 }
 
-void DWG12Writer::AddLType(std::string_view AName, const std::vector<double>& ADashes, int ACount)
+void DWG12Writer::AddLType(std::string_view AName, const std::vector<double>& ADashes, int ACount,
+                           std::string_view ADescription)
 {
   DWG12TableEntry e;
   e.Name = AName;
-  e.Data.Fixed("", 48).RC(0).RC(static_cast<uint8_t>(ACount >= 0 ? ACount : static_cast<int>(ADashes.size())));
+  e.Data.Fixed(ADescription, 48).RC('A').RC(static_cast<uint8_t>(ACount >= 0 ? ACount : static_cast<int>(ADashes.size())));
   double length = 0;
   for (const double d : ADashes) length += d < 0 ? -d : d;
   e.Data.RD(length);

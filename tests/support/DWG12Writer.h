@@ -110,7 +110,8 @@ public:
   void AddLayer(std::string_view AName, int16_t AColor, uint16_t ALType = 0, uint8_t AFlags = 0);
   void AddStyle(std::string_view AName, std::string_view AFont = "txt");
   // ACount is the stored dash count (more values than 12 may be stored).
-  void AddLType(std::string_view AName, const std::vector<double>& ADashes, int ACount = -1);
+  void AddLType(std::string_view AName, const std::vector<double>& ADashes, int ACount = -1,
+                std::string_view ADescription = {});
   void AddVPort(std::string_view AName, double AViewHeight = 10);
 
   // The file.

@@ -27,6 +27,8 @@ struct EntityCommon {
   uint64_t LineType = 0;  // R2000 on with flags 3; R13, R14 when not 0
   uint64_t ColorBook = 0;
   std::vector<uint8_t> Graphics;  // proxy graphics, when not empty
+  uint64_t PlotStyle = 0;         // R2000 on: a plot style of the entity's own (flags 3) when not 0
+  uint64_t Material = 0;          // R2007 on: a material of the entity's own (flags 3) when not 0
 };
 
 using EntityWrite = std::function<void(DWGRecordWriter&)>;
@@ -54,8 +56,8 @@ inline std::vector<uint8_t> EntityRecord(TkvDWGVersion V, int32_t AType, uint64_
   if (C.ColorFlags & 0x2000) d.BL(C.Transparency);
   d.BD(1.0);
   if (V >= acR2000) d.BB(C.LineTypeFlags);
-  if (V >= acR2007) d.BB(0), d.RC(0);
-  if (V >= acR2000) d.BB(0);
+  if (V >= acR2007) d.BB(C.Material != 0 ? 3 : 0), d.RC(0);
+  if (V >= acR2000) d.BB(C.PlotStyle != 0 ? 3 : 0);
   if (V >= acR2010) d.B(false), d.B(false), d.B(false);
   d.BS(C.Invisible);
   if (V >= acR2000) d.RC(static_cast<uint8_t>(C.LineWeightIndex));
@@ -74,6 +76,8 @@ inline std::vector<uint8_t> EntityRecord(TkvDWGVersion V, int32_t AType, uint64_
     w.H(5, C.Layer);
     if (C.LineTypeFlags == 3) w.H(5, C.LineType);
   }
+  if (V >= acR2000 && C.PlotStyle != 0) w.H(5, C.PlotStyle);
+  if (V >= acR2007 && C.Material != 0) w.H(5, C.Material);
   if (AHandles) AHandles(w);
   return w.Record();
 }

@@ -1013,16 +1013,30 @@ VERTEX_KINDS = {  # kind of the polyline (or "face", a polyface mesh's face reco
 
 
 def dxf_records(path):
-    """The records of an ASCII DXF file as (name, [(code, value), ...]), values as text (Latin-1 for the bytes)."""
+    """The records of a DXF file as (name, [(code, value), ...]), values as text: of an ASCII file Latin-1 for the
+    bytes; of a binary file as ezdxf's binary tag loader decodes them, numbers as written by str, binary data in
+    upper-case hexadecimal."""
     with open(path, "rb") as f:
-        lines = f.read().split(b"\n")
-    record = None
-    for i in range(0, len(lines) - 1, 2):
+        data = f.read()
+    if data.startswith(b"AutoCAD Binary DXF"):
+        from ezdxf.lldxf.tagger import binary_tags_loader
         try:
-            code = int(lines[i])
-        except ValueError:
+            pairs = [(tag.code, tag.value if isinstance(tag.value, str) else
+                      tag.value.hex().upper() if isinstance(tag.value, (bytes, bytearray)) else str(tag.value))
+                     for tag in binary_tags_loader(data)]
+        except Exception:  # a damaged file: its records up to the damage are not worth a guess
             return
-        value = lines[i + 1].rstrip(b"\r").decode("latin-1")
+    else:
+        lines = data.split(b"\n")
+        pairs = ((lines[i], lines[i + 1]) for i in range(0, len(lines) - 1, 2))
+    record = None
+    for code, value in pairs:
+        if isinstance(code, bytes):
+            try:
+                code = int(code)
+            except ValueError:
+                return
+            value = value.rstrip(b"\r").decode("latin-1")
         if code == 0:
             if record is not None:
                 yield record

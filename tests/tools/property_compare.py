@@ -32,9 +32,18 @@ What is compared:
   - table entries (LAYER, LTYPE with its pattern, STYLE, DIMSTYLE, UCS, VIEW, VPORT, APPID) by upper-cased name;
   - header variables (kind HEADER, the variable as attribute), those of either file (one a file lacks is absent:
     None);
-  - the objects of the named-object dictionary tree and of every extension dictionary, by dictionary path and name
-    (upper-cased, as the program that reads them matches them):
-    their kind, and an XRECORD's values (kind XRECORD, attribute "values").
+  - the objects of the named-object dictionary tree and of every extension dictionary (the root dictionary "/" and
+    each extension dictionary "KEY/{xdict}" included), by dictionary path and name (upper-cased, as the program that
+    reads them matches them), as entities are compared: their kind, every DXF attribute ezdxf parses, the data it
+    keeps outside them (an XRECORD's values, a multiline style's elements, a material's matrices, a visual style's
+    data, a group's entities, ...), their extended data; an object of a kind ezdxf does not model by its tags in
+    order ("tags"); a dictionary that gives a key more than once (without case) has the attribute "(duplicate key)",
+    those keys (ezdxf keeps only the last of them); an object the file does not hold, which ezdxf made on loading (the
+    dictionaries, layouts and styles of a drawing it reads from an R12 file), is left out;
+  - the application-defined groups of every entity, object, table entry and block record (102 {NAME ... 102 }, in
+    any subclass, as the file gives them; "appdata:NAME"), but {ACAD_REACTORS and {ACAD_XDICTIONARY, whose targets
+    are compared where they stand, and the data of an XRECORD (its values);
+  - the THUMBNAILIMAGE section (kind THUMBNAILIMAGE: its "size" and its "bytes"), where a file has one.
 A value present in one file and absent in the other is compared with the attribute's DXF default where ezdxf has one.
 
 The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
@@ -61,6 +70,7 @@ conditions separated by ";", all of which must hold:
   like:PATTERN  both values, as printed and upper-cased, match PATTERN
   key:PATTERNS  the entity's handle (or the key it is matched by: a name, a dictionary path, "BLOCK#KIND#N(numbered)" for
                 one the reference gives no handle) matches one of the patterns (separated by ",")
+  notkey:PATTERNS  the key matches none of the patterns
   block:PATTERN the block of the entity (keyed alike) in either file, by its upper-cased name, matches PATTERN
   generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
                 handle under which both files hold an entity: the conversion numbered it after all it read
@@ -88,6 +98,7 @@ Exit 0 (1 on a wrong command line).
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf), never a python found first on PATH.
 """
 import fnmatch
+import hashlib
 import math
 import os
 import re
@@ -96,7 +107,8 @@ from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # (load: the one loader of the tools, binary DXF, then recover; is_r12_form: the writer's rule of R12 names)
-from drawing_compare import is_r12_form, load, mtext_sections, name_in_file, strict_check  # noqa: E402
+from drawing_compare import dxf_records, is_r12_form, load, mtext_sections, name_in_file, strict_check  # noqa: E402
+from ezdxf.entities import DXFTagStorage  # noqa: E402
 
 # Handles (group codes) whose value names another object.
 HANDLE_CODES = set(range(320, 370)) | set(range(390, 400)) | {105, 480, 481, 1005}
@@ -105,12 +117,76 @@ DEGREES = {"rotation", "start_angle", "end_angle", "oblique", "oblique_angle", "
            "pattern_angle", "view_twist_angle", "horizontal_direction", "text_direction_angle"}
 RADIANS = {("ELLIPSE", "start_param"), ("ELLIPSE", "end_param")}
 LAYOUT_NAMES = ("*MODEL_SPACE", "*PAPER_SPACE")
+# The kinds of dictionary whose entries the tree walk follows.
+DICTIONARIES = ("DICTIONARY", "ACDBDICTIONARYWDFLT")
+# The application-defined groups whose targets are compared where they stand (extension dictionary, owner), not as
+# groups of their own.
+OWN_GROUPS = ("{ACAD_REACTORS", "{ACAD_XDICTIONARY")
 
 
 def is_anonymous(name):
     name = str(name)
     name = name.split(":", 1)[1] if ":" in name else name
     return name.startswith("*") and not name.upper().startswith(LAYOUT_NAMES)
+
+
+def tag_value(code, value):
+    """A group's value read from the file's text: a whole number or a number where it reads as one, else the text."""
+    for kind in (int, float):
+        try:
+            return kind(value)
+        except ValueError:
+            pass
+    return value
+
+
+class FileTags:
+    """What the comparison reads from the file's records itself, where ezdxf keeps no attribute of it or keeps one of
+    several: the keys of each dictionary as given (ezdxf keeps the last of a key given twice), the
+    application-defined groups of each record (ezdxf reads only those before a record's first subclass marker) and
+    the THUMBNAILIMAGE section; and the handles of its records."""
+
+    def __init__(self, path, encoding):
+        self.handles = set()  # the handles (upper-cased) the file's records give themselves
+        self.keys = {}  # a dictionary's handle (upper-cased) -> its keys, upper-cased, in the file's order
+        self.groups = {}  # a record's handle (upper-cased) -> [(NAME, [(code, text), ...]), ...]
+        self.thumbnail = None  # (size, the image's bytes) of the file's THUMBNAILIMAGE section
+        with open(path, "rb") as f:
+            binary = f.read(18) == b"AutoCAD Binary DXF"
+
+        def text(value):  # an ASCII file's value, read as Latin-1, in the file's code page
+            return value if binary else value.encode("latin-1").decode(encoding or "cp1252", errors="replace")
+
+        for name, groups in dxf_records(path):
+            if name == "SECTION":
+                if any(code == 2 and value.strip() == "THUMBNAILIMAGE" for code, value in groups):
+                    size = next((tag_value(90, value) for code, value in groups if code == 90), None)
+                    try:
+                        data = bytes.fromhex("".join(value.strip() for code, value in groups if code == 310))
+                    except ValueError:
+                        data = b"(not hexadecimal)"
+                    self.thumbnail = (size, data)
+                continue
+            handle = next((value.strip().upper() for code, value in groups if code in (5, 105)), None)
+            if handle is None:
+                continue
+            self.handles.add(handle)
+            if name in DICTIONARIES:
+                self.keys[handle] = [text(value).upper() for code, value in groups if code == 3]
+            app, markers = None, 0
+            for code, value in groups:
+                if code == 1001:
+                    break  # extended data
+                markers += code == 100
+                if code != 102:
+                    if app is not None:
+                        app[1].append((code, text(value)))
+                elif value.startswith("{") and not (name == "XRECORD" and markers):  # an XRECORD's data holds its own
+                    app = None if value.strip() in OWN_GROUPS else (text(value)[1:].strip().upper(), [])
+                    if app is not None:
+                        self.groups.setdefault(handle, []).append(app)
+                else:
+                    app = None
 
 
 class Drawing:
@@ -130,6 +206,7 @@ class Drawing:
         self.built = {}
         self.entity_blocks = {}  # an entity's key (by handle or by place) -> the upper-cased name of its block
         self.in_file = name_in_file(self.doc, path)
+        self.tags = FileTags(path, getattr(self.doc, "encoding", None))
 
     def seed(self):
         """The first handle the file leaves free ($HANDSEED), as a number (None when it names none)."""
@@ -167,7 +244,7 @@ class Drawing:
             target = self.db.get(target) if isinstance(target, str) else target
             if target is None:
                 continue
-            if target.dxftype() == "DICTIONARY":
+            if target.dxftype() in DICTIONARIES:
                 self.path_names(target, path + "/" + name)
             elif target.dxf.handle not in self.paths:
                 self.paths[target.dxf.handle] = path + "/" + name
@@ -203,7 +280,13 @@ class Drawing:
             values[name] = value
         return values
 
-    def xdata(self, e, values):
+    def extended(self, e, values):
+        """Adds the record's extended data ("xdata:APP") and its application-defined groups ("appdata:NAME", the
+        group's values in order, handles by what they name)."""
+        handle = str(e.dxf.get("handle", "")).upper() if hasattr(e, "dxf") else ""
+        for name, tags in self.tags.groups.get(handle, ()):
+            values["appdata:" + name] = [(code, self.named(value.strip().upper()) if code in HANDLE_CODES else
+                                          tag_value(code, value)) for code, value in tags]
         try:
             data = e.xdata.data if e.xdata else {}
         except AttributeError:
@@ -232,7 +315,10 @@ class Drawing:
             dictionary = e.get_extension_dict().dictionary
         except Exception:
             return
-        self.dictionary_tree(dictionary, path + "/{xdict}")
+        key = path + "/{xdict}"
+        self.paths.setdefault(dictionary.dxf.handle, key)
+        self.items[("OBJECT", key)] = (dictionary.dxftype(), self.object_values(dictionary), dictionary)
+        self.dictionary_tree(dictionary, key)
 
     def dictionary_tree(self, dictionary, path, seen=None):
         seen = set() if seen is None else seen
@@ -247,21 +333,46 @@ class Drawing:
                 self.items[("OBJECT", key)] = ("(dangling)", {}, None)
                 continue
             kind = target.dxftype()
-            values = {}
-            if kind == "XRECORD":
-                values["values"] = [(t.code, self.named(t.value) if t.code in HANDLE_CODES else t.value)
-                                    for t in target.tags]
-            self.xdata(target, values)
-            self.items[("OBJECT", key)] = (kind, values, target)
-            if kind == "DICTIONARY":
+            if hasattr(target, "dxf"):
+                if not self.held(target):
+                    continue
+                self.paths.setdefault(target.dxf.handle, key)  # an extension dictionary's objects by their path
+            self.items[("OBJECT", key)] = (kind, self.object_values(target), target)
+            if kind in DICTIONARIES:
                 self.dictionary_tree(target, key, seen)
             self.extension_objects(target, key)
+
+    def object_values(self, target):
+        """An object's attributes, the data ezdxf keeps outside them (object_data), a kind ezdxf does not model by its
+        tags in order ("tags"), the keys a dictionary gives more than once ("(duplicate key)"), its extended data and
+        application-defined groups."""
+        if not hasattr(target, "dxf"):
+            return {"(unreadable)": "no attributes"}
+        values = self.attributes(target)
+        kind = target.dxftype()
+        if kind == "XRECORD":
+            values["values"] = [(t.code, self.named(t.value) if t.code in HANDLE_CODES else t.value)
+                                for t in target.tags]
+        elif isinstance(target, DXFTagStorage):
+            tags = [tag for subclass in target.xtags.subclasses[1:] for tag in subclass]
+            for embedded in getattr(target, "embedded_objects", None) or ():
+                tags.extend(embedded)
+            values["tags"] = [(t.code, self.named(t.value) if t.code in HANDLE_CODES else t.value) for t in tags]
+        else:
+            values.update(object_data(target, self.named))
+        if kind in DICTIONARIES:
+            keys = self.tags.keys.get(target.dxf.handle.upper(), [])
+            twice = sorted({key for key in keys if keys.count(key) > 1})
+            if twice:
+                values["(duplicate key)"] = twice
+        self.extended(target, values)
+        return values
 
     # -- entities ----------------------------------------------------------------------------------------------------
     def entity_values(self, e):
         values = self.attributes(e)
         values.update(geometry(e))
-        self.xdata(e, values)
+        self.extended(e, values)
         return values
 
     def add_entity(self, e, key):
@@ -323,7 +434,7 @@ class Drawing:
                 key = "*PAPER_SPACE:" + self.named(block.block_record.dxf.get("layout", "0"))
             values = {"block:" + k: v for k, v in self.attributes(block.block).items()}
             values.update({"record:" + k: v for k, v in self.attributes(block.block_record).items()})
-            self.xdata(block.block_record, values)
+            self.extended(block.block_record, values)
             self.items[("BLOCK", key)] = ("BLOCK", values, {"block:": block.block, "record:": block.block_record})
             self.extension_objects(block.block_record, "BLOCK:" + str(key))
         for table in (self.doc.layers, self.doc.linetypes, self.doc.styles, self.doc.dimstyles, self.doc.ucs,
@@ -342,7 +453,7 @@ class Drawing:
                         values["pattern"] = [(t.code, t.value) for t in entry.pattern_tags.tags]
                     except Exception:
                         pass
-                self.xdata(entry, values)
+                self.extended(entry, values)
                 self.items[("TABLE", key)] = (kind, values, entry)
                 self.extension_objects(entry, key)
 
@@ -353,8 +464,51 @@ class Drawing:
             values[name] = value
         self.items[("HEADER", "")] = ("HEADER", values, None)
 
+    def held(self, target):
+        """Whether the file holds the object itself: ezdxf makes the dictionaries and objects a drawing requires (the
+        root dictionary, layouts, materials, styles) where a file lacks them (an R12 file, one without an OBJECTS
+        section), with values of its own; those it made are left out, with what they hold."""
+        return target.dxf.handle.upper() in self.tags.handles
+
     def objects(self):
-        self.dictionary_tree(self.doc.rootdict, "")
+        root = self.doc.rootdict
+        if not self.held(root):
+            return
+        self.items[("OBJECT", "/")] = (root.dxftype(), self.object_values(root), root)
+        self.dictionary_tree(root, "")
+        if self.tags.thumbnail is not None:
+            size, data = self.tags.thumbnail
+            self.items[("THUMBNAIL", "")] = ("THUMBNAILIMAGE", {
+                "size": size, "bytes": f"{len(data)} bytes, sha1 {hashlib.sha1(data).hexdigest()}"}, None)
+
+
+def object_data(e, named):
+    """The data of an object that ezdxf keeps outside its DXF attributes, handles by what they name."""
+    t = e.dxftype()
+    out = {}
+    try:
+        if t == "MLINESTYLE":
+            out["elements"] = [(x.offset, x.color, x.linetype) for x in e.elements]
+        elif t == "MATERIAL":
+            for name, matrix in sorted(vars(e).items()):
+                if name.endswith("_matrix") and matrix is not None:
+                    out[name] = [tuple(row) for row in matrix.rows()]
+        elif t == "VISUALSTYLE":
+            out["acad_xdata"] = [(tag.code, tag.value) for tag in e.acad_xdata or ()]
+        elif t == "GROUP":
+            out["entities"] = [named(h) for h in e.handles()]
+        elif t == "SORTENTSTABLE":
+            out["table"] = [(named(h), str(sort).upper()) for h, sort in e]
+        elif t in ("IDBUFFER", "FIELDLIST", "LAYER_FILTER"):
+            out["handles"] = [named(h) for h in e.handles]
+        elif t == "GEODATA":
+            for name in ("source_vertices", "target_vertices", "faces", "coordinate_system_definition"):
+                value = getattr(e, name, None)
+                if value is not None:
+                    out[name] = value if isinstance(value, str) else [tuple(v) for v in value]
+    except Exception as exc:  # data ezdxf could not give: the reason is the value
+        out["(unreadable)"] = str(exc)
+    return out
 
 
 def geometry(e):
@@ -584,6 +738,8 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
     if c.startswith("key:"):
         return any(fnmatch.fnmatchcase(key, p) for p in c[4:].split(","))
+    if c.startswith("notkey:"):
+        return not any(fnmatch.fnmatchcase(key, p) for p in c[7:].split(","))
     if c == "generated":
         handle = key.split("/")[0]
         return (above is not None and handle != "" and all(ch in "0123456789ABCDEF" for ch in handle) and
@@ -733,6 +889,27 @@ def report(totals, show_all):
             write("\t".join(["unused"] + row[:5]))
 
 
+def edit(path, change):
+    with open(path, encoding="utf-8") as f:
+        content = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(change(content))
+
+
+def file_additions(content, dictionary, value, thumbnail):
+    """An ezdxf file's text with an object of a kind ezdxf does not model (MYOBJECT, its text VALUE) as entry MINE of
+    DICTIONARY, and a THUMBNAILIMAGE section of the bytes THUMBNAIL (hexadecimal)."""
+    handle, owner = "FFF0", dictionary.dxf.handle
+    head = f"  0\nDICTIONARY\n  5\n{owner}\n"
+    at = content.index(head)
+    at = content.index("100\nAcDbDictionary\n", at) + len("100\nAcDbDictionary\n")
+    content = content[:at] + f"  3\nMINE\n350\n{handle}\n" + content[at:]
+    record = f"  0\nMYOBJECT\n  5\n{handle}\n330\n{owner}\n100\nAcDbMyObject\n  1\n{value}\n340\n{owner}\n"
+    end = content.rindex("  0\nENDSEC\n")
+    section = f"  0\nSECTION\n  2\nTHUMBNAILIMAGE\n 90\n{len(thumbnail) // 2}\n310\n{thumbnail}\n  0\nENDSEC\n"
+    return content[:end] + record + "  0\nENDSEC\n" + section + content[end + len("  0\nENDSEC\n"):]
+
+
 def selftest():
     """The comparison of a drawing with a copy changed in known ways finds those changes and no others."""
     import tempfile
@@ -746,10 +923,21 @@ def selftest():
         line.set_xdata("MYAPP", [(1000, "tag"), (1040, 2.5)])
         text = msp.add_text("gone")
         polyline = msp.add_lwpolyline([(0, 0), (10, 0), (10, 10)])
-        record = doc.rootdict.add_new_dict("MYDICT").add_xrecord("REC")
+        mydict = doc.rootdict.add_new_dict("MYDICT")
+        record = mydict.add_xrecord("REC")
         record.reset([(1, "value"), (40, 1.0)])
+        mydict.add_xrecord("OTHER")
+        image = doc.add_image_def("image.png", (640, 360))
+        variable = doc.rootdict.add_dict_var("MYVAR", "1")
+        style = doc.mline_styles.new("MYSTYLE")
+        style.elements.append(0.5, 1)
+        style.elements.append(-0.5, 2)
+        line.set_app_data("MYAPP", [(1, "first"), (330, line.dxf.handle)])
+        record.set_app_data("MYAPP", [(1, "first")])
         reference = os.path.join(folder, "reference.dxf")
         doc.saveas(reference)
+        # Both files hold an object of a kind ezdxf does not model (kept as its tags) and a thumbnail.
+        edit(reference, lambda t: file_additions(t, mydict, "first", "01020304"))
         line.dxf.color = 2  # a value
         line.dxf.thickness = 2.0  # a value the reference does not hold, accepted below
         text.destroy()  # an entity
@@ -760,8 +948,19 @@ def selftest():
         doc.layers.get("Walls").dxf.name = "WALLS"  # name case, accepted below
         line.dxf.layer = "WALLS"
         msp.add_point((5, 5))  # an entity added in model space, accepted below by its block
+        image.dxf.filename = "other.png"  # an object's attribute
+        variable.set_xdata("MYAPP", [(1000, "new")])  # an object's extended data
+        style.elements.elements.pop()
+        style.elements.append(-0.25, 2)  # an object's data outside its attributes
+        mydict.discard("OTHER")
+        mydict.add_new_dict("OTHER")  # an entry of another kind
+        line.set_app_data("MYAPP", [(1, "second"), (330, line.dxf.handle)])  # an entity's application group
+        record.set_app_data("MYAPP", [(1, "second")])  # an object's application group
         converted = os.path.join(folder, "converted.dxf")
         doc.saveas(converted)
+        # The object ezdxf keeps as its tags with another value, another thumbnail and a key given twice.
+        entry = f"  3\nREC\n350\n{record.dxf.handle}\n"
+        edit(converted, lambda t: file_additions(t, mydict, "second", "01020305").replace(entry, entry + entry, 1))
         table = [["by design", "*", "LAYER", "name", "case", "name case"],
                  ["by design", "*", "LINE", "layer", "case", "name case"],
                  ["by design", "*", "HEADER", "$*", "any", "ezdxf writes the header anew"],
@@ -771,7 +970,8 @@ def selftest():
                  ["by design", "*", "LINE", "color", "bits:1", "takes nothing: 1 and 2 differ in bit 2"],
                  ["by design", "*", "LWPOLYLINE", "flags", "bits:1", "the closed flag"],
                  ["by design", "*", "POINT", "(added)", "block:*PAPER_SPACE", "takes nothing: the point is in model space"],
-                 ["by design", "*", "POINT", "(added)", "block:*MODEL_SPACE;generated", "an entity added in model space"]]
+                 ["by design", "*", "POINT", "(added)", "block:*MODEL_SPACE;generated", "an entity added in model space"],
+                 ["by design", "*", "DICTIONARYVAR", "value", "key:/EZDXF_META/*", "ezdxf stamps the time of writing"]]
         totals = Totals(table)
         reference_drawing = Drawing(reference)
         # A next free handle past the point's: the point is keyed by its handle, as in a file whose authoring program
@@ -780,12 +980,15 @@ def selftest():
         compare_drawings("test", reference_drawing, Drawing(converted), totals)
         found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
         expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
-                    ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1}
+                    ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1, ("IMAGEDEF", "filename"): 1,
+                    ("DICTIONARYVAR", "xdata:MYAPP"): 1, ("DICTIONARY", "(duplicate key)"): 1,
+                    ("XRECORD", "(kind)"): 1, ("LINE", "appdata:MYAPP"): 1, ("XRECORD", "appdata:MYAPP"): 1,
+                    ("MYOBJECT", "tags"): 1, ("THUMBNAILIMAGE", "bytes"): 1, ("MLINESTYLE", "elements"): 1}
         accepted = {(k, a) for (_, lst, k, a) in totals.rows if lst == "by design"}
         ok = (found == expected and
               {("LAYER", "name"), ("LINE", "layer"), ("LINE", "thickness"), ("LWPOLYLINE", "flags"),
                ("POINT", "(added)")} <= accepted and
-              totals.used == {0, 1, 2, 4, 7, 9})
+              totals.used == {0, 1, 2, 4, 7, 9, 10})
         print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
         # A file of R2.10, which names its version by release and has no handles, beside an R12 copy with handles:
         # the lines are matched by place, so none differs.

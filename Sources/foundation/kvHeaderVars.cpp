@@ -1,0 +1,112 @@
+#include "foundation/kvHeaderVars.h"
+
+#include <algorithm>
+
+#include "foundation/kvSysUtils.h"
+
+TkvHeaderValue TkvHeaderValue::OfText(int16_t ACode, const UnicodeString& AText)
+{
+  TkvHeaderValue v;
+  v.Code = ACode;
+  v.Kind = hvText;
+  v.Text = AText;
+  return v;
+}
+
+TkvHeaderValue TkvHeaderValue::OfInteger(int16_t ACode, int64_t AValue)
+{
+  TkvHeaderValue v;
+  v.Code = ACode;
+  v.Kind = hvInteger;
+  v.Integer = AValue;
+  return v;
+}
+
+TkvHeaderValue TkvHeaderValue::OfReal(int16_t ACode, double AValue)
+{
+  TkvHeaderValue v;
+  v.Code = ACode;
+  v.Kind = hvReal;
+  v.Real = AValue;
+  return v;
+}
+
+TkvHeaderValue TkvHeaderValue::OfPoint(int16_t ACode, const TFPoint& APoint, bool A3D)
+{
+  TkvHeaderValue v;
+  v.Code = ACode;
+  v.Kind = hvPoint;
+  v.Point = APoint;
+  v.Point3D = A3D;
+  return v;
+}
+
+TkvHeaderValue TkvHeaderValue::OfHandle(int16_t ACode, uint64_t AHandle)
+{
+  TkvHeaderValue v;
+  v.Code = ACode;
+  v.Kind = hvHandle;
+  v.Handle = AHandle;
+  return v;
+}
+
+double TkvHeaderValue::AsNumber(double ADefault) const
+{
+  switch (Kind) {
+    case hvInteger: return static_cast<double>(Integer);
+    case hvReal: return Real;
+    case hvHandle: return static_cast<double>(Handle);
+    case hvText: {
+      double value = 0;
+      return TryStrToFloat(Text, value) ? value : ADefault;
+    }
+    case hvPoint: break;
+  }
+  return ADefault;
+}
+
+const TkvHeaderVariable* TkvHeaderVariables::Find(std::u16string_view AName) const
+{
+  const auto it = std::find_if(FItems.begin(), FItems.end(),
+                               [AName](const TkvHeaderVariable& AItem) { return SameText(AItem.Name, AName); });
+  return it == FItems.end() ? nullptr : &*it;
+}
+
+TkvHeaderVariable& TkvHeaderVariables::Set(std::u16string_view AName)
+{
+  if (TkvHeaderVariable* found = Find(AName)) {
+    found->Values.clear();
+    return *found;
+  }
+  FItems.push_back({UpperCase(AName), {}});
+  return FItems.back();
+}
+
+void TkvHeaderVariables::Set(std::u16string_view AName, const TkvHeaderValue& AValue)
+{
+  Set(AName).Values.push_back(AValue);
+}
+
+void TkvHeaderVariables::Remove(std::u16string_view AName)
+{
+  std::erase_if(FItems, [AName](const TkvHeaderVariable& AItem) { return SameText(AItem.Name, AName); });
+}
+
+double TkvHeaderVariables::Number(std::u16string_view AName, double ADefault) const
+{
+  const TkvHeaderVariable* item = Find(AName);
+  return item && !item->Values.empty() ? item->Values.front().AsNumber(ADefault) : ADefault;
+}
+
+UnicodeString TkvHeaderVariables::Text(std::u16string_view AName, const UnicodeString& ADefault) const
+{
+  const TkvHeaderVariable* item = Find(AName);
+  return item && !item->Values.empty() && item->Values.front().Kind == hvText ? item->Values.front().Text : ADefault;
+}
+
+TFPoint TkvHeaderVariables::Point(std::u16string_view AName, const TFPoint& ADefault) const
+{
+  const TkvHeaderVariable* item = Find(AName);
+  return item && !item->Values.empty() && item->Values.front().Kind == hvPoint ? item->Values.front().Point
+                                                                                : ADefault;
+}
