@@ -9,7 +9,6 @@
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
-#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvGeometry.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvHandleMap.h"

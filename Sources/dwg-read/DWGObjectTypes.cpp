@@ -4,6 +4,7 @@
 #include <array>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvEntityGroups.h"
 #include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGEntityKinds.h"
 #include "dwg-read/DWGEntityKinds2.h"

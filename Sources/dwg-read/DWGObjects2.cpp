@@ -3,6 +3,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvSortEnts.h"
 #include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGEntityKinds.h"

@@ -457,12 +457,13 @@ void TkvCADtoDWG::PrepareCreatedElements()
     if (handle == 0) handle = NextHandle();
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, kvDWGDictionaryNames[i], handle);
   }
-  // The dictionaries of the table styles, the page setups and the colour-book colours, when there are any.
+  // The dictionaries of the table styles, the page setups and the colour-book colours, when there are any (the two
+  // latter also when the drawing's dictionary holds data of its own).
   if (HasTableStyles())
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, u"ACAD_TABLESTYLE", NextHandle());
-  if (!PageSetups().empty())
+  if (!PageSetups().empty() || StandardDictionaryHoldsData(u"ACAD_PLOTSETTINGS"))
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, u"ACAD_PLOTSETTINGS", NextHandle());
-  if (!BookColors().empty())
+  if (!BookColors().empty() || StandardDictionaryHoldsData(u"ACAD_COLOR"))
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, u"ACAD_COLOR", NextHandle());
 
   TkvDXFLayout* second = GetSecondLayout();

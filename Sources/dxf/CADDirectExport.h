@@ -348,6 +348,9 @@ public:
   const TkvDXFEntity* StandardEntryOf(const UnicodeString& AName) const;
   // The XRECORD trees they hold, each once: the writer's record lists them too.
   std::vector<TkvDXFEntity*> StandardXRecordEntries(const UnicodeString& AName) const;
+  // Whether the drawing's standard dictionary AName holds something the writer's record of it keeps when the writer
+  // has no objects of its own to list there: XRECORDs, extended data or an extension dictionary.
+  bool StandardDictionaryHoldsData(const UnicodeString& AName) const;
   // The record for the standard dictionary AName is written under AHandle: a handle in an XRECORD to the drawing's own
   // dictionary of that name (StandardEntriesOf) names it.
   void NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle);

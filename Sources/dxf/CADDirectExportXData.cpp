@@ -220,6 +220,13 @@ std::vector<TkvDXFEntity*> TkvCADDirectExport::StandardXRecordEntries(const Unic
   return trees;
 }
 
+bool TkvCADDirectExport::StandardDictionaryHoldsData(const UnicodeString& AName) const
+{
+  for (const TkvDXFEntity* entry : StandardEntriesOf(AName))
+    if (entry->GetXData() || XDictionaryToWrite(entry) || !XRecordTreeEntries(entry).empty()) return true;
+  return false;
+}
+
 void TkvCADDirectExport::NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle)
 {
   for (const TkvDXFEntity* own : StandardEntriesOf(AName))

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvEntityGroups.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvMLines.h"
@@ -97,12 +98,13 @@ void TkvCADtoDXF::WriteDXFObjects()
     NoteStandardDictionary(AName, AHandle);
   };
   if (!imageDefs.empty()) entry(u"ACAD_IMAGE_DICT", imageDict);
-  if (!bookColors.empty() || holdsXRecords(u"ACAD_COLOR")) entry(u"ACAD_COLOR", colorDict);
+  if (!bookColors.empty() || StandardDictionaryHoldsData(u"ACAD_COLOR")) entry(u"ACAD_COLOR", colorDict);
   entry(u"ACAD_GROUP", groups);
   entry(u"ACAD_MATERIAL", materials);
   entry(u"ACAD_WIPEOUT_VARS", wipeout);
   entry(u"ACAD_MLINESTYLE", mlineStyles);
-  if (!pageSetups.empty() || holdsXRecords(u"ACAD_PLOTSETTINGS")) entry(u"ACAD_PLOTSETTINGS", plotSettings);
+  if (!pageSetups.empty() || StandardDictionaryHoldsData(u"ACAD_PLOTSETTINGS"))
+    entry(u"ACAD_PLOTSETTINGS", plotSettings);
   if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars);
   if (variables || FContentOleByImage || holdsXRecords(u"AcDbVariableDictionary"))
     entry(u"AcDbVariableDictionary", varDict);
