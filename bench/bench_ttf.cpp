@@ -13,18 +13,32 @@ namespace {
 
 const UnicodeString Sample = u"The quick brown fox jumps over the lazy dog 0123456789";
 
-// Glyph creation: a fresh cache per pass, so every character is outlined and tessellated again.
-void BM_MakeGlyphs(benchmark::State& state)
+// Glyph creation: a fresh cache of the face per pass, so every character of the text is outlined and tessellated
+// again.
+void MakeGlyphs(benchmark::State& state, const UnicodeString& face, const UnicodeString& text)
 {
   for (auto _ : state) {
     TkvTextGlyph cache;
-    cache.SetFontParams(u"DejaVu Sans", {});
-    cache.LoadedW("", Sample, DEFAULT_CHARSET, {}, u"DejaVu Sans");
+    cache.SetFontParams(face, {});
+    cache.LoadedW("", text, DEFAULT_CHARSET, {}, face);
     benchmark::DoNotOptimize(cache.HKoef());
   }
-  state.SetItemsProcessed(state.iterations() * int64_t(Sample.size()));
+  state.SetItemsProcessed(state.iterations() * int64_t(text.size()));
 }
+
+void BM_MakeGlyphs(benchmark::State& state) { MakeGlyphs(state, u"DejaVu Sans", Sample); }
 BENCHMARK(BM_MakeGlyphs)->Unit(benchmark::kMillisecond);
+
+// Glyphs a face lacks (200 Chinese characters in Liberation Sans), each made from the installed face that holds it;
+// the choice of each character's face is kept by the process after the first pass (which also sorts the installed
+// fonts once).
+void BM_MakeGlyphsFromSubstituteFaces(benchmark::State& state)
+{
+  UnicodeString text;
+  for (char16_t c = 0x4E00; c < 0x4E00 + 200; ++c) text += c;
+  MakeGlyphs(state, u"Liberation Sans", text);
+}
+BENCHMARK(BM_MakeGlyphsFromSubstituteFaces)->Unit(benchmark::kMillisecond);
 
 TkvTextGlyph& Loaded(const UnicodeString& text)
 {

@@ -393,13 +393,17 @@ void TkvDXFSpline::SetWeight(int AIndex, double AValue)
 
 void TkvDXFSpline::InterpolateFitPoints(int ASteps)
 {
-  TFPoint startTangent = FBeginningTangent;
-  TFPoint endTangent = FEndingTangent;
-  const bool hasStart = UsableTangent(startTangent);
-  const bool hasEnd = UsableTangent(endTangent);
+  InterpolateThrough(*FFit, FBeginningTangent, FEndingTangent, ASteps);
+}
+
+void TkvDXFSpline::InterpolateThrough(const TFPointList& APoints, TFPoint AStartTangent, TFPoint AEndTangent,
+                                      int ASteps)
+{
+  const bool hasStart = UsableTangent(AStartTangent);
+  const bool hasEnd = UsableTangent(AEndTangent);
 
   std::vector<TFPoint> p;
-  DistinctFitPoints(*FFit, p, FLen);
+  DistinctFitPoints(APoints, p, FLen);
   const int n = static_cast<int>(p.size());
   FPolyPoints.Clear();
   if (n < 2) return;
@@ -426,7 +430,7 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
   std::vector<TFPoint> b(static_cast<size_t>(n) + 1, TFPoint{});
   if (hasStart) {
     a[1] = 0;
-    b[1] = ScalePoint(startTangent, FLen);
+    b[1] = ScalePoint(AStartTangent, FLen);
   } else {
     a[1] = -0.5;
     b[1] = ScalePoint(SubtractPoint(p[1], p[0]), 1.5 / h[0]);
@@ -443,7 +447,7 @@ void TkvDXFSpline::InterpolateFitPoints(int ASteps)
   }
   if (hasEnd) {
     a[n] = 0;
-    b[n] = ScalePoint(endTangent, FLen);
+    b[n] = ScalePoint(AEndTangent, FLen);
   } else {
     const TFPoint e = ScalePoint(SubtractPoint(p[n - 1], p[n - 2]), 3 / h[n - 2]);
     a[n] = 0;

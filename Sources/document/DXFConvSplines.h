@@ -143,6 +143,9 @@ public:
 
   // The fit-point interpolation with ASteps points a span (see the top of the file).
   void InterpolateFitPoints(int ASteps);
+  // The same interpolation through APoints (points equal to the one before them taken once) with the end tangents
+  // given (a zero vector: a natural end), into the polyline points; Length becomes the points' chord length.
+  void InterpolateThrough(const TFPointList& APoints, TFPoint AStartTangent, TFPoint AEndTangent, int ASteps);
   // The curve of ThroughFitPoints (chord-length parameters) with ASteps parts a knot span, as a spline of a degree
   // other than 3 held by its fit points is drawn; false, nothing changed, where that curve cannot be made.
   bool TessellateFitFrame(int ASteps);

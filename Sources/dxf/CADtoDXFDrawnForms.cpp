@@ -21,6 +21,7 @@
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvText.h"
 #include "text/DXFConvTextStyles.h"
+#include "text/MText.h"
 
 namespace {
 
@@ -405,11 +406,9 @@ UnicodeString MTextCodesAsText(std::u16string_view AValue)
       case u'S': {
         // A stacked fraction "\Sa^b;" reads a/b.
         const size_t end = argumentEnd(i + 2);
-        for (size_t k = i + 2; k < end; ++k) {
-          const char16_t s = AValue[k];
-          if (s == u';') break;
-          text += s == u'^' || s == u'#' ? u'/' : s;
-        }
+        std::u16string_view parts = AValue.substr(i + 2, end - i - 2);
+        if (!parts.empty() && parts.back() == u';') parts.remove_suffix(1);
+        text += MTextStackAsText(parts);
         i = end;
         break;
       }

@@ -1,10 +1,12 @@
 // The leader entity.
 #include "entities/DXFConvLeaders.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvPolylines.h"
 #include "document/DXFConvRoutines.h"
 #include "entities/DXFConvArrows.h"
 #include "foundation/ExtData.h"
@@ -91,6 +93,7 @@ void TkvDXFLeader::Loaded(TkvDXFConverter* AConverter)
     }
     for (int i = 0; i < 3; ++i) AddKnot(sum);
   }
+  FPathParts = std::max(2, CurvePartsOf(AConverter, true));
   TkvDXFSpline::Loaded(AConverter);
   BuildArrow(AConverter, direction);
 }
@@ -98,9 +101,16 @@ void TkvDXFLeader::Loaded(TkvDXFConverter* AConverter)
 void TkvDXFLeader::CalcPolyPoints()
 {
   TkvDXFSpline::CalcPolyPoints();
-  if (!FIsSpline || ControlCount() <= 3 || FPolyPoints.Count() == 0) return;
+  if (!FIsSpline || ControlCount() < 2) return;
+  // The curve leaves the tip towards the first point that stands apart from it.
   const TFPoint tip = GetControlPoint(0);
-  if (!IsEqualPoints(FPolyPoints[0], tip)) FPolyPoints.Insert(0, tip);
+  for (int i = 1; i < ControlCount(); ++i) {
+    const TFPoint p = GetControlPoint(i);
+    const double d = Distance(tip, p);
+    if (!(d > 1e-6)) continue;
+    InterpolateThrough(Controls(), ScalePoint(SubtractPoint(p, tip), 1 / d), {}, std::max(2, FPathParts));
+    return;
+  }
 }
 
 void TkvDXFLeader::BuildArrow(TkvDXFConverter* AConverter, int AIndex)

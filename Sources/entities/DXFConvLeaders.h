@@ -4,10 +4,12 @@
 // size, scale, arrow kind and text style are read and written.
 //
 // The after-load step takes the arrow tip from the first control point and the text point from the last, gives a
-// spline leader its knots (0, 0, the running sums of the segment lengths, then the total three more times: the path
-// starts at the tip and ends at the last point), computes the path, and places the arrow: turned by the direction
-// from the first distinct point to the tip, scaled by the arrow size times the arrow scale, shown only when half the
-// first segment holds it.
+// spline leader its knots (0, 0, the running sums of the segment lengths, then the total three more times), computes
+// the path, and places the arrow: turned by the direction from the first distinct point to the tip, scaled by the
+// arrow size times the arrow scale, shown only when half the first segment holds it.
+//
+// The path of a spline leader is the cubic through every vertex (as a spline through its fit points: chord-length
+// parameters, a natural end), leaving the tip along the first segment, so that the arrow lies along it.
 //
 // Ownership: the arrow insert is the leader's own (made with it, freed with it); the style and the override set are
 // held through counting holders (TkvDimStyleRefs). The XML form is in DXFConvDimensionsXML.cpp.
@@ -43,8 +45,7 @@ public:
   int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
   // See the top of the file and the source.
   void Loaded(TkvDXFConverter* AConverter) override;
-  // The spline's points; a spline path of more than three control points then starts at the arrow tip, which its
-  // knots leave before the curve's start (knot 3): the path joins the tip to the curve.
+  // The spline's points; those of a spline path are the curve through the vertices (see the top of the file).
   void CalcPolyPoints() override;
   // The spline's links, the override set's, then a placeholder style in the DIMSTYLE table.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
@@ -151,6 +152,8 @@ private:
   double FArrowAngle = 0;
   TObjectPtr<TkvDXFInsert> FInsert;
   bool FIsSpline = false;
+  // The parts of each span of a spline path, from the document at the after-load step.
+  int FPathParts = 0;
   TFPoint FTextPoint{};
   int32_t FAnnotationType = 3;
   uint64_t FAnnotationHandle = 0;

@@ -18,11 +18,12 @@
   X(FT_, Outline_Get_BBox)
 
 #define QV_FONTCONFIG_ENTRIES(X) \
-  X(Fc, ConfigGetCurrent) X(Fc, ConfigGetFontDirs) X(Fc, ConfigSubstitute) X(Fc, DefaultSubstitute) \
-  X(Fc, FontList) X(Fc, FontMatch) X(Fc, FontSetDestroy) X(Fc, ObjectSetBuild) X(Fc, ObjectSetDestroy) \
-  X(Fc, PatternAddBool) X(Fc, PatternAddInteger) X(Fc, PatternAddString) X(Fc, PatternCreate) \
-  X(Fc, PatternDestroy) X(Fc, PatternGetBool) X(Fc, PatternGetDouble) X(Fc, PatternGetInteger) \
-  X(Fc, PatternGetString) X(Fc, StrListDone) X(Fc, StrListNext) X(Fc, WeightToOpenTypeDouble)
+  X(Fc, CharSetHasChar) X(Fc, ConfigGetCurrent) X(Fc, ConfigGetFontDirs) X(Fc, ConfigSubstitute) \
+  X(Fc, DefaultSubstitute) X(Fc, FontList) X(Fc, FontMatch) X(Fc, FontSetDestroy) X(Fc, FontSort) \
+  X(Fc, ObjectSetBuild) X(Fc, ObjectSetDestroy) X(Fc, PatternAddBool) X(Fc, PatternAddInteger) \
+  X(Fc, PatternAddString) X(Fc, PatternCreate) X(Fc, PatternDestroy) X(Fc, PatternGetBool) \
+  X(Fc, PatternGetCharSet) X(Fc, PatternGetDouble) X(Fc, PatternGetInteger) X(Fc, PatternGetString) \
+  X(Fc, StrListDone) X(Fc, StrListNext) X(Fc, WeightToOpenTypeDouble)
 
 namespace plat {
 

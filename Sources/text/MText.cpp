@@ -99,23 +99,44 @@ UnicodeString MTextSingleLine(std::u16string_view AText)
         if (token.size() > 2) out += token;
         break;
       case u'S': {
-        // A stacked fraction: its two parts with "/" between (the ";" that ends it dropped).
         std::u16string_view parts = token.substr(2);
         if (!parts.empty() && parts.back() == u';') parts.remove_suffix(1);
-        for (size_t i = 0; i < parts.size(); ++i) {
-          const char16_t c = parts[i];
-          if (c == u'\\' && i + 1 < parts.size()) {
-            out += parts[++i];
-            continue;
-          }
-          out += c == u'^' || c == u'#' ? u'/' : c;
-        }
+        out += MTextStackAsText(parts);
         break;
       }
       default: break;  // a formatting code: font, height, colour, underline ...
     }
   }
   return out;
+}
+
+UnicodeString MTextStackAsText(std::u16string_view AParts)
+{
+  // The parts unescaped, and where each separator kind first stands unescaped in them.
+  UnicodeString text;
+  text.reserve(AParts.size());
+  size_t first[3] = {UnicodeString::npos, UnicodeString::npos, UnicodeString::npos};
+  for (size_t i = 0; i < AParts.size(); ++i) {
+    const char16_t c = AParts[i];
+    if (c == u'\\' && i + 1 < AParts.size()) {
+      text += AParts[++i];
+      continue;
+    }
+    const size_t kind = std::u16string_view(u"/^#").find(c);
+    if (kind != std::u16string_view::npos && first[kind] == UnicodeString::npos) first[kind] = text.size();
+    text += c;
+  }
+  size_t sep = first[0];
+  if (sep == UnicodeString::npos) sep = first[1];
+  if (sep == UnicodeString::npos) sep = first[2];
+  if (sep == UnicodeString::npos) return text;
+  const std::u16string_view upper = std::u16string_view(text).substr(0, sep);
+  const std::u16string_view lower = std::u16string_view(text).substr(sep + 1);
+  const size_t lowerStart = lower.find_first_not_of(u' ');
+  if (upper.find_first_not_of(u' ') == std::u16string_view::npos)
+    return lowerStart == std::u16string_view::npos ? UnicodeString() : UnicodeString(lower.substr(lowerStart));
+  if (lowerStart == std::u16string_view::npos) return UnicodeString(upper);
+  return UnicodeString(upper) + u'/' + UnicodeString(lower);
 }
 
 TkvDXFMText::TkvDXFMText() : FTextStyleItem(new TkvTableItem()) { NewOwnBlock(); }

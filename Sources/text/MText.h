@@ -41,9 +41,15 @@ UnicodeString MTextPrefixWithin(std::u16string_view AText, size_t AMaxSize,
 
 // A formatted text as the value of a single-line text: its formatting codes and braces dropped, every line and
 // column break ("\P", "\N", "\X", "^J") and non-breaking space ("\~", "^I" a tab) a blank, so that its lines stand
-// joined by a blank; "\\", "\{" and "\}" the character itself; a stacked fraction ("\S1^2;", "\S1#2;") as
-// "1/2". "\U+" and "\M+" escapes and "%%" codes stay as they are: a single-line text reads them too.
+// joined by a blank; "\\", "\{" and "\}" the character itself; a stack as MTextStackAsText gives it. "\U+" and
+// "\M+" escapes and "%%" codes stay as they are: a single-line text reads them too.
 UnicodeString MTextSingleLine(std::u16string_view AText);
+
+// A stack (what stands between "\S" and its ";") as single-line text, as the multi-line text shows it: split at its
+// first "/" (else "^", else "#"), the upper part, "/" and the lower part ("1^2" and "1#2" read "1/2"); a stack whose
+// upper or lower part is empty or blank shows the other part alone ("^1", a subscript, reads "1"). A backslash takes
+// the character after it as text, never as a separator.
+UnicodeString MTextStackAsText(std::u16string_view AParts);
 
 // The columns of a multi-line text (R2007 and later). Type 0: none (the other values mean nothing); 1 static: Count
 // columns, each as tall as the text's defined height, the text broken into them by its column breaks ("\N"); 2

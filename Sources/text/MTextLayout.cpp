@@ -477,6 +477,14 @@ void TkvMTextParser::LayoutLines()
     const TkvDXFTextPos role = Role(RunAt(AIndex));
     return (role == csDenominator && AIndex > 0 && IsNumeratorRole(Role(RunAt(AIndex - 1)))) || role == csDivLow;
   };
+  // A tolerance stack without its upper part ("\S^1;") after a text of its line is a subscript of that text: it
+  // adds nothing to the line's height above, and hangs from the text's middle.
+  auto isSubscript = [&](int AIndex, int ALineStart) {
+    const TkvDXFText* run = RunAt(AIndex);
+    if (Role(run) != csDenominator || AIndex <= ALineStart || Role(RunAt(AIndex - 1)) != csNone) return false;
+    const TkvDXFText* base = RunAt(AIndex - 1);
+    return base && !IsInvalidBox(base->GetBox()) && !IsInvalidBox(run->GetBox());
+  };
   std::vector<std::pair<int, int>> lines;
   int start = -1;
   for (int i = 0; i < count; ++i) {
@@ -528,7 +536,7 @@ void TkvMTextParser::LayoutLines()
           }
           break;
         case csDenominator:
-          if (!isSecondPart(k)) h = 2 * BoxHeight(run) + fp.Below;
+          if (!isSecondPart(k) && !isSubscript(k, a)) h = 2 * BoxHeight(run) + fp.Below;
           break;
         case csLowWord:
         case csHiWord:
@@ -640,6 +648,9 @@ void TkvMTextParser::LayoutLines()
         const TkvDXFText* num = RunAt(k - 1);
         const double top = num->GetBox().Bottom - num->GetTextParse()->FontParams.Below;
         if (!IsInvalidBox(run->GetBox())) ShiftRun(run, 0, top - run->GetBox().Top);
+      } else if (isSubscript(k, a)) {
+        const TFRect base = RunAt(k - 1)->GetBox();
+        ShiftRun(run, 0, (base.Top + base.Bottom) / 2 - run->GetBox().Top);
       } else if (record.TextPos == csDenominator || record.TextPos == csLowWord) {
         ShiftRun(run, 0, -(BoxHeight(run) + record.FontParams.Below));
       } else if (record.TextPos == csDivLow || record.TextPos == csDivend) {

@@ -803,7 +803,7 @@ void TkvMTextParser::SplitStack(int AIndex, bool& ADiagonal)
     const size_t start = lower.find_first_not_of(u' ');
     lower = start == UnicodeString::npos ? UnicodeString() : lower.substr(start);
   }
-  if (run->GetText().empty()) {
+  if (run->GetText().empty() && lower.empty()) {
     // Nothing of the stack is shown.
     RemoveRun(AIndex);
     return;
@@ -818,6 +818,7 @@ void TkvMTextParser::SplitStack(int AIndex, bool& ADiagonal)
     return;
   }
   if (IsBlank(run->GetText())) {
+    // No upper part, or a blank one ("\S^1;" is a subscript 1): the lower part alone, below the line.
     record.TextPos = kind == 3 ? csDivend : csDenominator;
     setText(run, lower);
     Reload(run);

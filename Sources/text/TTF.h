@@ -17,8 +17,10 @@
 // cell scale, rounded to an integer with halves to even. Hinted renderers round differently; nothing here depends
 // on their numbers.
 //
-// A character the face has no glyph for is drawn as the face's "?" (as FreeType's .notdef glyph when the face has
-// no "?" either), with that glyph's advance, and is cached under its own code.
+// A character the face has no glyph for is drawn from the installed face fontconfig sorts first among those that hold
+// it for the cache's name and style (TkvTTFFace::FallbackFor: a Chinese or Hebrew character in a Latin face), at the
+// same cell height; where no installed face holds it, as the face's "?" (as FreeType's .notdef glyph when the face
+// has no "?" either), with that glyph's advance. Either way the glyph is cached under its own code.
 //
 // Threads: each cache has a lock of its own, held by every operation on it (glyph creation and `InitKoef`
 // included), so caches may be used from any thread; the container's lock guards its list. Drawing works on

@@ -133,12 +133,30 @@ std::unique_ptr<TkvTTFFace> TkvGlyphBuilder::ResolveFace(const UnicodeString& AF
                 AFontName, AFontStyle);
 }
 
+const TkvTTFFace* TkvTTFFace::FallbackFor(char16_t ACode) const
+{
+  if (FallbackName.empty()) return nullptr;
+  std::shared_ptr<const gfx::FontFace> face =
+      gfx::FontResolver::Instance().fallback(FallbackName, Style.Contains(fmBold), Style.Contains(fmItalic), ACode);
+  if (!face) return nullptr;
+  auto it = FFallbacks.find(face.get());
+  if (it != FFallbacks.end()) return it->second.get();
+  const gfx::FontFace* key = face.get();
+  const UnicodeString family = face->family();
+  std::unique_ptr<TkvTTFFace> made = TkvGlyphBuilder::FaceOf(std::move(face), family, Style);
+  made->FallbackName.clear();
+  if (!made->Face) return nullptr;
+  return FFallbacks.emplace(key, std::move(made)).first->second.get();
+}
+
 std::unique_ptr<TkvTTFFace> TkvGlyphBuilder::FaceOf(std::shared_ptr<const gfx::FontFace> AFace,
                                                     const UnicodeString& AFontName, TmvFontStyles AFontStyle)
 {
   auto result = std::make_unique<TkvTTFFace>();
   gfx::FontResolver& resolver = gfx::FontResolver::Instance();
   result->Face = std::move(AFace);
+  result->FallbackName = AFontName;
+  result->Style = AFontStyle;
   if (!result->Face) return result;
   const gfx::FontMetrics& m = result->Face->metrics();
   result->WinAscent = m.winAscent;
@@ -178,6 +196,16 @@ std::unique_ptr<TkvGlyph> TkvGlyphBuilder::Build(const TkvTTFFace& AFace, char16
 {
   auto glyph = std::make_unique<TkvGlyph>();
   if (!AFace.Face) return glyph;
+  bool held = false;
+  {
+    gfx::FontResolver::FreeTypeLock lock(gfx::FontResolver::Instance());
+    FT_Face face = lock.face(AFace.Face->path(), AFace.Face->index());
+    if (!face) return glyph;
+    held = plat::FreeType().Get_Char_Index(face, ACode) != 0;
+  }
+  // Asked without the FreeType lock, which the resolver's lock is.
+  if (!held)
+    if (const TkvTTFFace* other = AFace.FallbackFor(ACode)) return Build(*other, ACode, ATessellator);
   gfx::FontResolver::FreeTypeLock lock(gfx::FontResolver::Instance());
   FT_Face face = lock.face(AFace.Face->path(), AFace.Face->index());
   if (!face) return glyph;

@@ -2,6 +2,7 @@
 // height, and glyphs made from the face's outlines. For the glyph module's own files (and its tests).
 #pragma once
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -22,6 +23,19 @@ struct TkvTTFFace {
   int TypoAscender = 0;    // font units, the OS/2 typographic values (hhea's when there is no OS/2 table)
   int TypoDescender = 0;
   uint8_t Panose[10] = {};
+  // The name and style the face was asked for: a character the face lacks is drawn from the face fontconfig sorts
+  // first among those that hold it (FontResolver::fallback) for them. Empty for a face that is itself such a
+  // substitute, which draws its missing characters as "?".
+  UnicodeString FallbackName;
+  TmvFontStyles Style;
+
+  // The face that draws a character this one lacks, with its own metrics at the cell height (its cell 5472 units
+  // high, as this face's is); null when no installed font holds the character. Made once per substitute face and
+  // kept with this one: used under the lock of the cache that owns this face.
+  const TkvTTFFace* FallbackFor(char16_t ACode) const;
+
+private:
+  mutable std::map<const gfx::FontFace*, std::unique_ptr<TkvTTFFace>> FFallbacks;
 };
 
 // Glyphs never hold more points than this; pieces past it are taken as straight lines.
@@ -34,8 +48,9 @@ struct TkvGlyphBuilder {
   // its width from the font named AFontName.
   static std::unique_ptr<TkvTTFFace> FaceOf(std::shared_ptr<const gfx::FontFace> AFace, const UnicodeString& AFontName,
                                             TmvFontStyles AFontStyle);
-  // The glyph of a code (of "?", or of the .notdef glyph, when the face has none for it): contours, box and
-  // advance at the cell height. A glyph without outline when the face cannot give one.
+  // The glyph of a code (of the face FallbackFor gives when the face has none for it; of "?", or of the .notdef
+  // glyph, when no installed face has one): contours, box and advance at the cell height. A glyph without outline
+  // when the face cannot give one.
   static std::unique_ptr<TkvGlyph> Build(const TkvTTFFace& AFace, char16_t ACode,
                                          TkvGeneratorShapeEdge& ATessellator);
   // The height of the exact box of the code's outline at the cell height; 0 when the face has no glyph for the

@@ -625,7 +625,9 @@ TEST(ConvertJob, LibraryFactoryWritesDxfRowsAsR2000DwgFiles)
   testing::internal::CaptureStderr();
   job.Execute();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"completed", "completed"}));
+  // Both end with warnings: the R2000 sample's thumbnail is no bitmap a DWG preview holds, and the R14 sample gives
+  // header variables an R2000 DWG holds none of.
+  EXPECT_EQ(sink.Statuses(2), (std::vector<std::string>{"warnings", "warnings"}));
   for (const char* name : {"sample_2000.dwg", "sample_r14.dwg"}) {
     const auto target = tmp / "out" / kFolderName / name;
     ASSERT_TRUE(std::filesystem::is_regular_file(target)) << name;

@@ -419,6 +419,7 @@ TEST(DXFWriterDrawnForms, MultiLineTextCodesInAnR12Text)
       {u"{\\H2;big} and {\\C1;red}", "big and red"},
       {u"\\LUnder\\l, {\\Oover}", "%%uUnder%%u, %%oover%%o"},
       {u"1\\S1^2; in", "11/2 in"},
+      {u"B\\S^1; x\\S2^;", "B1 x2"},  // a subscript and a superscript: the part shown alone
       {u"a\\\\b \\{c\\}", "a\\b {c}"},
       {u"{\\Fgdt;j}%%v0.1", "j%%v0.1"},
       {u"\\A1;\\W0.8;\\T1.1;\\Q15;x\\Ky\\k", "xy"},

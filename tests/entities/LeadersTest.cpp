@@ -82,9 +82,9 @@ TEST(Leader, ArrowShowsOnlyWhereItFits)
   EXPECT_FALSE(single->GetInsert()->GetVisibility());
 }
 
-// Knots of a spline path: 0, 0, the running lengths, the total three more times. The path starts at the arrow tip
-// and ends at the last point for 2, 3 and 5 points.
-TEST(Leader, SplineKnotsAndWhereThePathStarts)
+// Knots of a spline path: 0, 0, the running lengths, the total three more times. The path starts at the arrow tip,
+// passes through every vertex and ends at the last one, for 2, 3 and 5 points.
+TEST(Leader, SplineKnotsAndThePathThroughTheVertices)
 {
   auto doc = NewDrawing();
   const TkvDXFLeader* three = AddLeader(doc.get(), {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, true);
@@ -106,6 +106,12 @@ TEST(Leader, SplineKnotsAndWhereThePathStarts)
     EXPECT_NEAR(first.Y, points.front().Y, 1e-9) << points.size();
     EXPECT_NEAR(last.X, points.back().X, 1e-9) << points.size();
     EXPECT_NEAR(last.Y, points.back().Y, 1e-9) << points.size();
+    for (const TFPoint& vertex : points) {
+      bool on = false;
+      for (int i = 0; i < leader->PointCount() && !on; ++i)
+        on = std::sqrt(PointDistanceSquared(leader->GetPolyPoint(i), vertex)) < 1e-9;
+      EXPECT_TRUE(on) << vertex.X << " " << vertex.Y;
+    }
   }
   // Loading again gives the same knots, not more.
   TkvDXFLeader* again = AddLeader(doc.get(), {{0, 0, 0}, {3, 0, 0}, {3, 4, 0}}, true);

@@ -10,6 +10,7 @@
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvCircles.h"
 #include "document/DXFConvPolylines.h"
+#include "entities/DXFConvLeaders.h"
 
 namespace {
 
@@ -226,5 +227,32 @@ TEST(DrawGeometry, SolidSeenFaceOnHasNoWalls)
       EXPECT_EQ(canvas->Count("polygon"), 0);
       EXPECT_EQ(canvas->Count("polyline"), 2 + 5);  // two outlines of five pixels (closed), five edges
     }
+  }
+}
+
+// A leader whose path is a spline is the curve through all its vertices, drawn: ink at every vertex and none on the
+// straight chord from the first vertex to the last, which the curve leaves.
+TEST(DrawGeometry, SplineLeaderPassesThroughItsVertices)
+{
+  const std::vector<std::vector<TFPoint>> paths = {
+      {{10, 20, 0}, {50, 85, 0}, {90, 20, 0}},
+      {{10, 20, 0}, {30, 80, 0}, {50, 40, 0}, {70, 80, 0}, {90, 20, 0}},
+  };
+  for (const auto& points : paths) {
+    SCOPED_TRACE(points.size());
+    auto picture = dtest::NewDrawPicture();
+    TObjectPtr<TkvDXFLeader> made(new TkvDXFLeader());
+    for (const TFPoint& p : points) made->Controls().Add(p);
+    made->SetIsSpline(true);
+    made->SetArrowhead(false);
+    dtest::DrawAdd(*picture, std::move(made));
+    dtest::DrawShow(*picture, 0, 100, 100, 0);
+    const gfx::Bitmap bitmap = dtest::DrawPixels(*picture);
+    // The view maps 100 units onto 101 pixels, Y downwards.
+    for (const TFPoint& p : points) {
+      const int x = int(std::lround(p.X)), y = int(std::lround(100 - p.Y));
+      EXPECT_GT(dtest::DrawInkIn(bitmap, x - 1, y - 1, x + 1, y + 1), 0) << p.X << " " << p.Y;
+    }
+    EXPECT_EQ(dtest::DrawInkIn(bitmap, 20, 78, 80, 82), 0);
   }
 }

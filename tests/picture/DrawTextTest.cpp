@@ -1,11 +1,18 @@
 // Texts drawn by the picture: a width factor of 0 or blanks draw nothing, the per-character advances carry their
 // fractions (ten advances of 10.1 pixels sum to 101), and in the platform-text mode a text's escapement is its
-// rotation turned with the view, an attribute definition's as well.
+// rotation turned with the view, an attribute definition's as well; characters the substitute face of a missing SHX
+// font lacks are drawn from installed faces that hold them.
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
 #include "DrawTestSupport.h"
+#include "platform/gfx/RasterGraphic.h"
+#include "support/TestSupport.h"
+#include "text/DXFConvTextStyles.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
@@ -171,4 +178,64 @@ TEST(DrawText, CharactersFarBelowAPixelAreDrawnAsTheBox)
       EXPECT_EQ(dtest::DrawInkIn(bitmap, 0, 0, 179, 9) + dtest::DrawInkIn(bitmap, 0, 75, 179, 84), 0);
     }
   }
+}
+
+// A style whose SHX font and big font are not on the machine draws its Chinese and Hebrew texts with the substitute
+// TrueType face, and each character that face lacks from an installed face that holds it: two different characters
+// ink differently, where the box glyph (platform text) or the "?" (glyph outlines) of the substitute ink alike. Both
+// ways of drawing; the pictures go to build/test/artifacts/text_fallback_*.png.
+TEST(DrawText, CharactersTheSubstituteLacksAreDrawnFromFacesThatHoldThem)
+{
+  RegisterTextClasses();
+  qtest::TempDir fonts;  // searched for the SHX fonts: it holds none
+  const struct {
+    const char* Name;
+    char16_t A, B;
+  } pairs[] = {{"chinese", u'\u4E2D', u'\u6587'}, {"hebrew", u'\u05D0', u'\u05E9'}};
+  const struct {
+    const char* Name;
+    TkvTTFMode Mode;
+  } modes[] = {{"text", ttfAuto}, {"outlines", ttfPolyPolygon}};
+  constexpr int Width = 200, Height = 100;
+  for (const auto& m : modes)
+    for (const auto& p : pairs) {
+      SCOPED_TRACE(std::string(m.Name) + " " + p.Name);
+      auto picture = dtest::NewDrawPictureSearching(fonts.Path());
+      picture->TTFMode = m.Mode;
+      TkvDXFConverter* doc = picture->GetConverter();
+      TkvDXFStyle* style = doc->StyleByName(u"CJK");
+      style->SetPrimaryFont(u"nosuch.shx");
+      style->SetBigFont(u"nosuchbig.shx");
+      doc->Loads(style);
+      for (const auto& [x, c] : {std::pair{10.0, p.A}, std::pair{110.0, p.B}}) {
+        TObjectPtr<TkvDXFText> made(new TkvDXFText());
+        made->SetPoint({x, 25, 0});
+        made->SetHeight(55);
+        made->SetStyle(style);
+        made->SetText(UnicodeString(1, c));
+        dtest::DrawAdd(*picture, std::move(made));
+      }
+      dtest::DrawShow(*picture, 0, Height, Width, 0);
+      const gfx::Bitmap bitmap = dtest::DrawPixels(*picture, Width, Height);
+      gfx::WritePng(bitmap, qtest::ArtifactsDir() / ("text_fallback_" + std::string(m.Name) + "_" + p.Name + ".png"));
+      const int inkA = dtest::DrawInkIn(bitmap, 0, 0, Width / 2 - 1, Height - 1);
+      const int inkB = dtest::DrawInkIn(bitmap, Width / 2, 0, Width - 1, Height - 1);
+      ASSERT_GT(inkA, 100);
+      ASSERT_GT(inkB, 100);
+      // The second character against the first, 100 units to the right, at the shift of up to 3 pixels that
+      // matches them best: identical glyphs differ in a few pixels at most.
+      int fewest = Width * Height;
+      for (int sy = -3; sy <= 3; ++sy)
+        for (int sx = -3; sx <= 3; ++sx) {
+          int differ = 0;
+          for (int y = 0; y < Height; ++y)
+            for (int x = 0; x < Width / 2; ++x) {
+              const int bx = x + Width / 2 + sx, by = y + sy;
+              const bool b = bx >= 0 && bx < Width && by >= 0 && by < Height && bitmap.pixel(bx, by) != 0xFFFFFF;
+              differ += (bitmap.pixel(x, y) != 0xFFFFFF) != b;
+            }
+          fewest = std::min(fewest, differ);
+        }
+      EXPECT_GT(fewest, std::max(inkA, inkB) / 3);
+    }
 }

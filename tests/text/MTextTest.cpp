@@ -58,7 +58,8 @@ TEST(MTextParser, CodesGiveRuns)
       {u"a|bxc", {u"a", u"c"}},                // "|b" is a bold code that takes the "x"
       {u"\\S1/2;", {u"1", u"2"}},
       {u"\\S1#2;", {u"1", u"2"}},
-      {u"\\S^2;", {}},                          // an empty upper part drops the whole stack
+      {u"\\S^2;", {u"2"}},                      // an empty upper part: the lower part alone, a subscript
+      {u"\\S^;", {}},                           // both parts empty: nothing of the stack is shown
       {u"\\S ^2;", {u"2"}},                     // a blank upper part: the lower part alone
       {u"\\S1/2", {u"\\S1/2"}},                 // no ";": literal text
       {u"{\\H2x;big}small", {u"big", u"small"}},
@@ -650,6 +651,7 @@ TEST(MTextEntity, AFormattedTextAsOneLine)
       {u"{\\fArial|b1|i0;bold} {\\H2.5x;\\C1;red}", u"bold red"},
       {u"\\Lunder\\l \\Oover\\o \\Kstrike\\k", u"under over strike"},
       {u"1\\S1^2; 3\\S3#4; \\S5/8;", u"11/2 33/4 5/8"},
+      {u"B\\S^1; x\\S2^; \\S ^3; \\S^; \\S1\\^2/3;", u"B1 x2 3  1^2/3"},  // a part alone where the other is empty
       {u"\\\\ \\{braces\\} a\\~b", u"\\ {braces} a b"},
       {u"\\U+00B0 \\M+1A1A1 %%d %%c", u"\\U+00B0 \\M+1A1A1 %%d %%c"},
       {u"\\A1;\\pi2,l3,t4;\\Q15;\\T2;\\W0.8;text", u"text"},

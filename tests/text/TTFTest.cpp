@@ -15,6 +15,7 @@
 #include "support/TTFWriter.h"
 #include "support/TestSupport.h"
 #include "foundation/kvFunctionGeometry.h"
+#include "platform/gfx/FontResolver.h"
 #include "platform/gfx/RasterCanvas.h"
 #include "text/MVFont.h"
 #include "text/TTFGlyphs.h"
@@ -148,6 +149,36 @@ TEST(TTFGlyph, MissingCharactersDrawTheQuestionMark)
   EXPECT_EQ(missing->PolyPolyline(), question->PolyPolyline());
   EXPECT_EQ(missing->Box().Right, question->Box().Right);
   EXPECT_EQ(cache->SlotOfCode(0xE000), 256);
+}
+
+// Of the private fonts, Liberation Sans holds no Hebrew and DejaVu Sans does: a Hebrew character in Liberation Sans is
+// DejaVu Sans's glyph (of the bold file for the bold style), at DejaVu's own cell height, with its advance. Chinese,
+// which none of them holds, stays the "?" of the face.
+TEST(TTFGlyph, CharactersTheFaceLacksComeFromAFaceThatHoldsThem)
+{
+  gfx::FontResolver& resolver = gfx::FontResolver::Instance();
+  const struct {
+    TmvFontStyles Style;
+    const char* Holder;
+  } cases[] = {{{}, "DejaVuSans.ttf"}, {TmvFontStyles{}.Include(fmBold), "DejaVuSans-Bold.ttf"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Holder);
+    auto cache = Cache(u"Liberation Sans", c.Style);
+    TkvTextGlyph holder;
+    ASSERT_TRUE(holder.SetFontFile(ttftest::FontFile(c.Holder), 0, c.Style));
+    for (const char16_t code : {u'\u05D0', u'\u05E9'}) {
+      const auto face = resolver.fallback(u"Liberation Sans", c.Style.Contains(fmBold), false, code);
+      ASSERT_TRUE(face);
+      EXPECT_EQ(face->path(), ttftest::FontFile(c.Holder));
+      const TkvGlyph* drawn = cache->EnsureGlyph(code);
+      const TkvGlyph* expected = holder.EnsureGlyph(code);
+      EXPECT_FALSE(drawn->PolyPolyline().empty());
+      EXPECT_EQ(drawn->PolyPolyline(), expected->PolyPolyline());
+      EXPECT_EQ(drawn->Box().Right, expected->Box().Right);
+    }
+    EXPECT_EQ(resolver.fallback(u"Liberation Sans", c.Style.Contains(fmBold), false, u'\u4E2D'), nullptr);
+    EXPECT_EQ(cache->EnsureGlyph(u'\u4E2D')->PolyPolyline(), cache->EnsureGlyph(u'?')->PolyPolyline());
+  }
 }
 
 TEST(TTFGlyph, SlotsOfCodesAbove255FollowInOrder)
@@ -336,7 +367,9 @@ TEST(TTFGlyph, AFontFileOfItsOwnIsDrawnAsItIs)
   EXPECT_NEAR(cache.HKoef(), GlyphCellHeight / (900 * scale), 1e-6);
   EXPECT_EQ(cache.Above(), Round(800 * scale));
   EXPECT_EQ(cache.Below(), Round(200 * scale));
-  EXPECT_EQ(cache.EnsureGlyph(u'Z')->PolyPolyline(), cache.EnsureGlyph(u'?')->PolyPolyline()) << "not in the font";
+  // Not in the font: drawn from an installed face that holds it, never as the "?".
+  EXPECT_FALSE(cache.EnsureGlyph(u'Z')->PolyPolyline().empty());
+  EXPECT_NE(cache.EnsureGlyph(u'Z')->PolyPolyline(), cache.EnsureGlyph(u'?')->PolyPolyline());
 
   // A damaged file is refused and the cache keeps its face.
   const std::string broken = (dir / "broken.ttf").string();

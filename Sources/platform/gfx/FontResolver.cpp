@@ -17,6 +17,24 @@ struct FcPatternRef {
   }
 };
 
+// The pattern of a query for a face name and style, substituted as fontconfig's configuration says. The language
+// is given (English), so that fontconfig does not take the user's locale for it. Null when fontconfig fails.
+FcPattern* QueryPattern(const std::string& name, bool bold, bool italic) {
+  const auto& fc = plat::Fontconfig();
+  FcPatternRef pattern{fc.PatternCreate()};
+  if (!pattern.p) return nullptr;
+  if (!name.empty()) fc.PatternAddString(pattern.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+  fc.PatternAddInteger(pattern.p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  fc.PatternAddInteger(pattern.p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  fc.PatternAddBool(pattern.p, FC_SCALABLE, FcTrue);
+  fc.PatternAddString(pattern.p, FC_LANG, reinterpret_cast<const FcChar8*>("en"));
+  if (!fc.ConfigSubstitute(nullptr, pattern.p, FcMatchPattern)) return nullptr;
+  fc.DefaultSubstitute(pattern.p);
+  FcPattern* result = pattern.p;
+  pattern.p = nullptr;
+  return result;
+}
+
 FontMetrics ReadMetrics(FT_Face face) {
   FontMetrics m;
   m.unitsPerEm = face->units_per_EM > 0 ? face->units_per_EM : 2048;
@@ -46,6 +64,18 @@ FontMetrics ReadMetrics(FT_Face face) {
 }
 
 }  // namespace
+
+struct FontResolver::FallbackSet {
+  FcFontSet* Fonts = nullptr;  // sorted, best first; owned
+  std::map<char32_t, std::shared_ptr<const FontFace>> Chosen;
+
+  FallbackSet() = default;
+  FallbackSet(const FallbackSet&) = delete;
+  FallbackSet& operator=(const FallbackSet&) = delete;
+  ~FallbackSet() {
+    if (Fonts) plat::Fontconfig().FontSetDestroy(Fonts);
+  }
+};
 
 FontFace::FontFace(std::string path, int index, UnicodeString family, bool syntheticBold, const FontMetrics& metrics)
     : FPath(std::move(path)), FIndex(index), FFamily(std::move(family)), FSyntheticBold(syntheticBold), FMetrics(metrics) {}
@@ -80,6 +110,8 @@ FontResolver::FontResolver() = default;
 
 FontResolver::~FontResolver() {
   FCache.clear();
+  FFallbacks.clear();
+  FFallbackFaces.clear();
   for (auto& entry : FFaces)
     if (entry.second) plat::FreeType().Done_Face(entry.second);
   FFaces.clear();
@@ -167,11 +199,15 @@ std::vector<InstalledFace> FontResolver::installedFaces() {
 }
 
 std::shared_ptr<const FontFace> FontResolver::resolve(const UnicodeString& face, bool bold, bool italic) {
-  std::string name = UnicodeToUtf8(face);
   std::lock_guard<std::mutex> lock(FMutex);
+  return resolveCachedLocked(face, bold, italic);
+}
+
+std::shared_ptr<const FontFace> FontResolver::resolveCachedLocked(const UnicodeString& face, bool bold, bool italic) {
   auto key = std::make_tuple(LowerCase(face), bold, italic);
   auto it = FCache.find(key);
   if (it != FCache.end()) return it->second;
+  const std::string name = UnicodeToUtf8(face);
   auto result = resolveLocked(name, bold, italic);
   if (!result && !name.empty()) result = resolveLocked("sans-serif", bold, italic);
   FCache.emplace(key, result);
@@ -179,14 +215,8 @@ std::shared_ptr<const FontFace> FontResolver::resolve(const UnicodeString& face,
 }
 
 std::shared_ptr<const FontFace> FontResolver::resolveLocked(const std::string& name, bool bold, bool italic) {
-  FcPatternRef pattern{plat::Fontconfig().PatternCreate()};
+  FcPatternRef pattern{QueryPattern(name, bold, italic)};
   if (!pattern.p) return nullptr;
-  if (!name.empty()) plat::Fontconfig().PatternAddString(pattern.p, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
-  plat::Fontconfig().PatternAddInteger(pattern.p, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
-  plat::Fontconfig().PatternAddInteger(pattern.p, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-  plat::Fontconfig().PatternAddBool(pattern.p, FC_SCALABLE, FcTrue);
-  if (!plat::Fontconfig().ConfigSubstitute(nullptr, pattern.p, FcMatchPattern)) return nullptr;
-  plat::Fontconfig().DefaultSubstitute(pattern.p);
   FcResult res = FcResultNoMatch;
   FcPatternRef match{plat::Fontconfig().FontMatch(nullptr, pattern.p, &res)};
   if (!match.p) return nullptr;
@@ -200,6 +230,60 @@ std::shared_ptr<const FontFace> FontResolver::resolveLocked(const std::string& n
   plat::Fontconfig().PatternGetString(match.p, FC_FAMILY, 0, &family);
   return openFileLocked(reinterpret_cast<const char*>(file), index,
                         family ? reinterpret_cast<const char*>(family) : "", bold && weight < FC_WEIGHT_DEMIBOLD);
+}
+
+FontResolver::FallbackSet& FontResolver::fallbackSetLocked(const UnicodeString& face, bool bold, bool italic) {
+  // By the family the name resolves to: the names of a drawing, however many, share the sets of the few faces they
+  // resolve to.
+  const auto resolved = resolveCachedLocked(face, bold, italic);
+  const UnicodeString family = resolved ? resolved->family() : face;
+  auto key = std::make_tuple(LowerCase(family), bold, italic);
+  auto it = FFallbacks.find(key);
+  if (it != FFallbacks.end()) return *it->second;
+  auto set = std::make_unique<FallbackSet>();
+  // Trimmed: a font that holds no character the fonts before it lack is left out, as it would never be chosen.
+  FcPatternRef pattern{QueryPattern(UnicodeToUtf8(family), bold, italic)};
+  FcResult res = FcResultNoMatch;
+  if (pattern.p) set->Fonts = plat::Fontconfig().FontSort(nullptr, pattern.p, FcTrue, nullptr, &res);
+  return *FFallbacks.emplace(key, std::move(set)).first->second;
+}
+
+std::shared_ptr<const FontFace> FontResolver::fallback(const UnicodeString& face, bool bold, bool italic,
+                                                       char32_t code) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FallbackSet& set = fallbackSetLocked(face, bold, italic);
+  auto chosen = set.Chosen.find(code);
+  if (chosen != set.Chosen.end()) return chosen->second;
+  std::shared_ptr<const FontFace> result;
+  const auto& fc = plat::Fontconfig();
+  for (int i = 0; set.Fonts && i < set.Fonts->nfont && !result; ++i) {
+    FcPattern* font = set.Fonts->fonts[i];
+    FcBool outline = FcFalse;
+    FcCharSet* chars = nullptr;
+    FcChar8* file = nullptr;
+    if (fc.PatternGetBool(font, FC_OUTLINE, 0, &outline) != FcResultMatch || outline != FcTrue) continue;
+    if (fc.PatternGetCharSet(font, FC_CHARSET, 0, &chars) != FcResultMatch || !chars) continue;
+    if (!fc.CharSetHasChar(chars, code)) continue;
+    if (fc.PatternGetString(font, FC_FILE, 0, &file) != FcResultMatch || !file) continue;
+    int index = 0;
+    fc.PatternGetInteger(font, FC_INDEX, 0, &index);
+    int weight = FC_WEIGHT_REGULAR;
+    fc.PatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    const bool embolden = bold && weight < FC_WEIGHT_DEMIBOLD;
+    const std::string path = reinterpret_cast<const char*>(file);
+    auto made = FFallbackFaces.find(std::make_tuple(path, index, embolden));
+    if (made != FFallbackFaces.end()) {
+      result = made->second;
+      continue;
+    }
+    FcChar8* family = nullptr;
+    fc.PatternGetString(font, FC_FAMILY, 0, &family);
+    result = openFileLocked(path, index, family ? reinterpret_cast<const char*>(family) : "", embolden);
+    // A file FreeType refuses is not asked again.
+    FFallbackFaces.emplace(std::make_tuple(path, index, embolden), result);
+  }
+  set.Chosen.emplace(code, result);
+  return result;
 }
 
 std::shared_ptr<const FontFace> FontResolver::openFile(const std::string& path, int index) {

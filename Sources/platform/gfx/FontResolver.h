@@ -81,6 +81,13 @@ public:
   // when the system has no scalable font at all. Results are cached for the process's lifetime.
   std::shared_ptr<const FontFace> resolve(const UnicodeString& face, bool bold, bool italic);
 
+  // The face that draws a character the face resolve() gives lacks: of the fonts fontconfig sorts for that face's
+  // family and the style, the first with outlines whose character set holds the code (emboldened as resolve() does).
+  // Null when no such font is installed. The choice depends only on the face the name resolves to, the style, the
+  // code and the installed fonts: the language of every query is fixed, never the user's locale. Each answer is kept
+  // for the process's lifetime; the fonts are sorted once for each family and style.
+  std::shared_ptr<const FontFace> fallback(const UnicodeString& face, bool bold, bool italic, char32_t code);
+
   // Face `index` of a font file as it is, whatever fontconfig lists (family from the file, no emboldening); null when
   // FreeType cannot open it as a scalable face. Not cached: each call makes a new face.
   std::shared_ptr<const FontFace> openFile(const std::string& path, int index);
@@ -114,6 +121,11 @@ private:
   ~FontResolver();
   FT_Library libraryLocked();
   std::shared_ptr<const FontFace> resolveLocked(const std::string& face, bool bold, bool italic);
+  // resolve() with the lock held.
+  std::shared_ptr<const FontFace> resolveCachedLocked(const UnicodeString& face, bool bold, bool italic);
+  // The fonts sorted for a name and style, made on first use (an empty set when fontconfig gives none).
+  struct FallbackSet;
+  FallbackSet& fallbackSetLocked(const UnicodeString& face, bool bold, bool italic);
   // The face of a file with its metrics; the family read from the file when `family` is null.
   std::shared_ptr<const FontFace> openFileLocked(const std::string& path, int index, const char* family,
                                                  bool syntheticBold);
@@ -121,6 +133,9 @@ private:
   std::mutex FMutex;
   FT_Library FLibrary = nullptr;
   std::map<std::tuple<UnicodeString, bool, bool>, std::shared_ptr<const FontFace>> FCache;
+  std::map<std::tuple<UnicodeString, bool, bool>, std::unique_ptr<FallbackSet>> FFallbacks;
+  // The faces fallback() gave, by file, index and emboldening: one face (and one Cairo face) for each.
+  std::map<std::tuple<std::string, int, bool>, std::shared_ptr<const FontFace>> FFallbackFaces;
   std::map<std::pair<std::string, int>, FT_Face> FFaces;  // null for files FreeType refused
 };
 
