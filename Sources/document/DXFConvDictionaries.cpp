@@ -125,6 +125,9 @@ bool IsXRecordTree(const TkvDXFEntity* AObject)
     const TkvDXFEntity* dictionary = pending.back();
     pending.pop_back();
     if (!seen.insert(dictionary).second) continue;
+    // A dictionary's own extension dictionary is part of the tree (R13 and R14 files keep round-trip records so).
+    if (const TkvDXFEntity* extension = dictionary->GetDictionary(); IsPlainDictionary(extension))
+      pending.push_back(extension);
     for (int i = 0; i < dictionary->GetCount(); ++i) {
       const TkvDXFEntity* entry = dictionary->GetEntity(i);
       if (CachedCast<const TkvDXFXRecord>(entry)) return true;

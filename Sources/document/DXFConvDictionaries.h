@@ -129,8 +129,8 @@ private:
 
 // A dictionary that is no dictionary variable.
 bool IsPlainDictionary(const TkvDXFEntity* AObject);
-// An XRECORD, or a dictionary with an XRECORD somewhere below it (through dictionaries): what the readers keep and the
-// writers write of the dictionaries of other applications.
+// An XRECORD, or a dictionary with an XRECORD somewhere below it (through dictionaries and their extension
+// dictionaries): what the readers keep and the writers write of the dictionaries of other applications.
 bool IsXRecordTree(const TkvDXFEntity* AObject);
 // The entries of a dictionary that are XRECORD trees, in order.
 std::vector<TkvDXFEntity*> XRecordTreeEntries(const TkvDXFEntity* ADictionary);

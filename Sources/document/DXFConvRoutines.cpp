@@ -13,6 +13,7 @@
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
+#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvPlotSettings.h"
@@ -127,7 +128,7 @@ std::span<const TClass> DocumentModelClasses()
       TkvDXFDictionaryVar::StaticClass(),  TkvDXFXRecord::StaticClass(),        TkvDXFScale::StaticClass(),
       TkvDXFObjectContextData::StaticClass(), TkvDXFPlotSettings::StaticClass(), TkvDXFDimensionStyle::StaticClass(),
       TkvDXFSectionForXMLExport::StaticClass(), TkvDXFSectionHeader::StaticClass(),
-      TkvDXFSectionEntities::StaticClass(), TkvDXFMaterial::StaticClass(),
+      TkvDXFSectionEntities::StaticClass(), TkvDXFMaterial::StaticClass(),    TkvCADGroup::StaticClass(),
   };
   return classes;
 }

@@ -1,8 +1,6 @@
 // Dictionaries, xrecords, dictionary variables, colour-book colours and the walk over the whole object map.
 #include "dwg-read/DWGDictionaries.h"
 
-#include <typeinfo>
-
 #include "document/DXFConv.h"
 #include "foundation/kvFunctionText.h"
 
@@ -65,8 +63,11 @@ void TdwgDictionary::ReadChildHandles(TdwgBitStream&, int)
     FFirstChildHandle = static_cast<uint64_t>(FChildren->GetItem(0));
   }
   TdwgReader& reader = *FReader;
-  for (size_t i = 0; FChildren && i < FNames.size() && i < static_cast<size_t>(FChildren->Count()); ++i)
-    reader.FEntryNames.try_emplace(static_cast<uint64_t>(FChildren->GetItem(static_cast<int>(i))), FNames[i]);
+  for (size_t i = 0; FChildren && i < FNames.size() && i < static_cast<size_t>(FChildren->Count()); ++i) {
+    const uint64_t entry = static_cast<uint64_t>(FChildren->GetItem(static_cast<int>(i)));
+    reader.FEntryNames.try_emplace(entry, FNames[i]);
+    reader.FDictionaryEntries.emplace(FHandle, entry);
+  }
   if (FHandle != 0 && FHandle == reader.FNamedObjects && FChildren) {
     for (const TdwgStandardDictionary& d : StandardDictionaries) {
       if (reader.*d.Field != 0) continue;
@@ -131,16 +132,16 @@ TkvDXFEntity* TdwgDictionary::GetOwnerGroup(TdwgReader& AReader)
       if (TkvDXFEntity* reactor = ObjectByHandle(static_cast<uint64_t>(FReactors[0]))) return reactor;
     return objects;
   }
-  if (FOwner != AReader.FNamedObjects) {
-    // An extension dictionary: its owner object refers to it; the dictionary itself belongs to OBJECTS.
+  // A dictionary its owner does not list as an entry is the owner's extension dictionary, also when the owner is a
+  // dictionary (R13 and R14 files give the named objects dictionary and the standard dictionaries one each): the
+  // owner refers to it, and the dictionary itself belongs to OBJECTS.
+  if (!AReader.FDictionaryEntries.count({FOwner, FHandle})) {
     if (FEntity && objects) FEntity->AssignOwner(objects);
     owner->SetDictionary(FEntity);
-  }
-  const std::type_info& type = typeid(*owner);
-  if (type == typeid(TkvDXFBlockRecord) || type == typeid(TkvDXFLayout) || type == typeid(TkvDXFLayer) ||
-      (FOwner != 0 && (FOwner == AReader.FLayoutsDict || FOwner == AReader.FLayerControl)))
     return objects;
-  return owner;
+  }
+  // An entry of the layouts dictionary, which holds only layouts, goes to OBJECTS.
+  return FOwner == AReader.FLayoutsDict ? objects : owner;
 }
 
 int TdwgDictionary::AddToOwner(TkvDXFEntity* AGroup)

@@ -15,8 +15,8 @@
 
 class TdwgDictionary : public TdwgObject {
 public:
-  // See the source: sub-dictionaries of the named objects dictionary go into it, a dictionary nested in another one
-  // into that one, extension dictionaries of entities, block records, layouts and layers into OBJECTS.
+  // A dictionary its owner dictionary lists as an entry goes into that dictionary; any other is its owner's extension
+  // dictionary (of an entity, a table entry, a layout, a dictionary) and goes into OBJECTS.
   TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
   void ReadData(TdwgBitStream& ACursor) override;
   // The base step (the entries load), then each entry found among the model's children takes its entry name

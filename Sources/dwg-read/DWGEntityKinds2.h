@@ -175,6 +175,15 @@ public:
   uint64_t FObject = 0;
 };
 
+// GROUP: the description, the unnamed and selectable flags and the members' handles; the group takes its name from
+// its entry in ACAD_GROUP.
+class TdwgGroup : public TdwgObject {
+public:
+  void ReadData(TdwgBitStream& ACursor) override;
+  // The owner (ACAD_GROUP), else the "GROUPS" dictionary of OBJECTS.
+  TkvDXFEntity* GetOwnerGroup(TdwgReader& AReader) override;
+};
+
 // SCALE: the annotation scale's name and units.
 class TdwgScale : public TdwgObject {
 public:

@@ -4,6 +4,7 @@
 #include <array>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvEntityGroups.h"
 #include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGEntityKinds.h"
 #include "dwg-read/DWGEntityKinds2.h"
@@ -105,6 +106,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {67, {NewDwgReader<TdwgAppID>, Model<TkvDXFPenTableItem>()}}, // TdwgAppID
     {68, {NewDwgReader<TdwgDimStyleControl>, Model<TkvDXFTable>()}}, // TdwgDimStyleControl
     {69, {NewDwgReader<TdwgDimStyle>, Model<TkvDXFDimensionStyle>()}}, // TdwgDimStyle
+    {72, {NewDwgReader<TdwgGroup>, Model<TkvCADGroup>()}}, // TdwgGroup
     {73, {NewDwgReader<TdwgMLStyle>, Model<TkvMLineStyle>()}}, // TdwgMLStyle
     {74, {NewDwgReader<TdwgOLE2Frame>, Model<TkvDXFOle2Frame>()}}, // TdwgOLE2Frame
     {77, {NewDwgReader<TdwgLWPline>, Model<TkvDXFLWPolyline>()}}, // TdwgLWPline

@@ -4,6 +4,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvSortEnts.h"
 #include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGEntityKinds.h"
@@ -98,6 +99,30 @@ void TdwgSortEntsTable::ApplyToModel(TdwgReader& AReader)
 }
 
 TkvDXFEntity* TdwgSortEntsTable::GetOwnerGroup(TdwgReader& AReader) { return AReader.GetDictionary(u"SORTENTS"); }
+
+// ---------------------------------------------------------------------------------------------------------------
+// GROUP.
+
+void TdwgGroup::ReadData(TdwgBitStream& ACursor)
+{
+  if (!FStringReader) RaiseDwgUnexpectedEnd();
+  auto& group = DwgModelAs<TkvCADGroup>(FEntity);
+  ReadObjectCommon(ACursor);
+  group.SetDescription(ReadText());
+  group.SetUnnamed(ACursor.ReadBS() != 0);
+  group.SetSelectable(ACursor.ReadBS() != 0);
+  const int32_t count = ACursor.ReadBL();
+  ReadOwnerHandles(ACursor);
+  if (count <= 0) return;
+  FPHnds->RequireCount(count, 8);
+  for (int32_t i = 0; i < count; ++i) group.AddMemberHandle(ReadHandle());
+}
+
+TkvDXFEntity* TdwgGroup::GetOwnerGroup(TdwgReader& AReader)
+{
+  if (TkvDXFEntity* owner = TdwgObject::GetOwnerGroup(AReader)) return owner;
+  return AReader.GetDictionary(u"GROUPS");
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // SCALE.

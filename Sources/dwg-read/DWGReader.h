@@ -484,6 +484,9 @@ public:
   // The name of every dictionary entry read so far, by the entry's handle: an object loaded on demand before its
   // dictionary files it (an image definition its image asks for) takes its entry's name from here.
   std::map<uint64_t, UnicodeString> FEntryNames;
+  // The entries of every dictionary read so far, as (dictionary handle, entry handle): a dictionary owned by another
+  // that does not list it is that dictionary's extension dictionary.
+  std::set<std::pair<uint64_t, uint64_t>> FDictionaryEntries;
   uint64_t FACADAppID = 0, FAnnotativeAppID = 0, FAppID = 0;
   uint64_t FColors = 0;
   uint64_t FActiveViewport = 0;

@@ -140,6 +140,7 @@ void TdwgReader::BuildDrawing()
   TakeNamedDictionary(u"ACAD_WIPEOUT_VARS", nullptr, u"WIPEOUTVARIABLES", TkvCADWipeoutVariables::StaticClass());
   TakeNamedDictionary(u"AcDbVariableDictionary", nullptr, u"AcDbVariableDictionary");
   TakeNamedDictionary(u"ACAD_COLOR", nullptr, u"COLORS");
+  TakeNamedDictionary(u"ACAD_GROUP", nullptr, u"GROUPS");
   TakeNamedDictionary(u"ACAD_SCALELIST", nullptr, u"SCALELIST");
   TakeNamedDictionary(u"ACAD_MATERIAL", nullptr, u"MATERIALS");
   // The named objects dictionary stands first in OBJECTS, as a DXF read leaves it: the writers find the drawing's
@@ -315,6 +316,8 @@ void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGrou
   TkvDXFEntity* objects = FConverter->GetSection(csObjects);
   if (!objects) return;
   TObjectPtr<TkvDXFEntity> taken;
+  // Leaving the named objects dictionary drops the entry's link to its extension dictionary: it is made again.
+  TkvDXFEntity* extension = nullptr;
   if (objects->GetCount() == 0) {
     if (AObjectClass) return;
     taken.reset(new TkvDXFDictionary());
@@ -324,6 +327,7 @@ void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGrou
     if (TkvDXFEntity* entry = named->FindEntByName(AEntryName)) {
       // An entry of another class than the one the name stands for stays where it is, under its entry name.
       if (AObjectClass && !entry->ClassType()->InheritsFrom(AObjectClass)) return;
+      extension = entry->GetDictionary();
       named->RemoveEntity(entry);
       taken.reset(entry);
     } else {
@@ -333,7 +337,10 @@ void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGrou
   }
   FConverter->DoCreate(taken.get());
   taken->SetName(ANewName);
-  if (objects->AddEntity(taken.get()) >= 0) taken.release();
+  TkvDXFEntity* added = taken.get();
+  if (objects->AddEntity(added) < 0) return;
+  taken.release();
+  if (extension) added->SetDictionary(extension);
 }
 
 void TdwgReader::BuildLayouts()

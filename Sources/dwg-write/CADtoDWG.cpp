@@ -145,6 +145,7 @@ void TkvCADtoDWG::ResetExportData()
   FACADXDataAppID = FXDataAppID = 0;
   FXRecordTrees.clear();
   FXRecordHandleBits.clear();
+  FWrittenHandles.clear();
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
   FWrittenImageDefs.clear();
@@ -376,7 +377,6 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   WriteDWGObjects();
   WarnFitDataLeftOut(u"an R2000 DWG");
   WarnLosses();
-  WarnPageSetupsLeftOut();
   NullReferencesToUnwrittenObjects();
   CollectHeaderHandles();
   FHandSeed = NextHandle();
@@ -457,9 +457,14 @@ void TkvCADtoDWG::PrepareCreatedElements()
     if (handle == 0) handle = NextHandle();
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, kvDWGDictionaryNames[i], handle);
   }
-  // The table styles' dictionary, when there are table styles to put in it.
+  // The dictionaries of the table styles, the page setups and the colour-book colours, when there are any (the two
+  // latter also when the drawing's dictionary holds data of its own).
   if (HasTableStyles())
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, u"ACAD_TABLESTYLE", NextHandle());
+  if (!PageSetups().empty() || StandardDictionaryHoldsData(u"ACAD_PLOTSETTINGS"))
+    FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, u"ACAD_PLOTSETTINGS", NextHandle());
+  if (!BookColors().empty() || StandardDictionaryHoldsData(u"ACAD_COLOR"))
+    FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, u"ACAD_COLOR", NextHandle());
 
   TkvDXFLayout* second = GetSecondLayout();
   if (!second)
@@ -580,6 +585,21 @@ uint64_t TkvCADtoDWG::GetControlObjectHandle(uint16_t ATypeCode)
 uint64_t TkvCADtoDWG::GetDictionaryHandle(const UnicodeString& AName)
 {
   return GetDWGHandle(nullptr, false, true, false, AName, kvDWGCodeDictionary);
+}
+
+uint64_t TkvCADtoDWG::WrittenHandleOf(const TkvDXFEntity* AEntity)
+{
+  const uint64_t handle = AEntity ? AEntity->GetHandle() : 0;
+  if (handle == 0) return 0;
+  // The handles of the records written, sorted apart: a lookup in the objects registry would sort it, whose order
+  // is that of the objects stream until the map is written. Made again when records were added since.
+  const auto found = [&] { return std::binary_search(FWrittenHandles.begin(), FWrittenHandles.end(), handle); };
+  if (found()) return handle;
+  if (FWrittenHandles.size() == static_cast<size_t>(FObjectsMap.Count())) return 0;
+  FWrittenHandles.resize(static_cast<size_t>(FObjectsMap.Count()));
+  for (int i = 0; i < FObjectsMap.Count(); ++i) FWrittenHandles[static_cast<size_t>(i)] = FObjectsMap.HandleAt(i);
+  std::sort(FWrittenHandles.begin(), FWrittenHandles.end());
+  return found() ? handle : 0;
 }
 
 bool TkvCADtoDWG::HasTableStyles() const

@@ -453,6 +453,8 @@ protected:
   uint64_t GetDictionaryHandle(const UnicodeString& AName);
   // Whether the document's table styles hold an entry (the four table classes are then declared).
   bool HasTableStyles() const;
+  // The handle of the record written for AEntity (its own handle, once a record of the objects map has it).
+  uint64_t WrittenHandleOf(const TkvDXFEntity* AEntity) override;
   // The class number of a DXF record name of the fixed class list (0 for a name outside it).
   uint16_t GetClassNumber(const UnicodeString& ADXFName) const;
   // The writer's own codes 3001 .. 3010 as written: class numbers, 3010 as 27 (POINT); other codes unchanged.
@@ -662,9 +664,6 @@ protected:
 
   // --- Dictionaries and objects (CADtoDWGDictionaries.cpp) ----------------------------------------------------------
   void WriteDWGDictionaries();
-  // The writer writes the plot settings of the layouts only: the drawing's page setups (the PLOTSETTINGS objects of
-  // its ACAD_PLOTSETTINGS dictionary) are left out, and a warning says how many.
-  void WarnPageSetupsLeftOut();
   // AObject: the document's dictionary written, whose extended data and extension dictionary go with it; AOwnFlags:
   // its cloning and hard-owner flags too (a dictionary of the drawing's XRECORDs).
   void WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
@@ -672,6 +671,14 @@ protected:
                           const TkvDXFEntity* AObject = nullptr, bool AOwnFlags = false);
   void WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ATabOrder, uint64_t AHandle,
                       uint64_t AOwner, bool AModel, bool AMadeUp);
+  // The plot-settings part of a LAYOUT and a PLOTSETTINGS record, as R2000 holds it (the plot view's name, no shade
+  // plot), with the layout flags AFlags.
+  void WriteDWGPlotSettingsData(TkvDWGBits& ABits, const TkvPlotSettingsData& AData, int32_t AFlags);
+  // The objects of ACAD_PLOTSETTINGS, ACAD_COLOR and ACAD_GROUP (PLOTSETTINGS, DBCOLOR, GROUP records, each the
+  // dictionary's entry: its object's extended data and extension dictionary go with it) under ADictionary; answers
+  // the entries.
+  std::vector<std::pair<UnicodeString, uint64_t>> WriteDWGDictionaryObjects(const UnicodeString& AName,
+                                                                            uint64_t ADictionary);
   void WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner);
   void WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner);
   // A TABLESTYLE record (class "TABLESTYLE", non-entity, the dictionary as owner and reactor): its settings, its
@@ -683,6 +690,8 @@ protected:
   uint8_t FMaintenanceVersion = 6;
   plat::TStringList FClasses;
   TkvDWGCreatedElements FObjectsMap;
+  // The handles of FObjectsMap, sorted, as WrittenHandleOf last took them.
+  std::vector<uint64_t> FWrittenHandles;
   // Per XRECORD written, the bit offsets of its handle values from the start of its record (after the size):
   // one that names no record of the file is made null with the references (NullReferencesToUnwrittenObjects).
   std::unordered_map<uint64_t, std::vector<int64_t>> FXRecordHandleBits;

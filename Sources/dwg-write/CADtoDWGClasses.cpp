@@ -30,6 +30,8 @@ constexpr TClassRecord kClasses[] = {
     {u"ACDBPLACEHOLDER", u"AcDbPlaceHolder", caObjectDBX, 0, 499, false},
     {u"LAYOUT", u"AcDbLayout", caObjectDBX, 0, 499, false},
     {u"RASTERVARIABLES", u"AcDbRasterVariables", caISM, 0, 499, false},
+    {u"PLOTSETTINGS", u"AcDbPlotSettings", caObjectDBX, 0, 499, false},
+    {u"DBCOLOR", u"AcDbColor", caObjectDBX, 0, 499, false},
 };
 
 UnicodeString Blanks(int ACount) { return UnicodeString(static_cast<size_t>(ACount), u' '); }

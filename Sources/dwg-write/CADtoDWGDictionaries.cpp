@@ -12,6 +12,10 @@
 // - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
 //   class) and lists them with their TABLESTYLE records, in the layout of AutoCAD's own R2000 files: every colour
 //   is BS 0 followed by the colour value and RC 0 (no names), an index colour among them.
+// - ACAD_PLOTSETTINGS and ACAD_COLOR are registered when the drawing has page setups and colour-book colours, and
+//   list their PLOTSETTINGS and DBCOLOR records (a colour as R2000 holds it: its index, the book's data in its
+//   extended data); ACAD_GROUP lists the drawing's GROUP records, each with the members written.
+// - A dictionary holds each key once: an entry whose key an entry before it has is left out, with a warning.
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -19,6 +23,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvViewports.h"
 #include "dwg-write/CADtoDWG.h"
@@ -34,6 +39,7 @@
 
 namespace {
 
+constexpr uint16_t kCodeGroup = 72;
 constexpr uint16_t kCodeMLineStyle = 73;
 constexpr uint16_t kCodeXRecord = 79;
 
@@ -131,30 +137,9 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
 
   TkvDWGBits bits;
   WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle, ALayout);
-  bits.WriteTV(p.PageSetupName, FCodePage, false);
-  bits.WriteTV(p.PrintOrConfigName, FCodePage, false);
   // The flags as the DXF writer writes them: the model's, and the model layout's mark (0x400).
-  bits.WriteBS(FlagSet15ToInt(static_cast<uint16_t>(p.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
-  bits.WriteBD(p.UnprintableMargin.Left);
-  bits.WriteBD(p.UnprintableMargin.Bottom);
-  bits.WriteBD(p.UnprintableMargin.Right);
-  bits.WriteBD(p.UnprintableMargin.Top);
-  bits.WriteBD(p.PlotPaperSize.X);
-  bits.WriteBD(p.PlotPaperSize.Y);
-  bits.WriteTV(p.PaperSize, FCodePage, false);
-  bits.Write2BD(p.PlotOrigin);
-  bits.WriteBS(p.PlotPaperUnits);
-  bits.WriteBS(p.PlotRotation);
-  bits.WriteBS(p.PlotType);
-  bits.Write2BD(p.PlotWindowAreaMin);
-  bits.Write2BD(p.PlotWindowAreaMax);
-  bits.WriteTV(p.PlotViewName, FCodePage, false);
-  bits.WriteBD(p.NumeratorOfCustomPrintScale);
-  bits.WriteBD(p.DenominatorOfCustomPrintScale);
-  bits.WriteTV(p.CurrentStyleSheet, FCodePage, false);
-  bits.WriteBS(p.StandardScaleType);
-  bits.WriteBD(p.FloatingPointScaleFactor);
-  bits.Write2BD(p.PaperImageOrigin);
+  WriteDWGPlotSettingsData(bits, p,
+                           FlagSet15ToInt(static_cast<uint16_t>(p.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
 
   // The flags, tab order, limits, extents and UCS type a file gave (as the DXF writer writes them).
   static const TkvLayoutValues madeUp;
@@ -189,6 +174,80 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
                      {{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(ALayout, AHandle), 3}, {record, 4},
                       {viewport, 4}, {0, 5}, {0, 5}},
                      GetClassNumber(u"LAYOUT"), AHandle);
+}
+
+void TkvCADtoDWG::WriteDWGPlotSettingsData(TkvDWGBits& ABits, const TkvPlotSettingsData& AData, int32_t AFlags)
+{
+  ABits.WriteTV(AData.PageSetupName, FCodePage, false);
+  ABits.WriteTV(AData.PrintOrConfigName, FCodePage, false);
+  ABits.WriteBS(AFlags);
+  ABits.WriteBD(AData.UnprintableMargin.Left);
+  ABits.WriteBD(AData.UnprintableMargin.Bottom);
+  ABits.WriteBD(AData.UnprintableMargin.Right);
+  ABits.WriteBD(AData.UnprintableMargin.Top);
+  ABits.WriteBD(AData.PlotPaperSize.X);
+  ABits.WriteBD(AData.PlotPaperSize.Y);
+  ABits.WriteTV(AData.PaperSize, FCodePage, false);
+  ABits.Write2BD(AData.PlotOrigin);
+  ABits.WriteBS(AData.PlotPaperUnits);
+  ABits.WriteBS(AData.PlotRotation);
+  ABits.WriteBS(AData.PlotType);
+  ABits.Write2BD(AData.PlotWindowAreaMin);
+  ABits.Write2BD(AData.PlotWindowAreaMax);
+  ABits.WriteTV(AData.PlotViewName, FCodePage, false);
+  ABits.WriteBD(AData.NumeratorOfCustomPrintScale);
+  ABits.WriteBD(AData.DenominatorOfCustomPrintScale);
+  ABits.WriteTV(AData.CurrentStyleSheet, FCodePage, false);
+  ABits.WriteBS(AData.StandardScaleType);
+  ABits.WriteBD(AData.FloatingPointScaleFactor);
+  ABits.Write2BD(AData.PaperImageOrigin);
+}
+
+std::vector<std::pair<UnicodeString, uint64_t>> TkvCADtoDWG::WriteDWGDictionaryObjects(const UnicodeString& AName,
+                                                                                       uint64_t ADictionary)
+{
+  std::vector<std::pair<UnicodeString, uint64_t>> entries;
+  // One record of an object of the dictionary: the object's own handle, the dictionary as owner and reactor.
+  const auto write = [&](TkvDXFEntity* AObject, uint16_t ACode, const auto& AData, TkvDWGHandleArray AMore = {}) {
+    const uint64_t handle = GetDWGHandle(AObject, true, true, true, {}, 0);
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(ACode, bits, nullptr, 3, 1, handle, AObject);
+    AData(bits);
+    TkvDWGHandleArray handles{{ADictionary, 4}, {ADictionary, 4}, {XDictionaryReference(AObject, handle), 3}};
+    handles.insert(handles.end(), AMore.begin(), AMore.end());
+    FinishObjectRecord(bits, handles, ACode, handle);
+    entries.emplace_back(AObject->GetName(), handle);
+  };
+  if (AName == u"ACAD_PLOTSETTINGS") {
+    for (TkvDXFPlotSettings* setup : PageSetups()) {
+      const TkvPlotSettingsData& data = setup->GetPlotSettingsData();
+      const TkvPlotSettingsData& plain = NewPlotSettingsData();
+      if (data.ShadePlotMode != plain.ShadePlotMode ||
+          data.ShadePlotResolutionLevel != plain.ShadePlotResolutionLevel ||
+          data.ShadePlotCustomDPI != plain.ShadePlotCustomDPI)
+        AddWarning(WarningLabel(setup) + u": its shade plot settings were left out: R2000 holds none");
+      write(setup, GetClassNumber(u"PLOTSETTINGS"), [&](TkvDWGBits& ABits) {
+        WriteDWGPlotSettingsData(ABits, data, FlagSet15ToInt(static_cast<uint16_t>(data.PlotLayoutFlags.Bits())));
+      });
+    }
+  } else if (AName == u"ACAD_COLOR") {
+    // R2000 holds the index colour; the book's data goes with the colour's extended data.
+    for (TkvDXFCustomColor* color : BookColors())
+      write(color, GetClassNumber(u"DBCOLOR"),
+            [&](TkvDWGBits& ABits) { WriteColor(ABits, color->GetColorCAD(), color); });
+  } else if (AName == u"ACAD_GROUP") {
+    for (const TGroupToWrite& group : GroupsToWrite()) {
+      TkvDWGHandleArray members;
+      for (const uint64_t member : group.Members) members.push_back({member, 5});
+      write(group.Group, kCodeGroup, [&](TkvDWGBits& ABits) {
+        ABits.WriteTV(group.Group->GetDescription(), FCodePage, false);
+        ABits.WriteBS(group.Group->GetUnnamed() ? 1 : 0);
+        ABits.WriteBS(group.Group->GetSelectable() ? 1 : 0);
+        ABits.WriteBL(static_cast<int32_t>(group.Members.size()));
+      }, members);
+    }
+  }
+  return entries;
 }
 
 void TkvCADtoDWG::WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner)
@@ -304,6 +363,8 @@ void TkvCADtoDWG::WriteDWGDictionaries()
             WriteDWGTableStyle(*style, handle, dictionary.Handle);
             entries.emplace_back(style->GetName(), handle);
           }
+    } else if (name == u"ACAD_PLOTSETTINGS" || name == u"ACAD_COLOR" || name == u"ACAD_GROUP") {
+      entries = WriteDWGDictionaryObjects(name, dictionary.Handle);
     } else if (name == u"ACAD_IMAGE_DICT") {
       // The image definitions written with their images (each once), and those of the drawing no image refers to;
       // every image is written by now, so the definitions this save made for saved image files are let go (their
@@ -402,17 +463,4 @@ void TkvCADtoDWG::WriteDWGDictionaries()
                        dictionary.Handle == namedObjects ? NamedObjectDictionary() : StandardEntryOf(name));
   }
   WriteDWGXRecordObjects(userEntries, namedObjects);
-}
-
-void TkvCADtoDWG::WarnPageSetupsLeftOut()
-{
-  std::unordered_set<const TkvDXFEntity*> setups;
-  for (const TkvDXFEntity* dictionary : StandardEntriesOf(u"ACAD_PLOTSETTINGS"))
-    for (int i = 0; i < dictionary->GetCount(); ++i)
-      if (const auto* setup = CachedCast<const TkvDXFPlotSettings>(dictionary->GetEntity(i))) setups.insert(setup);
-  if (setups.empty()) return;
-  const bool one = setups.size() == 1;
-  AddWarning(IntToStr(static_cast<int64_t>(setups.size())) +
-             (one ? u" page setup (PLOTSETTINGS) was" : u" page setups (PLOTSETTINGS) were") +
-             u" left out: the DWG writer writes the plot settings of the layouts only");
 }

@@ -119,6 +119,8 @@ std::vector<std::pair<UnicodeString, TkvDXFEntity*>> TkvCADtoDWG::NamedObjectEnt
   // The standard dictionaries a read adopted as the document's own, which this writer does not write, with the
   // XRECORDs the drawing keeps in them.
   for (const char16_t* name : {u"ACAD_TABLESTYLE", u"ACAD_PLOTSETTINGS"}) {
+    // One the writer writes lists them itself.
+    if (FCreatedElements.HandleOfCodeAndName(kvDWGCodeDictionary, name) != 0) continue;
     const std::vector<const TkvDXFEntity*> standard = StandardEntriesOf(name);
     const bool listed = std::any_of(entries.begin(), entries.end(),
                                     [&](const auto& AEntry) { return SameText(AEntry.first, name); });

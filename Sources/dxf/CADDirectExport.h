@@ -46,6 +46,9 @@ class TkvDXFLeader;
 class TkvCADCurvePolygon;
 class TkvCADPolyPolygon;
 class TkvLines;
+class TkvDXFPlotSettings;
+class TkvDXFCustomColor;
+class TkvCADGroup;
 
 // An image definition a save makes for an image written as a file of its own: it names that file (relative to the
 // target's folder) and the picture's size in pixels, and refers to the image it was made for, whose export definition
@@ -356,6 +359,9 @@ public:
   const TkvDXFEntity* StandardEntryOf(const UnicodeString& AName) const;
   // The XRECORD trees they hold, each once: the writer's record lists them too.
   std::vector<TkvDXFEntity*> StandardXRecordEntries(const UnicodeString& AName) const;
+  // Whether the drawing's standard dictionary AName holds something the writer's record of it keeps when the writer
+  // has no objects of its own to list there: XRECORDs, extended data or an extension dictionary.
+  bool StandardDictionaryHoldsData(const UnicodeString& AName) const;
   // The record for the standard dictionary AName is written under AHandle: a handle in an XRECORD to the drawing's own
   // dictionary of that name (StandardEntriesOf) names it.
   void NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle);
@@ -371,6 +377,25 @@ public:
   void WriteXRecordTrees(const std::function<uint64_t(const TkvDXFEntity* AObject, uint64_t AOwner)>& AWrite);
   // The entries of the document's named-object dictionary that are XRECORD trees.
   std::vector<TkvDXFEntity*> NamedObjectXRecordEntries() const;
+
+  // --- Objects the drawing keeps in dictionaries of OBJECTS (CADDirectExportXData.cpp) -----------------------------
+  // The child of the document's OBJECTS section of that name (a dictionary the readers adopt: "PLOTSETTINGS" for
+  // ACAD_PLOTSETTINGS, "COLORS" for ACAD_COLOR, "GROUPS" for ACAD_GROUP ...); nil when none.
+  TkvDXFEntity* ObjectsEntry(const UnicodeString& AName) const;
+  // The page setups (PLOTSETTINGS objects) the drawing holds, in order.
+  std::vector<TkvDXFPlotSettings*> PageSetups() const;
+  // The colours of colour books the drawing holds (DBCOLOR objects), each named "BOOK$COLOUR" by its entry.
+  std::vector<TkvDXFCustomColor*> BookColors() const;
+  // A group to write: the group and the handles of its members written, in its order.
+  struct TGroupToWrite {
+    TkvCADGroup* Group;
+    std::vector<uint64_t> Members;
+  };
+  // The drawing's groups (GROUP objects) with their members written (WrittenHandleOf): a member that was not written
+  // is left out of its group, with a warning naming the group and counting them. Once every entity is written.
+  std::vector<TGroupToWrite> GroupsToWrite();
+  // The handle of the record AEntity was written as in this save; 0 when none was.
+  virtual uint64_t WrittenHandleOf(const TkvDXFEntity* AEntity) = 0;
 
   // --- Handles -----------------------------------------------------------------------------------------------------
   // The document's largest handle plus one, which becomes the document's largest handle (until the save ends).

@@ -1,12 +1,15 @@
 // What both writers share of the data of other applications: the extended data of a record (what the object's class
 // writes and what the object was read with, each application once, within the size an object holds), the names of
-// the applications the drawing's extended data uses, and the dictionaries of XRECORDs the document holds (the user's
-// entries of the named-object dictionary and the objects' extension dictionaries).
+// the applications the drawing's extended data uses, the dictionaries of XRECORDs the document holds (the user's
+// entries of the named-object dictionary and the objects' extension dictionaries), and the objects the drawing keeps
+// in dictionaries of OBJECTS (page setups, colour-book colours, groups).
 #include <algorithm>
 #include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvEntityGroups.h"
+#include "document/DXFConvPlotSettings.h"
 #include "dxf/CADDirectExport.h"
 #include "foundation/kvFunctionText.h"
 
@@ -182,6 +185,7 @@ std::vector<const TkvDXFEntity*> TkvCADDirectExport::StandardEntriesOf(const Uni
       {u"ACAD_MATERIAL", false, csObjects, u"MATERIALS"}, {u"ACAD_SCALELIST", false, csObjects, u"SCALELIST"},
       {u"ACAD_WIPEOUT_VARS", false, csObjects, u"WIPEOUTVARIABLES"},
       {u"ACAD_IMAGE_VARS", false, csObjects, u"RASTERVARIABLES"},
+      {u"ACAD_COLOR", false, csObjects, u"COLORS"},        {u"ACAD_GROUP", false, csObjects, u"GROUPS"},
   };
   std::vector<const TkvDXFEntity*> entries;
   const TkvDXFConverter* document = GetConverter();
@@ -216,6 +220,13 @@ std::vector<TkvDXFEntity*> TkvCADDirectExport::StandardXRecordEntries(const Unic
     for (TkvDXFEntity* tree : XRecordTreeEntries(entry))
       if (std::find(trees.begin(), trees.end(), tree) == trees.end()) trees.push_back(tree);
   return trees;
+}
+
+bool TkvCADDirectExport::StandardDictionaryHoldsData(const UnicodeString& AName) const
+{
+  for (const TkvDXFEntity* entry : StandardEntriesOf(AName))
+    if (entry->GetXData() || XDictionaryToWrite(entry) || !XRecordTreeEntries(entry).empty()) return true;
+  return false;
 }
 
 void TkvCADDirectExport::NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle)
@@ -260,4 +271,53 @@ void TkvCADDirectExport::WriteXRecordTrees(
 std::vector<TkvDXFEntity*> TkvCADDirectExport::NamedObjectXRecordEntries() const
 {
   return XRecordTreeEntries(NamedObjectDictionary());
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Objects kept in dictionaries of OBJECTS.
+
+TkvDXFEntity* TkvCADDirectExport::ObjectsEntry(const UnicodeString& AName) const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr;
+  return objects ? objects->FindEntByName(AName) : nullptr;
+}
+
+std::vector<TkvDXFPlotSettings*> TkvCADDirectExport::PageSetups() const
+{
+  std::vector<TkvDXFPlotSettings*> setups;
+  if (const TkvDXFEntity* dictionary = ObjectsEntry(u"PLOTSETTINGS"))
+    for (int i = 0; i < dictionary->GetCount(); ++i)
+      if (auto* setup = EntityAs<TkvDXFPlotSettings>(dictionary->GetEntity(i))) setups.push_back(setup);
+  return setups;
+}
+
+std::vector<TkvDXFCustomColor*> TkvCADDirectExport::BookColors() const
+{
+  std::vector<TkvDXFCustomColor*> colors;
+  if (const TkvDXFEntity* dictionary = ObjectsEntry(u"COLORS"))
+    for (int i = 0; i < dictionary->GetCount(); ++i)
+      if (auto* color = EntityAs<TkvDXFCustomColor>(dictionary->GetEntity(i));
+          color && !color->GetName().empty())
+        colors.push_back(color);
+  return colors;
+}
+
+std::vector<TkvCADDirectExport::TGroupToWrite> TkvCADDirectExport::GroupsToWrite()
+{
+  std::vector<TGroupToWrite> groups;
+  const TkvDXFEntity* dictionary = ObjectsEntry(u"GROUPS");
+  for (int i = 0; dictionary && i < dictionary->GetCount(); ++i) {
+    auto* group = EntityAs<TkvCADGroup>(dictionary->GetEntity(i));
+    if (!group) continue;
+    TGroupToWrite written{group, {}};
+    const std::vector<TkvDXFEntity*> members = group->GetMembers();
+    for (const TkvDXFEntity* member : members)
+      if (const uint64_t handle = WrittenHandleOf(member)) written.Members.push_back(handle);
+    if (const size_t lost = members.size() - written.Members.size())
+      AddWarning(WarningLabel(group) + u" (\"" + group->GetName() + u"\"): " + IntToStr(static_cast<int64_t>(lost)) +
+                 (lost == 1 ? u" member was" : u" members were") + u" not written and left out of the group");
+    groups.push_back(std::move(written));
+  }
+  return groups;
 }

@@ -204,6 +204,15 @@ uint64_t TkvCADtoDXF::ObjectHandle(const TkvDXFEntity* AObject)
   return it->second;
 }
 
+uint64_t TkvCADtoDXF::WrittenHandleOf(const TkvDXFEntity* AEntity)
+{
+  if (!AEntity) return 0;
+  uint64_t handle = AEntity->GetHandle();
+  if (handle == 0)
+    if (const auto given = FGivenHandles.find(AEntity); given != FGivenHandles.end()) handle = given->second;
+  return handle != 0 && FWrittenEntityHandles.Contains(handle) ? handle : 0;
+}
+
 int TkvCADtoDXF::LineWeightToCode(bool, double AWeight) const { return LineWeightMMToCode(AWeight); }
 
 UnicodeString TkvCADtoDXF::MakeDimBlockName(const UnicodeString& AName) const
@@ -827,10 +836,12 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
   Progress(gfx::psRunning, 99);
   // R12 and older have no OBJECTS section: a reader of those versions takes the records there for entities without
   // their subclass markers and refuses the file.
-  if (FVersion >= acR13)
+  if (FVersion >= acR13) {
     WriteDXFObjects();
-  else
+  } else {
     FreeImageDefs();
+    WarnObjectsLeftOut();
+  }
   WriteDXFThumbnail();
   WarnFitDataLeftOut(u"DXF before R2010");
   if (FUndefinedCodeValues > 0)

@@ -386,8 +386,9 @@ public:
                    uint64_t AHandle, uint64_t AOwner);
   // IMAGEDEF of a definition (the document's, or one the save made) under its dictionary.
   void WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner);
-  // 0:record name, 5:handle, 330:owner (both for every version; the root dictionary's owner is 0), the subclass
-  // marker. The record ends with the extended data of AObject, the document's object it stands for (when given).
+  // 0:record name, 5:handle, the extension dictionary of AObject (from R13), 330:owner (both for every version; the
+  // root dictionary's owner is 0), the subclass marker. The record ends with the extended data of AObject, the
+  // document's object it stands for (when given).
   void AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle, uint64_t AOwner,
                       const TkvDXFEntity* AObject = nullptr);
   // 3:name, 350:handle (360 for an entry the dictionary owns).
@@ -395,11 +396,11 @@ public:
   // The start of a standard dictionary the writer makes (AName: its name in the named-object dictionary), which stands
   // for the drawing's (StandardEntriesOf): their extended data and XRECORDs go with it.
   void AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, const UnicodeString& AName);
-  // The child of the document's OBJECTS section of that name; nil when none.
-  TkvDXFEntity* FindObjectsEntry(const UnicodeString& AName) const;
-  // The colours of colour books the drawing holds (the "COLORS" entry of OBJECTS, as the readers adopt the
-  // ACAD_COLOR dictionary), each named "BOOK$COLOUR"; none before R2004, which brought them.
-  std::vector<const TkvDXFCustomColor*> BookColors() const;
+  // The GROUP records of ACAD_GROUP (AOwner), after the dictionary's start.
+  void WriteGroups(uint64_t AOwner);
+  // Before R13, which has no OBJECTS section: a warning for each kind of the drawing's page setups, colour-book
+  // colours and groups, counting them.
+  void WarnObjectsLeftOut();
   // The handle of the BLOCK_RECORD record written for the layout at that index; raises "No handle: %s" when none.
   uint64_t LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex);
 
@@ -408,6 +409,8 @@ public:
   // The handle an object of the OBJECTS section is written under and referred to by: its own, or for an object
   // without one a fresh handle given once per save (so every mention agrees); 0 for nil.
   uint64_t ObjectHandle(const TkvDXFEntity* AObject);
+  // The handle of the record written for AEntity (its own, or the one this save gave it), when one was.
+  uint64_t WrittenHandleOf(const TkvDXFEntity* AEntity) override;
 
 protected:
 

@@ -1,11 +1,13 @@
 // The OBJECTS section of the DXF writer: not the document's objects one by one, but a fixed tree of dictionaries
-// with fresh handles, filled with what the document and the export hold: multiline styles (or a default one), table
-// styles, layouts with their plot settings, raster and wipeout variables, the OLEFRAME variable, page setups and
-// image definitions.
+// with fresh handles, filled with what the document and the export hold: colour-book colours, groups, multiline
+// styles (or a default one), table styles, layouts with their plot settings, raster and wipeout variables, the
+// OLEFRAME variable, page setups and image definitions. Each standard dictionary stands for the drawing's of its name:
+// its extended data, its extension dictionary and the XRECORDs the drawing keeps in it go with it.
 #include <algorithm>
 #include <vector>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvEntityGroups.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvMLines.h"
@@ -14,21 +16,11 @@
 #include "picture/CADImage.h"
 #include "text/DXFConvTableStyles.h"
 
-TkvDXFEntity* TkvCADtoDXF::FindObjectsEntry(const UnicodeString& AName) const
-{
-  const TkvDXFConverter* document = GetConverter();
-  const TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr;
-  return objects ? objects->FindEntByName(AName) : nullptr;
-}
-
 void TkvCADtoDXF::AddObjectStart(std::string_view ARecord, std::string_view ASubclass, uint64_t AHandle,
                                  uint64_t AOwner, const TkvDXFEntity* AObject)
 {
   AddAscii(0, ARecord);
-  AddHandleValue(5, AHandle);
-  AddAppData(AObject);
-  OpenRecordExtData(AObject);
-
+  AddObjectHandle(AObject, AHandle);
   AddHandleValue(330, AOwner);
   AddSubclass(ASubclass);
 }
@@ -45,18 +37,6 @@ void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandl
 {
   AddString(3, UniqueKey(AName, FDictionaryKeys));
   AddHandleValue(AHardOwned ? 360 : 350, AHandle);
-}
-
-std::vector<const TkvDXFCustomColor*> TkvCADtoDXF::BookColors() const
-{
-  std::vector<const TkvDXFCustomColor*> colors;
-  if (FVersion < acR2004) return colors;
-  if (const TkvDXFEntity* dictionary = FindObjectsEntry(u"COLORS"))
-    for (int i = 0; i < dictionary->GetCount(); ++i)
-      if (const auto* color = EntityAs<TkvDXFCustomColor>(dictionary->GetEntity(i));
-          color && !color->GetName().empty())
-        colors.push_back(color);
-  return colors;
 }
 
 uint64_t TkvCADtoDXF::LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex)
@@ -93,11 +73,10 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (FVersion >= acR2000)
     for (int i = 0; i < FCADImage->LayoutsCount(); ++i)
       if (TkvDXFLayout* layout = FCADImage->GetLayout(i)) layouts.emplace_back(layout, i);
-  TkvDXFEntity* pageSetups = FindObjectsEntry(u"PLOTSETTINGS");
-  const bool hasPageSetups = pageSetups && pageSetups->GetCount() > 0;
-  const auto* rasterVars = EntityAs<TkvCADRasterVariables>(FindObjectsEntry(u"RASTERVARIABLES"));
-  TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");
-  const auto* wipeoutVars = EntityAs<TkvCADWipeoutVariables>(FindObjectsEntry(u"WIPEOUTVARIABLES"));
+  const std::vector<TkvDXFPlotSettings*> pageSetups = PageSetups();
+  const auto* rasterVars = EntityAs<TkvCADRasterVariables>(ObjectsEntry(u"RASTERVARIABLES"));
+  TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary");
+  const auto* wipeoutVars = EntityAs<TkvCADWipeoutVariables>(ObjectsEntry(u"WIPEOUTVARIABLES"));
 
   std::vector<const TkvDXFImageDef*> imageDefs;
   if (TkvDXFGroup* definitions = document->GetSection(csImageDefs))
@@ -108,7 +87,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   // The root's entries, each with a fresh handle.
   uint64_t imageDict = 0, groups = 0, materials = 0, wipeout = 0, mlineStyles = 0, plotSettings = 0, imageVars = 0;
   uint64_t varDict = 0, tableStyleDict = 0, layoutDict = 0, colorDict = 0;
-  const std::vector<const TkvDXFCustomColor*> bookColors = BookColors();
+  const std::vector<TkvDXFCustomColor*> bookColors = BookColors();
   // A dictionary that holds XRECORDs of the drawing is written, also when it holds nothing else.
   const auto holdsXRecords = [this](const char16_t* AName) { return !StandardXRecordEntries(AName).empty(); };
   std::vector<UnicodeString> written;
@@ -119,12 +98,13 @@ void TkvCADtoDXF::WriteDXFObjects()
     NoteStandardDictionary(AName, AHandle);
   };
   if (!imageDefs.empty()) entry(u"ACAD_IMAGE_DICT", imageDict);
-  if (!bookColors.empty()) entry(u"ACAD_COLOR", colorDict);
+  if (!bookColors.empty() || StandardDictionaryHoldsData(u"ACAD_COLOR")) entry(u"ACAD_COLOR", colorDict);
   entry(u"ACAD_GROUP", groups);
   entry(u"ACAD_MATERIAL", materials);
   entry(u"ACAD_WIPEOUT_VARS", wipeout);
   entry(u"ACAD_MLINESTYLE", mlineStyles);
-  if (hasPageSetups || holdsXRecords(u"ACAD_PLOTSETTINGS")) entry(u"ACAD_PLOTSETTINGS", plotSettings);
+  if (!pageSetups.empty() || StandardDictionaryHoldsData(u"ACAD_PLOTSETTINGS"))
+    entry(u"ACAD_PLOTSETTINGS", plotSettings);
   if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars);
   if (variables || FContentOleByImage || holdsXRecords(u"AcDbVariableDictionary"))
     entry(u"AcDbVariableDictionary", varDict);
@@ -142,7 +122,8 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   // The colours of colour books, by their names: the colour with its index and true colour (62, 420) and the name
-  // (430), which the entities that use it give too.
+  // (430), which the entities that use it give too; before R2004 the index colour, the book's data in the colour's
+  // extended data, as R2000 files hold it.
   if (colorDict != 0) {
     AddStandardDictionaryStart(colorDict, root, u"ACAD_COLOR");
     std::vector<uint64_t> handles;
@@ -160,6 +141,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   AddStandardDictionaryStart(groups, root, u"ACAD_GROUP");
+  WriteGroups(groups);
   AddStandardDictionaryStart(materials, root, u"ACAD_MATERIAL");
 
   AddObjectStart("WIPEOUTVARIABLES", "WipeoutVariables", wipeout, root, wipeoutVars);
@@ -302,11 +284,10 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddStandardDictionaryStart(plotSettings, root, u"ACAD_PLOTSETTINGS");
     AddInt(281, 1);
     std::vector<std::pair<const TkvDXFPlotSettings*, uint64_t>> setups;
-    for (int i = 0; hasPageSetups && i < pageSetups->GetCount(); ++i)
-      if (const auto* setup = EntityAs<TkvDXFPlotSettings>(pageSetups->GetEntity(i))) {
-        setups.emplace_back(setup, ObjectHandle(setup));
-        AddDictionaryEntry(setup->GetName(), setups.back().second);
-      }
+    for (const TkvDXFPlotSettings* setup : pageSetups) {
+      setups.emplace_back(setup, ObjectHandle(setup));
+      AddDictionaryEntry(setup->GetName(), setups.back().second);
+    }
     for (const auto& [setup, handle] : setups) WritePlotSettings(setup, false, handle, plotSettings, true);
   }
 
@@ -322,6 +303,43 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   WriteXRecordObjects(userEntries, root);
   AddSectionEnd();
+}
+
+void TkvCADtoDXF::WriteGroups(uint64_t AOwner)
+{
+  const std::vector<TGroupToWrite> groups = GroupsToWrite();
+  std::vector<uint64_t> handles;
+  for (const TGroupToWrite& group : groups) {
+    handles.push_back(ObjectHandle(group.Group));
+    AddDictionaryEntry(group.Group->GetName(), handles.back());
+  }
+  for (size_t i = 0; i < groups.size(); ++i) {
+    const TkvCADGroup& group = *groups[i].Group;
+    AddAscii(0, "GROUP");
+    AddObjectHandle(&group, handles[i]);
+    AddHandleValue(330, AOwner);
+    AddSubclass("Group");
+    AddString(300, group.GetDescription());
+    AddInt(70, group.GetUnnamed() ? 1 : 0);
+    AddInt(71, group.GetSelectable() ? 1 : 0);
+    for (const uint64_t member : groups[i].Members) AddHandleValue(340, member);
+  }
+}
+
+void TkvCADtoDXF::WarnObjectsLeftOut()
+{
+  const auto warn = [this](size_t ACount, const char16_t* AKinds) {
+    if (ACount > 0)
+      AddWarning(IntToStr(static_cast<int64_t>(ACount)) + u" " + AKinds +
+                 u" were left out: the version written holds no OBJECTS section");
+  };
+  warn(PageSetups().size(), u"page setups (PLOTSETTINGS)");
+  warn(BookColors().size(), u"colour-book colours (DBCOLOR)");
+  const TkvDXFEntity* groups = ObjectsEntry(u"GROUPS");
+  int count = 0;
+  for (int i = 0; groups && i < groups->GetCount(); ++i)
+    if (EntityAs<TkvCADGroup>(groups->GetEntity(i))) ++count;
+  warn(static_cast<size_t>(count), u"groups (GROUP)");
 }
 
 void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner)

@@ -50,13 +50,12 @@ void TkvCADtoDXF::WriteDXFClasses()
     AddClass("ACAD_TABLE", "Table", "ObjectDBX Classes", true, 1, 1025);
   }
   // The classes of the objects the OBJECTS section writes (CADtoDXFObjects.cpp), under the same conditions.
-  const TkvDXFEntity* plotSettings = FindObjectsEntry(u"PLOTSETTINGS");
-  if (plotSettings && plotSettings->GetCount() > 0)
-    AddClass("PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes", false, plotSettings->GetCount(), 0);
-  if (FindObjectsEntry(u"RASTERVARIABLES")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
+  if (const size_t setups = PageSetups().size())
+    AddClass("PLOTSETTINGS", "PlotSettings", "ObjectDBX Classes", false, static_cast<int>(setups), 0);
+  if (ObjectsEntry(u"RASTERVARIABLES")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
   if (const size_t colors = BookColors().size())
     AddClass("DBCOLOR", "Color", "ObjectDBX Classes", false, static_cast<int>(colors), 0);
-  const TkvDXFEntity* variables = FindObjectsEntry(u"AcDbVariableDictionary");
+  const TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary");
   if (FContentOleByImage || ChildByName(variables, u"OLEFRAME"))
     AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
   AddSectionEnd();

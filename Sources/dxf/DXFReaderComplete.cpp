@@ -709,6 +709,7 @@ constexpr TAdoption Adoptions[] = {
     {u"ACAD_PLOTSETTINGS", false, csObjects, u"PLOTSETTINGS"},
     {u"AcDbVariableDictionary", false, csObjects, u"AcDbVariableDictionary"},
     {u"ACAD_COLOR", false, csObjects, u"COLORS"},
+    {u"ACAD_GROUP", false, csObjects, u"GROUPS"},
 };
 
 class TNamedObjectsRebuild {

@@ -6,6 +6,7 @@
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvSortEnts.h"
@@ -185,14 +186,10 @@ void TdxfLayout::Apply(TdxfReader& AReader)
 
 void TdxfPlotSettings::SetLayerByName(TdxfReader&, const UnicodeString&) {}
 
-void TdxfPlotSettings::ReadGroups(TdxfReader& AReader)
+bool TdxfPlotSettings::EndsBefore(TdxfReader& AReader) const
 {
-  do {
-    AReader.Next();
-    // Inside a layout the layout's own marker ends them.
-    if (FEmbedded && AReader.Code() == 100 && !IsMarker(AReader, u"AcDbPlotSettings")) return;
-    if (!ReadAppDataGroup(AReader)) ReadGroup(AReader);
-  } while (AReader.Code() != 0);
+  // Inside a layout the layout's own marker ends them.
+  return FEmbedded && AReader.Code() == 100 && !IsMarker(AReader, u"AcDbPlotSettings");
 }
 
 void TdxfPlotSettings::ReadGroup(TdxfReader& AReader)
@@ -389,6 +386,32 @@ void TdxfSortEntsTable::Apply(TdxfReader& AReader)
   if (FSoftOwnerIDs.Count() > 0)
     table->SetSortObject(AReader.GetHBlockRecords(static_cast<uint64_t>(FSoftOwnerIDs.Last())));
   table->SetName(u"ACAD_SORTENTS");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// GROUP
+
+void TdxfEntityGroup::ReadGroup(TdxfReader& AReader)
+{
+  switch (AReader.Code()) {
+    case 300: FDescription = AReader.UValue(); break;
+    case 70: FUnnamed = AReader.IntValue() != 0; break;
+    case 71: FSelectable = AReader.IntValue() != 0; break;
+    case 340: FMembers.push_back(AReader.HandleValue()); break;
+    default: break;
+  }
+  TdxfObject::ReadGroup(AReader);
+}
+
+void TdxfEntityGroup::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  auto* group = EntityAs<TkvCADGroup>(FEnt);
+  if (!group) return;
+  group->SetDescription(FDescription);
+  group->SetUnnamed(FUnnamed);
+  group->SetSelectable(FSelectable);
+  for (const uint64_t member : FMembers) group->AddMemberHandle(member);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvCircles.h"
 #include "document/DXFConvDictionaries.h"
+#include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
@@ -105,6 +106,7 @@ const TdxfRecordRow RecordTable[] = {
     {u"3DSOLID", &TkvDXF3dSolid::StaticClass, &MakeReader<TdxfACIS>},
     {u"BODY", &TkvDXFBody::StaticClass, &MakeReader<TdxfACIS>},
     {u"SORTENTSTABLE", &TkvDXFSortEntsTable::StaticClass, &MakeReader<TdxfSortEntsTable>},
+    {u"GROUP", &TkvCADGroup::StaticClass, &MakeReader<TdxfEntityGroup>},
     {u"ACAD_TABLE", &TkvDXFAcadTable::StaticClass, &MakeReader<TdxfAcadTable>},
     {u"OLEFRAME", &TkvDXFOle2Frame::StaticClass, &MakeReader<TdxfOLE>},
     {u"OLE2FRAME", &TkvDXFOle2Frame::StaticClass, &MakeReader<TdxfOLE>},
@@ -476,6 +478,7 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
   bool embedded = false;
   do {
     AReader.Next();
+    if (EndsBefore(AReader)) return;
     const int32_t code = AReader.Code();
     if (embedded && code != 0 && code != 1001) {
       ReadEmbeddedGroup(AReader);
@@ -495,6 +498,8 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
     }
   } while (AReader.Code() != 0);
 }
+
+bool TdxfObject::EndsBefore(TdxfReader&) const { return false; }
 
 void TdxfObject::ReadGroup(TdxfReader& AReader)
 {

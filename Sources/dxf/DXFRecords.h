@@ -101,8 +101,10 @@ public:
   // (LastChildLabel: "LINE 2F"; empty when none was read).
   void RememberLastChild();
   UnicodeString LastChildLabel() const;
-  // Reads the record's groups up to the group 0 that starts the next record.
+  // Reads the record's groups up to the group 0 that starts the next record (or one EndsBefore takes as the end).
   virtual void ReadGroups(TdxfReader& AReader);
+  // Whether the group just read (not read into the record) ends the record's groups: never here.
+  virtual bool EndsBefore(TdxfReader& AReader) const;
   // One group: the groups every record has (see the source).
   virtual void ReadGroup(TdxfReader& AReader);
   // The record's own handle (group 5; 105 of a DIMSTYLE). One that is no hexadecimal handle is remembered with its
@@ -1177,10 +1179,14 @@ private:
 class TdxfPlotSettings : public TdxfEntity {
 public:
   void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
-  void ReadGroups(TdxfReader& AReader) override;
-  void ReadGroup(TdxfReader& AReader) override;
   // Read inside a layout: the groups end at a group 100 other than "AcDbPlotSettings" too.
+  bool EndsBefore(TdxfReader& AReader) const override;
+  void ReadGroup(TdxfReader& AReader) override;
   void SetEmbedded(bool AValue) { FEmbedded = AValue; }
+
+protected:
+  // Groups 66 and 67 have no meaning of their own here.
+  bool Owns66And67() const override { return true; }
 
 private:
   bool FEmbedded = false;
@@ -1222,6 +1228,20 @@ public:
 
 private:
   bool FStartTable = false;
+};
+
+// "GROUP": its description (300), the unnamed (70) and selectable (71) flags and its members' handles (340); the
+// group takes its name from its entry in ACAD_GROUP, when the post-read steps adopt that dictionary.
+class TdxfEntityGroup : public TdxfObject {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  UnicodeString FDescription;
+  bool FUnnamed = false;
+  bool FSelectable = true;
+  std::vector<uint64_t> FMembers;
 };
 
 class TdxfWipeoutVars : public TdxfEntity {

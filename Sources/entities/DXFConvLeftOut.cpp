@@ -88,7 +88,6 @@ constexpr TLeftOutReason Reasons[] = {
     {u"NURBSURFACE", u"the drawing model holds no surfaces of this kind"},
     {u"REPEAT", u"the entities between REPEAT and ENDREP were read once, without their rows and columns"},
     {u"OLEFRAME", u"R13 OLE frames are not read"},
-    {u"GROUP", u"the drawing model holds no groups"},
     {u"VIEW", u"the drawing model holds no named views"},
     {u"UCS", u"the drawing model holds no named coordinate systems"},
     {u"SPATIAL_FILTER", u"the drawing model holds no clipping boundaries of block references"},

@@ -1,5 +1,5 @@
 // What a read leaves out of a drawing by design, counted by kind for the load warnings: records of kinds the model
-// does not hold (RAY, MULTILEADER, GROUP ...), and entities kept only as placeholders that draw nothing (proxies whose
+// does not hold (RAY, MULTILEADER, VIEW ...), and entities kept only as placeholders that draw nothing (proxies whose
 // file stores no graphics, ACIS entities whose data give no wireframe). Both readers, DXF and DWG, count through one
 // tally (TkvLeftOutKinds) by the kind's DXF name, so that a drawing says the same in either format, and turn it into
 // one warning line per kind at the end of the load ("62 MULTILEADER entities were not converted: ...").

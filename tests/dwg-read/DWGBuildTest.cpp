@@ -220,6 +220,56 @@ TEST(DwgBuild, DictionaryVariablesAndExtensionDictionaries)
   EXPECT_EQ(read.Document->GetSection(csLayers)->FindEntByName(u"0")->GetDictionary(), extension);
 }
 
+// R13 and R14 files give the named objects dictionary and standard dictionaries extension dictionaries of their own,
+// which hold round-trip records: each is the extension dictionary of its dictionary, never an entry of it (an entry
+// "DICTIONARY" beside ACAD_TABLESTYLE made the DWG written hold that key twice). A dictionary its owner lists stays
+// that dictionary's entry.
+TEST(DwgBuild, ExtensionDictionariesOfDictionariesAreNoEntries)
+{
+  const auto record = [](DWGBitWriter& AValues) { AValues.RS(70), AValues.RS(5); };
+  for (const TkvDWGVersion version : {acR13, acR14, acR2000}) {
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    DWGDrawingBuilder drawing(version);
+    const std::vector<std::pair<std::u16string, uint64_t>> named = {
+        {u"ACAD_LAYOUT", DWGDrawingBuilder::LayoutsDict}, {u"ACAD_MLINESTYLE", 0x90}, {u"USER", 0x94}};
+    drawing.Replace(DWGDrawingBuilder::NamedObjects,
+                    qtest::DictionaryRecord(version, DWGDrawingBuilder::NamedObjects, 0, named, {}, 0x91));
+    drawing.Replace(0x91, qtest::DictionaryRecord(version, 0x91, DWGDrawingBuilder::NamedObjects,
+                                                  {{u"ACAD_XREC_ROUNDTRIP", 0x92}}));
+    drawing.Replace(0x92, qtest::XRecordRecord(version, 0x92, 0x91, record));
+    drawing.Replace(0x90, qtest::DictionaryRecord(version, 0x90, DWGDrawingBuilder::NamedObjects, {}, {}, 0x93));
+    drawing.Replace(0x93, qtest::DictionaryRecord(version, 0x93, 0x90, {{u"ACAD_XREC_ROUNDTRIP", 0x95}}));
+    drawing.Replace(0x95, qtest::XRecordRecord(version, 0x95, 0x93, record));
+    drawing.Replace(0x94, qtest::DictionaryRecord(version, 0x94, DWGDrawingBuilder::NamedObjects, {{u"INNER", 0x96}}));
+    drawing.Replace(0x96, qtest::DictionaryRecord(version, 0x96, 0x94, {{u"R", 0x97}}));
+    drawing.Replace(0x97, qtest::XRecordRecord(version, 0x97, 0x96, record));
+    dwgtest::DrawingRead read(drawing.Build());
+    read.Run();
+    const TkvDXFGroup* objects = read.Document->GetSection(csObjects);
+    const TkvDXFEntity* root = objects->FindEntByHandle(DWGDrawingBuilder::NamedObjects);
+    ASSERT_TRUE(root);
+    EXPECT_FALSE(root->FindEntByName(u"DICTIONARY"));
+    ASSERT_TRUE(root->GetDictionary());
+    EXPECT_EQ(root->GetDictionary()->GetHandle(), 0x91u);
+    EXPECT_TRUE(root->GetDictionary()->FindEntByName(u"ACAD_XREC_ROUNDTRIP"));
+    // The multi-line styles' dictionary keeps its extension dictionary when it moves into OBJECTS.
+    const TkvDXFGroup* styles = read.Document->GetSection(csMLineStyles);
+    ASSERT_TRUE(styles);
+    EXPECT_EQ(styles->GetHandle(), 0x90u);
+    EXPECT_EQ(styles->GetCount(), 0);
+    ASSERT_TRUE(styles->GetDictionary());
+    EXPECT_EQ(styles->GetDictionary()->GetHandle(), 0x93u);
+    EXPECT_EQ(objects->FindEntByHandle(0x93), styles->GetDictionary());
+    const TkvDXFEntity* user = root->FindEntByName(u"USER");
+    ASSERT_TRUE(user);
+    const TkvDXFEntity* inner = user->FindEntByName(u"INNER");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->GetHandle(), 0x96u);
+    EXPECT_TRUE(inner->FindEntByName(u"R"));
+    EXPECT_FALSE(user->GetDictionary());
+  }
+}
+
 // The entries ACAD_IMAGE_VARS and ACAD_WIPEOUT_VARS name one variables object each, not a dictionary: a drawing
 // without them gets no object of those names (the display switches answer their defaults), one with them keeps the
 // objects under the section names, and an entry of another class stays in the named objects dictionary.

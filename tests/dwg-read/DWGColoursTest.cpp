@@ -119,9 +119,13 @@ TEST(DwgColours, TheIndexBesideATrueColourAndTheNameOfABookColourAreKept)
 TEST(DwgColours, WrittenAsDXFEachVersionKeepsWhatItHoldsAndWarnsTheRest)
 {
   TObjectPtr<TkvDWGImage> picture = dwgtest::LoadDwgPicture(dct::ColoursDrawing());
+  // Before R2004 the two entities and, from R13, the book's colour object lose their true colours and book names.
   const std::vector<std::string> losses = {
       "the true colours of 2 records were written as their index colours: the version written holds no true colours",
       "the colour-book name of 1 record was left out: the version written holds no colour books"};
+  const std::vector<std::string> objectLosses = {
+      "the true colours of 3 records were written as their index colours: the version written holds no true colours",
+      "the colour-book names of 2 records were left out: the version written holds no colour books"};
   for (const TkvDWGVersion version : {acR12, acR2000, acR2004, acR2013}) {
     SCOPED_TRACE(static_cast<int>(version));
     std::vector<std::string> warnings;
@@ -129,10 +133,14 @@ TEST(DwgColours, WrittenAsDXFEachVersionKeepsWhatItHoldsAndWarnsTheRest)
     // (The header variables of R2004 an older version leaves out have a warning of their own, tested elsewhere.)
     std::erase_if(warnings, [](const std::string& A) { return A.find(" header variables were left out") != A.npos; });
     const bool holds = version >= acR2004;
-    std::vector<std::string> expected = holds ? std::vector<std::string>{} : losses;
-    // The layer "0" of the drawing has a weight of its own (0.00 mm), which R12 does not hold.
-    if (version < acR2000)
+    std::vector<std::string> expected = holds ? std::vector<std::string>{} : objectLosses;
+    // R12 has no OBJECTS section: the book's colour object is left out. The layer "0" of the drawing has a weight of
+    // its own (0.00 mm), which R12 does not hold.
+    if (version < acR2000) {
+      expected = {"1 colour-book colours (DBCOLOR) were left out: the version written holds no OBJECTS section"};
+      expected.insert(expected.end(), losses.begin(), losses.end());
       expected.push_back("the line weight of 1 record was left out: the version written holds no line weights");
+    }
     EXPECT_EQ(warnings, expected);
     const auto book = dct::RecordOf(text, "120"), black = dct::RecordOf(text, "121");
     EXPECT_EQ(dct::ValueOf(book, 62), "42");
@@ -140,10 +148,11 @@ TEST(DwgColours, WrittenAsDXFEachVersionKeepsWhatItHoldsAndWarnsTheRest)
     EXPECT_EQ(dct::ValueOf(book, 430), holds ? "RAL CLASSIC$RAL 1006" : "<none>");
     EXPECT_EQ(dct::ValueOf(black, 62), "7");
     EXPECT_EQ(dct::ValueOf(black, 420), holds ? "0" : "<none>");
-    // The book's colour object goes with its dictionary where the version holds colour books.
+    // The book's colour object goes with its dictionary where the version holds dictionaries (from R13; before
+    // R2004 with its index colour alone).
     const bool object = text.find("\r\nDBCOLOR\r\n") != std::string::npos;
-    EXPECT_EQ(object, holds);
-    if (holds) {
+    EXPECT_EQ(object, version >= acR2000);
+    if (object) {
       EXPECT_NE(text.find("ACAD_COLOR\r\n350\r\n"), std::string::npos);
       EXPECT_NE(text.find("  3\r\nRAL CLASSIC$RAL 1006\r\n350\r\n71\r\n  0\r\nDBCOLOR\r\n  5\r\n71\r\n"),
                 std::string::npos);

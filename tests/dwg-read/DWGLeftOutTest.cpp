@@ -24,8 +24,8 @@ std::vector<uint8_t> FileOf(DWGDrawingBuilder& ADrawing)
   return dwgtest::ContainerFileOf(ADrawing.Version(), ADrawing.BuildSections(6));
 }
 
-// Five RAY and three XLINE entities, a MULTILEADER that stores no graphics, a GROUP, a multileader style (which the
-// model does without) and an object of another application's class: the drawing loads with its LINE, and says by
+// Five RAY and three XLINE entities, a MULTILEADER that stores no graphics, a multileader style (which the model does
+// without) and an object of another application's class: the drawing loads with its LINE, and says by
 // kind what it did not keep.
 TEST(DwgLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
 {
@@ -54,7 +54,6 @@ TEST(DwgLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
       w.D().B(true), w.D().RD(0), w.D().DD(1, 0), w.D().RD(0), w.D().DD(0, 0), w.D().BT(0), w.D().BE({0, 0, 1});
     }));
     model.push_back(0x121);
-    bare(72, 0x130);
     bare(501, 0x131);
     bare(502, 0x132);
     drawing.Blocks[0].second.Entities = model;
@@ -62,7 +61,6 @@ TEST(DwgLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
     ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
     EXPECT_THAT(WarningsOf(*picture),
                 testing::ElementsAre(
-                    "1 GROUP object was not converted: the drawing model holds no groups",
                     "1 MULTILEADER entity was not converted: the file stores no graphics for it, so it was kept as a "
                     "placeholder that draws nothing",
                     "1 MYAPP_THING object was not converted: the drawing model holds no objects of this kind",

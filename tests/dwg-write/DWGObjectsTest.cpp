@@ -45,11 +45,14 @@ protected:
   TkvDateTime CurrentDateTime() const override { return qtest::DWGTestTime(); }
 };
 
-std::vector<uint8_t> SaveObjects(TkvCADImage& APicture, const std::function<void(TObjectsWriter&)>& ASetUp = {})
+std::vector<uint8_t> SaveObjects(TkvCADImage& APicture, const std::function<void(TObjectsWriter&)>& ASetUp = {},
+                                 std::vector<UnicodeString>* AWarnings = nullptr)
 {
   TObjectsWriter writer(&APicture);
   if (ASetUp) ASetUp(writer);
-  return qtest::SaveDWG(writer);
+  std::vector<uint8_t> file = qtest::SaveDWG(writer);
+  if (AWarnings) AWarnings->assign(writer.Warnings().begin(), writer.Warnings().end());
+  return file;
 }
 
 std::string Name(const qtest::TDWGRecords& AFile, const qtest::TDWGRecordView& ARecord)
@@ -70,6 +73,29 @@ std::vector<std::string> ControlEntries(const qtest::TDWGRecords& AFile, int ACo
       names.push_back(entry ? Name(AFile, *entry) : "<missing " + std::to_string(h.Handle) + ">");
     }
   return names;
+}
+
+// The keys of a DICTIONARY record, in order.
+std::vector<std::string> DictionaryKeys(const qtest::TDWGRecords& AFile, const qtest::TDWGRecordView& ARecord)
+{
+  TdwgBitStream bits = AFile.Data(ARecord);
+  const int32_t count = bits.ReadBL();
+  bits.ReadBS();
+  bits.ReadRC();
+  std::vector<std::string> keys;
+  for (int i = 0; i < count; ++i) keys.push_back(qtest::DWGViewText(bits));
+  return keys;
+}
+
+// Every DICTIONARY record of the file holds each key once, letter case ignored (readers find an entry by its key).
+void ExpectEachKeyOnce(const qtest::TDWGRecords& AFile)
+{
+  for (const qtest::TDWGRecordView* dictionary : AFile.OfType(42)) {
+    std::set<std::string> keys;
+    for (const std::string& key : DictionaryKeys(AFile, *dictionary))
+      EXPECT_TRUE(keys.insert(UnicodeToUtf8(UpperCase(Utf8ToUnicode(key)))).second)
+          << "the DICTIONARY " << std::hex << dictionary->Handle << " holds " << key << " twice";
+  }
 }
 
 }  // namespace dwgobjects_test
@@ -162,6 +188,8 @@ TEST(DWGObjects, TheNamedObjectDictionaryListsItsDictionariesWithoutBlankOrDangl
     EXPECT_EQ(object->Handles[0].Handle, named->Handle) << names[static_cast<size_t>(i)];
   }
 
+  ExpectEachKeyOnce(records);
+
   // ACAD_LAYOUT holds "Model" and the made-up "Layout1".
   const qtest::TDWGRecordView* layouts = records.Find(named->Handles[2 + 3].Handle);
   ASSERT_NE(layouts, nullptr);
@@ -171,6 +199,56 @@ TEST(DWGObjects, TheNamedObjectDictionaryListsItsDictionariesWithoutBlankOrDangl
   lbits.ReadRC();
   EXPECT_EQ(qtest::DWGViewText(lbits), "Model");
   EXPECT_EQ(qtest::DWGViewText(lbits), "Layout1");
+}
+
+// The dictionaries a drawing keeps of its own beside the writer's: a dictionary of XRECORDs that the table styles'
+// dictionary holds goes with the writer's ACAD_TABLESTYLE, which the named-object dictionary lists once; and of two
+// entries of one key (letter case ignored), the writer's variable HIDETEXT and the drawing's XRECORD "hidetext" in
+// its variables' dictionary, the first is written, the second left out with a warning.
+TEST(DWGObjects, EachDictionaryHoldsAKeyOnce)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  TkvDXFGroup* objects = document->GetSection(csObjects);
+  ASSERT_TRUE(objects);
+  const auto xrecord = [document](TkvDXFEntity* ADictionary, const char16_t* AName) {
+    auto* record = EntityAs<TkvDXFXRecord>(document->NewNamedEntity(ADictionary, TkvDXFXRecord::StaticClass(), AName));
+    if (record) record->GetData().AddInt16(70, 5, 1070);
+    return record != nullptr;
+  };
+  ASSERT_TRUE(xrecord(document->NewNamedEntity(objects, TkvDXFDictionary::StaticClass(), u"AcDbVariableDictionary"),
+                      u"hidetext"));
+  ASSERT_TRUE(document->TableStyleByName(u"Standard"));
+  ASSERT_TRUE(xrecord(
+      document->NewNamedEntity(document->GetSection(csTableStyles), TkvDXFDictionary::StaticClass(), u"RT"),
+      u"TRIP"));
+
+  std::vector<UnicodeString> warnings;
+  const std::vector<uint8_t> file = SaveObjects(*picture, {}, &warnings);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  ExpectEachKeyOnce(records);
+  const qtest::TDWGRecordView* named = nullptr;
+  for (const qtest::TDWGRecordView* d : records.OfType(42))
+    if (!d->Handles.empty() && d->Handles[0].Handle == 0) named = d;
+  ASSERT_NE(named, nullptr);
+  const std::vector<std::string> keys = DictionaryKeys(records, *named);
+  const auto dictionaryOf = [&](const std::string& AKey) -> const qtest::TDWGRecordView* {
+    const auto at = std::find(keys.begin(), keys.end(), AKey);
+    return at == keys.end() ? nullptr : records.Find(named->Handles[static_cast<size_t>(2 + (at - keys.begin()))].Handle);
+  };
+  // ACAD_TABLESTYLE lists the style and the drawing's dictionary of XRECORDs.
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "ACAD_TABLESTYLE"), 1);
+  const qtest::TDWGRecordView* styles = dictionaryOf("ACAD_TABLESTYLE");
+  ASSERT_NE(styles, nullptr);
+  EXPECT_EQ(DictionaryKeys(records, *styles), (std::vector<std::string>{"Standard", "RT"}));
+  const qtest::TDWGRecordView* variables = dictionaryOf("AcDbVariableDictionary");
+  ASSERT_NE(variables, nullptr);
+  EXPECT_EQ(DictionaryKeys(records, *variables), (std::vector<std::string>{"CANNOSCALE", "DIMASSOC", "HIDETEXT"}));
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(u"the entry \"hidetext\" was left out: the dictionary holds that key already"),
+            UnicodeString::npos)
+      << UnicodeToUtf8(warnings[0]);
 }
 
 namespace dwgobjects_test {

@@ -234,26 +234,3 @@ TEST(DWGWriterLimits, ASpaceBlockWithoutItsLayoutIsAnOrdinaryBlock)
   EXPECT_EQ(dwg->GetConverter()->BlockByName(u"*Paper_Space0"), nullptr);
 }
 
-TEST(DWGWriterLimits, PageSetupsAreLeftOutWithAWarning)
-{
-  // The page setups of a drawing read from a file stand in the objects' "PLOTSETTINGS" dictionary (its
-  // ACAD_PLOTSETTINGS); the writer writes a layout's own plot settings only, so that each named one is a loss.
-  using namespace dwglimits_test;
-  auto picture = qtest::NewDWGPicture();
-  TkvDXFGroup* objects = picture->GetConverter()->GetSection(csObjects);
-  if (objects->GetCount() == 0) objects->AddEntity(new TkvDXFDictionary());
-  auto* setups = new TkvDXFDictionary();
-  setups->SetName(u"PLOTSETTINGS");
-  objects->AddEntity(setups);
-  for (const char16_t* name : {u"ISO A1", u"Letter"}) {
-    auto* setup = new TkvDXFPlotSettings();
-    setup->SetName(name);
-    setups->AddEntity(setup);
-  }
-  const TLimitsSave save = LimitsSave(*picture);
-  EXPECT_EQ(save.Warnings, (std::vector<std::string>{"2 page setups (PLOTSETTINGS) were left out: the DWG writer "
-                                                     "writes the plot settings of the layouts only"}));
-  TObjectPtr<TkvDWGImage> dwg = LimitsRead(save.File);
-  EXPECT_GE(dwg->LayoutsCount(), 1);
-}
-

@@ -36,7 +36,7 @@ TEST(DxfLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
                                             {{0, "REPEAT"}, {8, "0"}},
                                             {{0, "POINT"}, {8, "0"}, {10, "1"}, {20, "7"}},
                                             {{0, "ENDREP"}, {8, "0"}, {70, "3"}, {71, "2"}}})),
-      Section("OBJECTS", {{0, "GROUP"}, {5, "A0"}, {0, "VISUALSTYLE"}, {5, "A1"}, {0, "MLEADERSTYLE"}, {5, "A2"},
+      Section("OBJECTS", {{0, "VISUALSTYLE"}, {5, "A1"}, {0, "MLEADERSTYLE"}, {5, "A2"},
                           {0, "SPATIAL_FILTER"}, {5, "A3"}, {0, "ACDBASSOCNETWORK"}, {5, "A4"}}),
   });
   TObjectPtr<TkvCADdxfImage> picture;
@@ -50,7 +50,6 @@ TEST(DxfLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
           "placeholder that draws nothing",
           "1 ACDBASSOCNETWORK object was not converted: the drawing model holds no parametric constraints or "
           "associative actions",
-          "1 GROUP object was not converted: the drawing model holds no groups",
           "1 MULTILEADER entity was not converted: the drawing model holds no multileaders",
           "2 RAY entities were not converted: the drawing model holds no rays",
           "1 REPEAT entity was not converted: the entities between REPEAT and ENDREP were read once, without their "
@@ -121,14 +120,15 @@ TEST(DxfLeftOut, ObjectsOfOtherApplicationsShareOneWarning)
   add("TCH_THING", 5);
   add("AEC_DISP_PROPS", 3);
   add("VISUALSTYLE", 2);
-  add("GROUP", 1);
+  add("SPATIAL_FILTER", 1);
   TObjectPtr<TkvCADdxfImage> picture;
   ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", objects)})));
   EXPECT_THAT(WarningsOf(*picture),
               testing::ElementsAre("11 objects of kinds the drawing model does not hold were not converted (5 "
                                    "TCH_THING, 3 AEC_DISP_PROPS, 3 AEC_WALL_STYLE): most such kinds are the objects of "
                                    "other applications",
-                                   "1 GROUP object was not converted: the drawing model holds no groups"));
+                                   "1 SPATIAL_FILTER object was not converted: the drawing model holds no clipping "
+                                   "boundaries of block references"));
 
   // However many kinds there are, the text names each (the most frequent first, then by name).
   objects = {{0, "DICTIONARY"}, {5, "C"}};

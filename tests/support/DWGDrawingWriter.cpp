@@ -580,17 +580,17 @@ std::vector<uint8_t> BlockEntityRecord(TkvDWGVersion V, uint64_t AHandle, uint64
 
 std::vector<uint8_t> DictionaryRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOwner,
                                       const std::vector<std::pair<std::u16string, uint64_t>>& AEntries,
-                                      const std::vector<uint64_t>& AReactors)
+                                      const std::vector<uint64_t>& AReactors, uint64_t AXDict)
 {
   DWGRecordWriter w(V, 42, AHandle);
   DWGBitWriter& d = w.D();
-  w.ObjectCommon(static_cast<int>(AReactors.size()));
+  w.ObjectCommon(static_cast<int>(AReactors.size()), AXDict == 0);
   d.BL(static_cast<int32_t>(AEntries.size()));
   if (V == acR14) d.RC(0);
   if (V >= acR2000) d.BS(0), d.RC(1);
   for (const auto& entry : AEntries) w.TV(entry.first);
   w.BeginHandles();
-  w.OwnerHandles(AOwner, AReactors);
+  w.OwnerHandles(AOwner, AReactors, AXDict, AXDict != 0);
   for (const auto& entry : AEntries) w.H(2, entry.second);
   return w.Record();
 }

@@ -145,9 +145,10 @@ std::vector<uint8_t> BlockRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle,
 // The BLOCK entity of a block record.
 std::vector<uint8_t> BlockEntityRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t ARecord, uint64_t ALayer,
                                        std::u16string_view AName);
+// AXDict: the dictionary's own extension dictionary (0: none).
 std::vector<uint8_t> DictionaryRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner,
                                       const std::vector<std::pair<std::u16string, uint64_t>>& AEntries,
-                                      const std::vector<uint64_t>& AReactors = {});
+                                      const std::vector<uint64_t>& AReactors = {}, uint64_t AXDict = 0);
 // An xrecord whose tagged values the test writes with AValues into a writer of their own.
 std::vector<uint8_t> XRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner,
                                    const std::function<void(DWGBitWriter&)>& AValues);
