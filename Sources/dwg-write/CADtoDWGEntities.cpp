@@ -906,16 +906,16 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   ABits.WriteBL(vertices.empty() ? 1 : static_cast<int32_t>(vertices.size()));
   for (const TFPoint& vertex : vertices) ABits.Write3BD(vertex);
   if (vertices.empty()) ABits.Write3BD(TFPoint{});
-  ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // end-point projection
+  ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // origin
   ABits.Write3BD(leader->GetExtrusion());
   ABits.Write3BD(leader->GetHorizontalDirection());  // x direction
-  ABits.Write3BD(TFPoint{});         // offset to block insertion
-  ABits.Write3BD(TFPoint{});         // offset to annotation
+  ABits.Write3BD(leader->GetBlockOffset());       // offset to block insertion
+  ABits.Write3BD(leader->GetAnnotationOffset());  // offset to annotation
   ABits.WriteBD(leader->GetTextAnnotationHeight());
   ABits.WriteBD(leader->GetTextAnnotationWidth());
   ABits.WriteBit(leader->GetHookDirection() == 1);  // hook line along the X direction
   ABits.WriteBit(leader->GetArrowhead());
-  ABits.WriteBS(8);
+  ABits.WriteBS(leader->GetBlockColor());
   ABits.WriteBit(leader->GetHookLine());
   ABits.WriteBit(false);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);

@@ -473,9 +473,12 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
     AddInt(76, 1);
     AddPoint(10, TFPoint{});
   }
+  if (leader->GetBlockColor() != 0) AddInt(77, leader->GetBlockColor());
   AddHandleValue(340, annotation);
   // The horizontal direction the hook direction refers to, where it is not the X axis (the readers' default).
   if (leader->GetHorizontalDirection() != TFPoint{1, 0, 0}) AddPoint(211, leader->GetHorizontalDirection());
+  if (leader->GetBlockOffset() != TFPoint{}) AddPoint(212, leader->GetBlockOffset());
+  if (leader->GetAnnotationOffset() != TFPoint{}) AddPoint(213, leader->GetAnnotationOffset());
   WriteExtData(leader);
 }
 

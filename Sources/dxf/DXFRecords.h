@@ -782,6 +782,9 @@ private:
   int32_t FHookline = 0;  // 75: a file that gives none has no hook line
   int32_t FHooklineDirectional = 1;
   TFPoint FHooklineVector{1, 0, 0};
+  int32_t FBlockColor = 0;
+  TFPoint FBlockOffset{};
+  TFPoint FAnnotationOffset{};
   int32_t FAnnotationType = 3;
   int32_t FTAD = -1;
   double FGAP = 0;

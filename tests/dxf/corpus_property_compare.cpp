@@ -258,8 +258,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "*", "*", "key:_*#*", "the writer writes its own arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...)"},
     {"*", "HATCH", "gradient", "absent", "the model holds a gradient only as the fill: the unused gradient a solid fill carries (450 0) is not kept"},
     {"*", "HATCH", "associative", "ref:1;ours:0", "a hatch is written associative only where the boundary objects it follows are written (the file names objects it does not hold)"},
-    {"*", "LEADER", "block_color", "any", "the model holds no colour override of a leader's block annotation (77)"},
-    {"*", "LEADER", "leader_offset_annotation_placement", "any", "the model holds no offset of the annotation from the leader's end (213)"},
     {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
