@@ -258,6 +258,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "*", "*", "key:_*#*", "the writer writes its own arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...)"},
     {"*", "HATCH", "gradient", "absent", "the model holds a gradient only as the fill: the unused gradient a solid fill carries (450 0) is not kept"},
     {"*", "HATCH", "associative", "ref:1;ours:0", "a hatch is written associative only where the boundary objects it follows are written (the file names objects it does not hold)"},
+    {"DWG>DXF", "LEADER", "block_color", "from:AC1018;ref:7;ours:8", "the R2004 and later DWG samples hold the colour 8 for a leader's block annotation (77), which their authoring program leaves out of its DXF companions (python3-ezdxf then reads its default, 7): the writer writes the colour the DWG holds"},
     {"DWG>DXF", "LEADER", "text_height", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "LEADER", "text_width", "from:AC1024", "R2010 and later DWG hold no text height and width of a leader's annotation: the reader keeps the defaults"},
     {"DWG>DXF", "SPLINE", "*", "key:894;file:*example_*", "a DWG spline defined by fit points holds its fit points, tangents and tolerance but not the control points its authoring program approximates them with (tolerance 1.0 here): the reader interpolates the fit points"},
