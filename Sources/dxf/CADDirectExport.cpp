@@ -485,6 +485,10 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the background mask of " + IntToStr(count) + (one ? u" MTEXT was" : u" MTEXTs were") +
                    u" left out: the version written holds none");
         break;
+      case elViewportUCS:
+        AddWarning(u"the render mode and UCS of " + IntToStr(count) + (one ? u" viewport were" : u" viewports were") +
+                   u" left out: the version written holds none");
+        break;
       case elLossKinds: break;
     }
   }

@@ -255,6 +255,7 @@ public:
     elBlockUnits,
     elBlockDescription,
     elMTextBackground,
+    elViewportUCS,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvViewports.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvLists.h"
 #include "text/MText.h"
@@ -919,6 +920,11 @@ private:
   bool FIsAcad = false;
   int FCount_1010 = 0;
   int FCount_1040 = 0;
+  int FCount_1070 = 0;
+  int32_t FMViewFlags = 0;  // the status flags the MVIEW data gives
+  TkvViewportAids FAids;
+  // A display setting of R2004 and later other than those the authoring program gives every viewport.
+  bool FOwnDisplay = false;
 };
 
 // "WIPEOUT" (and the base of IMAGE): the frame and its clip points.
