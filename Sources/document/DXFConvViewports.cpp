@@ -106,6 +106,7 @@ void TkvDXFViewport::AssignEntity(const TkvDXFEntity* ASource)
   TkvDXFObjectEntityLineType::AssignEntity(ASource);
   const auto* source = dynamic_cast<const TkvDXFViewport*>(ASource);
   if (!source || source == this) return;
+  FAids = source->FAids;
   FBackClipPlane = source->FBackClipPlane;
   StoreBoundary(source->StoredBoundary());
   FClippingBoundaryHandle = source->FClippingBoundaryHandle;

@@ -31,6 +31,27 @@
 constexpr int32_t ViewportFlagClipped = 0x10000;  // clipped by a boundary entity
 constexpr int32_t ViewportFlagOff = 0x20000;
 
+// The drawing aids and render mode of a viewport, as DXF files of R2000 on and DWG files of R2000 on record them
+// (DXF group in brackets): snap base point (13), snap and grid spacing (14, 15), snap angle in degrees (50), circle
+// zoom percent (72), render mode (281), UCS per viewport (71), UCS icon at the UCS origin (74), the viewport's UCS
+// origin and axes (110, 111, 112), its elevation (146) and orthographic type (79). The defaults are those of a plain
+// view as the authoring program writes one.
+struct TkvViewportAids {
+  TFPoint SnapBase{};
+  TFPoint SnapSpacing{10, 10, 0};
+  TFPoint GridSpacing{10, 10, 0};
+  double SnapAngle = 0;
+  int32_t CircleZoom = 100;
+  int32_t RenderMode = 0;
+  bool UCSPerViewport = true;
+  bool UCSIconAtOrigin = false;
+  TFPoint UCSOrigin{};
+  TFPoint UCSXAxis{1, 0, 0};
+  TFPoint UCSYAxis{0, 1, 0};
+  double Elevation = 0;
+  int32_t OrthoType = 0;
+};
+
 class TkvDXFViewport : public TkvDXFObjectEntityLineType, public IkvViewPortOrder {
 public:
   KV_DECLARE_CLASS()
@@ -145,6 +166,9 @@ public:
   void SetViewTwistAngle(double AValue) { FViewTwistAngle = AValue; }
   const UnicodeString& GetXDataAppName() const { return FXDataAppName; }
   void SetXDataAppName(const UnicodeString& AValue) { FXDataAppName = AValue; }
+  // The drawing aids and render mode (see TkvViewportAids).
+  const TkvViewportAids& GetAids() const { return FAids; }
+  TkvViewportAids& Aids() { return FAids; }
 
 private:
   // The items that open and close the MVIEW extended data.
@@ -156,6 +180,7 @@ private:
   // Steps of DoIterate for a viewport that shows its contents: the model layout under the viewport's matrix.
   void IterateContents(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc);
 
+  TkvViewportAids FAids;
   double FBackClipPlane = 0;
   TFRect FBox;
   TObjectPtr<TkvWeakTableItem> FClippingBoundary;  // a sibling entity, tracked, not owned

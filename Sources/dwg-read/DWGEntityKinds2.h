@@ -89,6 +89,8 @@ public:
   int FCount_40 = 0;
   uint64_t FEntHeaderHandle = 0;
   int32_t FFrozenLayerCount = 0;
+  // A display setting other than those the authoring program gives every viewport (see ReadEntityData).
+  bool FOwnDisplay = false;
 };
 
 // LEADER: its fields, the dimension-style overrides of the DSTYLE block of "ACAD" (applied with the model, once the

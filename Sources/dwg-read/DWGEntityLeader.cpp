@@ -114,8 +114,8 @@ void TdwgLeader::ReadEntityData(TdwgBitStream& ACursor)
   (void)ACursor.Read3BD();  // origin
   leader.SetExtrusion(ACursor.Read3BD());
   FHooklineVector = ACursor.Read3BD();
-  (void)ACursor.Read3BD();  // offset to the block insertion point
-  if (version >= acR14) (void)ACursor.Read3BD();  // end-point projection
+  leader.SetBlockOffset(ACursor.Read3BD());
+  if (version >= acR14) leader.SetAnnotationOffset(ACursor.Read3BD());  // the end-point projection
   if (version <= acR14) FGAP = ACursor.ReadBD();
   if (version < acR2010) {
     leader.SetTextAnnotationHeight(ACursor.ReadBD());
@@ -132,7 +132,8 @@ void TdwgLeader::ReadEntityData(TdwgBitStream& ACursor)
     (void)ACursor.Read2Bits();
     (void)ACursor.ReadBS();
   }
-  (void)ACursor.ReadBS();  // by-block colour
+  const int32_t blockColor = ACursor.ReadBS();
+  leader.SetBlockColor(blockColor >= 0 && blockColor <= 256 ? blockColor : 0);
   leader.SetHookLine(ACursor.ReadBit() != 0);
   (void)ACursor.ReadBit();
 }

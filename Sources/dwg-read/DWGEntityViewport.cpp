@@ -50,7 +50,11 @@ void TdwgViewport::ReadEntityData(TdwgBitStream& ACursor)
   viewport.SetPSpaceCenter(ACursor.Read3BD());
   viewport.SetPSpaceWidth(ACursor.ReadBD());
   viewport.SetPSpaceHeight(ACursor.ReadBD());
-  if (version < acR2000) return;
+  // Before R2000 the view and the drawing aids stand in the MVIEW data, whose circle zoom the program writes 1000.
+  if (version < acR2000) {
+    viewport.Aids().CircleZoom = 1000;
+    return;
+  }
   viewport.SetViewTarget(ACursor.Read3BD());
   viewport.SetViewDirection(ACursor.Read3BD());
   viewport.SetViewTwistAngle(ACursor.ReadBD() * DwgRadToDegrees);
@@ -58,20 +62,28 @@ void TdwgViewport::ReadEntityData(TdwgBitStream& ACursor)
   (void)ACursor.ReadBD();  // lens length
   viewport.SetFrontClipPlane(ACursor.ReadBD());
   viewport.SetBackClipPlane(ACursor.ReadBD());
-  (void)ACursor.ReadBD();  // snap angle
+  TkvViewportAids& aids = viewport.Aids();
+  aids.SnapAngle = ACursor.ReadBD() * DwgRadToDegrees;
   viewport.SetMSpaceCenter(ACursor.Read2RDPoint());
-  for (int i = 0; i < 3; ++i) (void)ACursor.Read2RD();  // snap base, snap spacing, grid spacing
-  (void)ACursor.ReadBS();                                 // circle sides
-  if (version >= acR2007) (void)ACursor.ReadBS();         // grid major
+  aids.SnapBase = ACursor.Read2RDPoint();
+  aids.SnapSpacing = ACursor.Read2RDPoint();
+  aids.GridSpacing = ACursor.Read2RDPoint();
+  aids.CircleZoom = ACursor.ReadBS();
+  // The display settings the model holds none of: a major grid line every 5th, shade plot "as displayed" (0) and
+  // no sun are what the authoring program gives every viewport; anything else is noted.
+  if (version >= acR2007) FOwnDisplay |= ACursor.ReadBS() != 5;  // grid major
   FFrozenLayerCount = ACursor.ReadBL();
   viewport.SetFlags(ACursor.ReadBL());
   (void)ReadText();  // style sheet
-  (void)ACursor.ReadRC();  // render mode
-  (void)ACursor.Read2Bits();  // UCS flags
-  for (int i = 0; i < 3; ++i) (void)ACursor.Read3BD();  // UCS origin and axes
-  (void)ACursor.ReadBD();  // elevation
-  (void)ACursor.ReadBS();  // ortho type
-  if (version >= acR2004) (void)ACursor.Read2Bits();  // shade-plot mode
+  aids.RenderMode = ACursor.ReadRC();
+  aids.UCSIconAtOrigin = ACursor.ReadBit() != 0;
+  aids.UCSPerViewport = ACursor.ReadBit() != 0;
+  aids.UCSOrigin = ACursor.Read3BD();
+  aids.UCSXAxis = ACursor.Read3BD();
+  aids.UCSYAxis = ACursor.Read3BD();
+  aids.Elevation = ACursor.ReadBD();
+  aids.OrthoType = ACursor.ReadBS();
+  if (version >= acR2004) FOwnDisplay |= ACursor.Read2Bits() != 0;  // shade-plot mode
 }
 
 void TdwgViewport::ReadData(TdwgBitStream& ACursor)
@@ -91,14 +103,17 @@ void TdwgViewport::ReadData(TdwgBitStream& ACursor)
   if (version == acR2000) FEntHeaderHandle = ReadHandle();
   (void)ReadHandle();  // named UCS
   (void)ReadHandle();  // base UCS
-  if (version >= acR2007)
-    for (int i = 0; i < 4; ++i) (void)ReadHandle();  // background, visual style, shade plot, sun
+  if (version >= acR2007) {
+    for (int i = 0; i < 3; ++i) (void)ReadHandle();  // background, visual style, shade plot
+    FOwnDisplay |= ReadHandle() != 0;                 // sun
+  }
 }
 
 void TdwgViewport::ApplyToModel(TdwgReader& AReader)
 {
   TdwgEntity::ApplyToModel(AReader);
   auto& viewport = DwgModelAs<TkvDXFViewport>(FEntity);
+  if (FOwnDisplay) AReader.FLeftOut.NoteValue(lvViewportDisplay);
   if (const uint64_t handle = viewport.GetClippingBoundaryHandle())
     if (TkvDXFEntity* boundary = AReader.ObjectOfClass(nullptr, handle)) viewport.SetBoundary(boundary);
   // The MVIEW data of older versions holds the viewport's own properties; the writers give them their form.

@@ -747,24 +747,25 @@ void TkvCADtoDWG::WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportD
   ABits.WriteBD(50);  // lens length
   ABits.WriteBD(viewport->GetFrontClipPlane());
   ABits.WriteBD(viewport->GetBackClipPlane());
-  ABits.WriteBD(0);  // snap angle
+  const TkvViewportAids& aids = viewport->GetAids();
+  ABits.WriteBD(DWGRadians(aids.SnapAngle));
   ABits.Write2RD(viewport->GetMSpaceCenter());
-  ABits.Write2RD(TFPoint{0, 0, 0});      // snap base
-  ABits.Write2RD(TFPoint{0.5, 0.5, 0});  // snap spacing
-  ABits.Write2RD(TFPoint{0, 0, 0});      // grid spacing
-  ABits.WriteBS(100);                    // circle zoom
+  ABits.Write2RD(aids.SnapBase);
+  ABits.Write2RD(aids.SnapSpacing);
+  ABits.Write2RD(aids.GridSpacing);
+  ABits.WriteBS(aids.CircleZoom);
   const TkvInt64List& frozen = viewport->FrozenLayers();
   ABits.WriteBL(frozen.Count());
   ABits.WriteBL(viewport->GetFlags());
   ABits.WriteTV(u"", FCodePage, false);  // style sheet
-  ABits.WriteRC(0);                      // render mode
-  ABits.WriteBit(false);                 // UCS at origin
-  ABits.WriteBit(true);                  // UCS per viewport
-  ABits.Write3BD(TFPoint{0, 0, 0});
-  ABits.Write3BD(TFPoint{1, 0, 0});
-  ABits.Write3BD(TFPoint{0, 1, 0});
-  ABits.WriteBD(0);  // elevation
-  ABits.WriteBS(0);  // orthographic type
+  ABits.WriteRC(static_cast<uint8_t>(aids.RenderMode));
+  ABits.WriteBit(aids.UCSIconAtOrigin);
+  ABits.WriteBit(aids.UCSPerViewport);
+  ABits.Write3BD(aids.UCSOrigin);
+  ABits.Write3BD(aids.UCSXAxis);
+  ABits.Write3BD(aids.UCSYAxis);
+  ABits.WriteBD(aids.Elevation);
+  ABits.WriteBS(aids.OrthoType);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
   for (int i = 0; i < frozen.Count(); ++i) AHandles.push_back({static_cast<uint64_t>(frozen[i]), 5});
   const TkvDXFEntity* boundary = viewport->GetBoundary(GetConverter());
@@ -914,16 +915,16 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   ABits.WriteBL(vertices.empty() ? 1 : static_cast<int32_t>(vertices.size()));
   for (const TFPoint& vertex : vertices) ABits.Write3BD(vertex);
   if (vertices.empty()) ABits.Write3BD(TFPoint{});
-  ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // end-point projection
+  ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // origin
   ABits.Write3BD(leader->GetExtrusion());
   ABits.Write3BD(leader->GetHorizontalDirection());  // x direction
-  ABits.Write3BD(TFPoint{});         // offset to block insertion
-  ABits.Write3BD(TFPoint{});         // offset to annotation
+  ABits.Write3BD(leader->GetBlockOffset());       // offset to block insertion
+  ABits.Write3BD(leader->GetAnnotationOffset());  // offset to annotation
   ABits.WriteBD(leader->GetTextAnnotationHeight());
   ABits.WriteBD(leader->GetTextAnnotationWidth());
   ABits.WriteBit(leader->GetHookDirection() == 1);  // hook line along the X direction
   ABits.WriteBit(leader->GetArrowhead());
-  ABits.WriteBS(8);
+  ABits.WriteBS(leader->GetBlockColor());
   ABits.WriteBit(leader->GetHookLine());
   ABits.WriteBit(false);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);

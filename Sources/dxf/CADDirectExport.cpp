@@ -500,6 +500,10 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the shade plot settings of " + IntToStr(count) + (one ? u" layout were" : u" layouts were") +
                    u" left out: the version written holds none");
         break;
+      case elViewportUCS:
+        AddWarning(u"the render mode and UCS of " + IntToStr(count) + (one ? u" viewport were" : u" viewports were") +
+                   u" left out: the version written holds none");
+        break;
       case elLossKinds: break;
     }
   }

@@ -258,6 +258,7 @@ public:
     elBlockDescription,
     elMTextBackground,
     elShadePlot,
+    elViewportUCS,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);

@@ -472,9 +472,12 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
     AddInt(76, 1);
     AddPoint(10, TFPoint{});
   }
+  if (leader->GetBlockColor() != 0) AddInt(77, leader->GetBlockColor());
   AddHandleValue(340, annotation);
   // The horizontal direction the hook direction refers to, where it is not the X axis (the readers' default).
   if (leader->GetHorizontalDirection() != TFPoint{1, 0, 0}) AddPoint(211, leader->GetHorizontalDirection());
+  if (leader->GetBlockOffset() != TFPoint{}) AddPoint(212, leader->GetBlockOffset());
+  if (leader->GetAnnotationOffset() != TFPoint{}) AddPoint(213, leader->GetAnnotationOffset());
   WriteExtData(leader);
 }
 
@@ -491,13 +494,23 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
   AddInt(69, viewport->GetThisID());
   if (FVersion < acR2000) {
     // The viewport's MVIEW data stops after the clip planes; readers of these versions read the whole list, so it
-    // is completed with the values of a plain view (no snap, no grid) and the names of the frozen layers.
+    // is completed with the viewport's drawing aids (view mode, fast zoom, UCS icon, snap, grid, snap style,
+    // isometric plane and hidden lines from its status flags) and the names of the frozen layers.
     TkvCADExtendedData data;
     if (!viewport->GetExtData(data) || data.DataCount() < 1) return;
     WriteExtDataItems(data, 0, data.DataCount() - 1);
-    for (int value : {0, 1000, 1, 3, 0, 0, 0, 0}) AddInt(1070, value);
-    for (double value : {0.0, 0.0, 0.0, 1.0, 1.0, 1.0, 1.0}) AddFloat(1040, value);
-    AddInt(1070, 0);
+    const int32_t flags = viewport->GetFlags();
+    const TkvViewportAids& aids = viewport->GetAids();
+    if (aids.RenderMode != 0 || aids.UCSOrigin != TFPoint{} || aids.UCSXAxis != TFPoint{1, 0, 0} ||
+        aids.UCSYAxis != TFPoint{0, 1, 0} || aids.Elevation != 0 || aids.OrthoType != 0)
+      NoteLoss(elViewportUCS, viewport);
+    for (int value : {flags & 31, aids.CircleZoom, (flags >> 7) & 1, (flags >> 5) & 3, (flags >> 8) & 1,
+                      (flags >> 9) & 1, (flags >> 10) & 1, (flags >> 12) & 3})
+      AddInt(1070, value);
+    for (double value : {aids.SnapAngle, aids.SnapBase.X, aids.SnapBase.Y, aids.SnapSpacing.X, aids.SnapSpacing.Y,
+                         aids.GridSpacing.X, aids.GridSpacing.Y})
+      AddFloat(1040, value);
+    AddInt(1070, (flags >> 11) & 1);
     AddAscii(1002, "{");
     const TkvInt64List& frozen = viewport->FrozenLayers();
     for (int i = 0; i < frozen.Count(); ++i)
@@ -507,17 +520,31 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
     WriteExtDataItems(data, data.DataCount() - 1, data.DataCount());
     return;
   }
+  const TkvViewportAids& aids = viewport->GetAids();
   AddPoint(12, viewport->GetMSpaceCenter());
+  AddPoint(13, aids.SnapBase);
+  AddPoint(14, aids.SnapSpacing);
+  AddPoint(15, aids.GridSpacing);
   AddPoint(16, viewport->GetViewDirection());
   AddPoint(17, viewport->GetViewTarget());
   AddFloat(42, 50.0);
   AddFloat(43, viewport->GetFrontClipPlane());
   AddFloat(44, viewport->GetBackClipPlane());
   AddFloat(45, viewport->GetMSpaceHeight());
+  AddFloat(50, aids.SnapAngle);
   AddFloat(51, viewport->GetViewTwistAngle());
+  AddInt(72, aids.CircleZoom);
   AddInt(90, viewport->GetFlags());
   const TkvInt64List& frozen = viewport->FrozenLayers();
   for (int i = 0; i < frozen.Count(); ++i)
     AddHandleValue(FVersion >= acR2004 ? 331 : 341, static_cast<uint64_t>(frozen[i]));
   AddHandleValue(340, viewport->GetClippingBoundaryHandle());
+  AddInt(281, aids.RenderMode);
+  AddInt(71, aids.UCSPerViewport ? 1 : 0);
+  AddInt(74, aids.UCSIconAtOrigin ? 1 : 0);
+  AddPoint(110, aids.UCSOrigin);
+  AddPoint(111, aids.UCSXAxis);
+  AddPoint(112, aids.UCSYAxis);
+  AddInt(79, aids.OrthoType);
+  AddFloat(146, aids.Elevation);
 }

@@ -485,6 +485,14 @@ void TdxfLeader::ReadGroup(TdxfReader& AReader)
     case 211: FHooklineVector.X = AReader.FloatValue(); break;
     case 221: FHooklineVector.Y = AReader.FloatValue(); break;
     case 231: FHooklineVector.Z = AReader.FloatValue(); break;
+    // The block annotation's colour and the last vertex's offsets from the block and the annotation.
+    case 77: FBlockColor = AReader.IntValueIn(0, 256, 0); return;
+    case 212: FBlockOffset.X = AReader.FloatValue(); return;
+    case 222: FBlockOffset.Y = AReader.FloatValue(); return;
+    case 232: FBlockOffset.Z = AReader.FloatValue(); return;
+    case 213: FAnnotationOffset.X = AReader.FloatValue(); return;
+    case 223: FAnnotationOffset.Y = AReader.FloatValue(); return;
+    case 233: FAnnotationOffset.Z = AReader.FloatValue(); return;
     case 340: FHRefAsAnnotation = AReader.HandleValue(); break;
     default: break;
   }
@@ -511,6 +519,9 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   leader->SetHookLine(FHookline != 0);
   leader->SetHookDirection(FHooklineDirectional);
   leader->SetHorizontalDirection(FHooklineVector);
+  leader->SetBlockColor(FBlockColor);
+  leader->SetBlockOffset(FBlockOffset);
+  leader->SetAnnotationOffset(FAnnotationOffset);
   leader->SetAnnotationType(FAnnotationType);
   leader->SetAnnotationHandle(FHRefAsAnnotation);
   AReader.NoteAnnotationLink(RecordLabel(), FHRefAsAnnotation);

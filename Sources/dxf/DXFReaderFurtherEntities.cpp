@@ -169,10 +169,72 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
         case 1: FFloats[45 - 40] = value; break;
         case 2: FPoints[2].X = value; break;
         case 3: FPoints[2].Y = value; break;
+        case 7: FAids.SnapAngle = value; break;
+        case 8: FAids.SnapBase.X = value; break;
+        case 9: FAids.SnapBase.Y = value; break;
+        case 10: FAids.SnapSpacing.X = value; break;
+        case 11: FAids.SnapSpacing.Y = value; break;
+        case 12: FAids.GridSpacing.X = value; break;
+        case 13: FAids.GridSpacing.Y = value; break;
         default: break;
       }
       return;
     }
+    // After the version (16): the view mode (the status flags 1 to 16), circle zoom, fast zoom, UCS icon (on, at the
+    // origin), snap, grid, snap style, isometric plane; after the spacings, hidden lines when plotted.
+    case 1070: {
+      if (!FIsAcad) return;
+      const int32_t value = AReader.IntValue();
+      const auto flag = [&](int AShift, int32_t AMask) { FMViewFlags |= (value & AMask) << AShift; };
+      switch (FCount_1070++) {
+        case 1: flag(0, 31); break;
+        case 2: FAids.CircleZoom = value >= 1 && value <= 20000 ? value : 100; break;
+        case 3: flag(7, 1); break;
+        case 4: flag(5, 3); break;
+        case 5: flag(8, 1); break;
+        case 6: flag(9, 1); break;
+        case 7: flag(10, 1); break;
+        case 8: flag(12, 3); break;
+        case 9: flag(11, 1); break;
+        default: break;
+      }
+      return;
+    }
+    // The drawing aids and render mode.
+    case 13: FAids.SnapBase.X = AReader.FloatValue(); return;
+    case 23: FAids.SnapBase.Y = AReader.FloatValue(); return;
+    case 14: FAids.SnapSpacing.X = AReader.FloatValue(); return;
+    case 24: FAids.SnapSpacing.Y = AReader.FloatValue(); return;
+    case 15: FAids.GridSpacing.X = AReader.FloatValue(); return;
+    case 25: FAids.GridSpacing.Y = AReader.FloatValue(); return;
+    case 50: FAids.SnapAngle = AReader.FloatValue(); return;
+    case 72: FAids.CircleZoom = AReader.IntValueIn(1, 20000, 100); return;
+    case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0); return;
+    case 71: FAids.UCSPerViewport = AReader.IntValue() != 0; return;
+    case 74: FAids.UCSIconAtOrigin = AReader.IntValue() != 0; return;
+    case 110: FAids.UCSOrigin.X = AReader.FloatValue(); return;
+    case 120: FAids.UCSOrigin.Y = AReader.FloatValue(); return;
+    case 130: FAids.UCSOrigin.Z = AReader.FloatValue(); return;
+    case 111: FAids.UCSXAxis.X = AReader.FloatValue(); return;
+    case 121: FAids.UCSXAxis.Y = AReader.FloatValue(); return;
+    case 131: FAids.UCSXAxis.Z = AReader.FloatValue(); return;
+    case 112: FAids.UCSYAxis.X = AReader.FloatValue(); return;
+    case 122: FAids.UCSYAxis.Y = AReader.FloatValue(); return;
+    case 132: FAids.UCSYAxis.Z = AReader.FloatValue(); return;
+    case 146: FAids.Elevation = AReader.FloatValue(); return;
+    case 79: FAids.OrthoType = AReader.IntValueIn(0, 6, 0); return;
+    // The display settings the model holds none of. The authoring program gives every viewport shade plot "as
+    // displayed" (170: 0), a major grid line every 5th (61), one distant light (282: 1; 292 either way), brightness
+    // and contrast 0 (141, 142) and a dark grey ambient light (63: 250, 421: 0x333333; 256 from other writers): a
+    // writer that writes none loses nothing of those. Anything else, or a sun (361), is noted.
+    case 170: FOwnDisplay |= AReader.IntValue() != 0; return;
+    case 61: FOwnDisplay |= AReader.IntValue() != 5; return;
+    case 282: FOwnDisplay |= AReader.IntValue() != 1; return;
+    case 292: return;
+    case 141: case 142: FOwnDisplay |= AReader.FloatValue() != 0; return;
+    case 63: FOwnDisplay |= AReader.IntValue() != 250 && AReader.IntValue() != 256; return;
+    case 421: FOwnDisplay |= AReader.IntValue() != 0x333333; return;
+    case 361: FOwnDisplay |= AReader.HandleValue() != 0; return;
     default: break;
   }
   TdxfEntity::ReadGroup(AReader);
@@ -204,6 +266,9 @@ void TdxfViewport::Apply(TdxfReader& AReader)
   viewport->SetViewTwistAngle(FFloats[51 - 40]);
   viewport->SetStatusField(FInts[68 - 60]);
   viewport->SetThisID(FInts[69 - 60]);
+  viewport->Aids() = FAids;
+  if (FOwnDisplay) AReader.LeftOut().NoteValue(lvViewportDisplay);
+  if (FCount_1070 > 0) viewport->SetFlags(viewport->GetFlags() | FMViewFlags);
   AReader.Conv()->AssignEntityHandle(viewport);
   // The MVIEW data of older versions holds the viewport's own properties; the writers give them their form.
   if (FXData) FXData->DeleteXDataApplication(u"ACAD", u"MVIEW");

@@ -24,6 +24,7 @@
 #include <string_view>
 
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvViewports.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvLists.h"
 #include "text/MText.h"
@@ -823,6 +824,9 @@ private:
   int32_t FHookline = 0;  // 75: a file that gives none has no hook line
   int32_t FHooklineDirectional = 1;
   TFPoint FHooklineVector{1, 0, 0};
+  int32_t FBlockColor = 0;
+  TFPoint FBlockOffset{};
+  TFPoint FAnnotationOffset{};
   int32_t FAnnotationType = 3;
   int32_t FTAD = -1;
   double FGAP = 0;
@@ -957,6 +961,11 @@ private:
   bool FIsAcad = false;
   int FCount_1010 = 0;
   int FCount_1040 = 0;
+  int FCount_1070 = 0;
+  int32_t FMViewFlags = 0;  // the status flags the MVIEW data gives
+  TkvViewportAids FAids;
+  // A display setting of R2004 and later other than those the authoring program gives every viewport.
+  bool FOwnDisplay = false;
 };
 
 // "WIPEOUT" (and the base of IMAGE): the frame and its clip points.

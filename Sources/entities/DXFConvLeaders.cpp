@@ -191,6 +191,9 @@ void TkvDXFLeader::AssignEntity(const TkvDXFEntity* ASource)
   FHookLine = source->FHookLine;
   FHookDirection = source->FHookDirection;
   FHorizontalDirection = source->FHorizontalDirection;
+  FBlockColor = source->FBlockColor;
+  FBlockOffset = source->FBlockOffset;
+  FAnnotationOffset = source->FAnnotationOffset;
   FHooklessControls = source->FHooklessControls;
   FHasHook = source->FHasHook;
   FRefs.CopyProperties(source->FRefs, FConverter);

@@ -104,6 +104,17 @@ public:
   void SetHookDirection(int32_t AValue) { FHookDirection = AValue; }
   const TFPoint& GetHorizontalDirection() const { return FHorizontalDirection; }
   void SetHorizontalDirection(const TFPoint& AValue) { FHorizontalDirection = AValue; }
+  // The colour of a block annotation whose dimension line colour is BYBLOCK (DXF 77; the DWG record's by-block
+  // colour): 0 where the file gives none. The writers write it where it is not 0, as the release's own files do.
+  int32_t GetBlockColor() const { return FBlockColor; }
+  void SetBlockColor(int32_t AValue) { FBlockColor = AValue; }
+  // The offsets of the last vertex from the block annotation's insertion point (DXF 212) and from the annotation's
+  // placement point (DXF 213; the DWG record's end-point projection from R14 on), as the files record them: written
+  // where they are not zero.
+  const TFPoint& GetBlockOffset() const { return FBlockOffset; }
+  void SetBlockOffset(const TFPoint& AValue) { FBlockOffset = AValue; }
+  const TFPoint& GetAnnotationOffset() const { return FAnnotationOffset; }
+  void SetAnnotationOffset(const TFPoint& AValue) { FAnnotationOffset = AValue; }
   // Taken from the first and the last control point by the after-load step.
   const TFPoint& GetArrowPoint() const { return FArrowPoint; }
   const TFPoint& GetTextPoint() const { return FTextPoint; }
@@ -162,6 +173,9 @@ private:
   bool FHookLine = false;
   int32_t FHookDirection = 1;
   TFPoint FHorizontalDirection{1, 0, 0};
+  int32_t FBlockColor = 0;
+  TFPoint FBlockOffset{};
+  TFPoint FAnnotationOffset{};
   // The control points before the first hook AddHookLine added; HasHook: it added one.
   std::vector<TFPoint> FHooklessControls;
   bool FHasHook = false;

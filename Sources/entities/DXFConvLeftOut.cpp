@@ -301,6 +301,12 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
         warnings.push_back(u"the visual style of " + entities +
                            u" was left out: the drawing model holds no visual styles");
         break;
+      case lvViewportDisplay:
+        warnings.push_back(u"the display settings of " + IntToStr(count) +
+                           (count == 1 ? u" viewport were" : u" viewports were") +
+                           u" left out (lighting, brightness and contrast, sun, shade plot mode, grid frequency): "
+                           u"the drawing model holds none");
+        break;
     }
   }
   return warnings;

@@ -51,8 +51,9 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind);
 
 // A value of records the model holds that it has no place for (the records themselves are kept): an entity's
 // transparency, and the material, plot style and visual style an entity names of its own (the default ones, by
-// layer and by block, are no loss: the writers write the default).
-enum TkvLeftOutValue : uint8_t { lvTransparency, lvMaterial, lvPlotStyle, lvVisualStyle };
+// layer and by block, are no loss: the writers write the default); the display settings of an R2007 and later
+// viewport other than those the authoring program gives every viewport (lvViewportDisplay).
+enum TkvLeftOutValue : uint8_t { lvTransparency, lvMaterial, lvPlotStyle, lvVisualStyle, lvViewportDisplay };
 
 class TkvLeftOutKinds {
 public:

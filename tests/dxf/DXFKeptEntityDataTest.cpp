@@ -1,11 +1,13 @@
 // What a DXF file read and written again keeps of its entities: polyline vertices with their handles and the widths
 // they give (or take from their polyline), and texts aligned or fitted between two points with the height, width
 // factor and rotation they were given, image definitions under the name of their dictionary entry, and viewports
-// (their common properties where readers take them, their view through DWG).
+// (their common properties where readers take them, their view through DWG, their drawing aids on every route).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
@@ -174,6 +176,67 @@ TEST(DXFKeptEntityData, AViewportKeepsItsViewThroughDWG)
   EXPECT_EQ(viewport->GetBackClipPlane(), -0.5);
   EXPECT_NEAR(viewport->GetViewTwistAngle(), 30, 1e-9);
   EXPECT_EQ(viewport->GetFlags(), 32864);
+}
+
+// A viewport's drawing aids and render mode (snap and grid, circle zoom, its UCS) come back on every route that holds
+// them: R2000 and R2013 DXF, our DWG; R12 DXF holds the snap and grid, the circle zoom and the switches of the status
+// flags (fast zoom, UCS icon, snap, grid) in the viewport's MVIEW data. The writers once wrote fixed values.
+TEST(DXFKeptEntityData, AViewportKeepsItsDrawingAidsWhereTheVersionHoldsThem)
+{
+  auto picture = dxfrtest::LoadDXF(KeptFileOf({
+      {0, "VIEWPORT"}, {5, "C1"}, {67, "1"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbViewport"}, {10, "5"},
+      {20, "4"}, {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"}, {69, "2"}, {12, "3"}, {22, "7"}, {13, "1"}, {23, "2"},
+      {14, "0.5"}, {24, "0.25"}, {15, "2"}, {25, "3"}, {16, "0"}, {26, "0"}, {36, "1"}, {45, "16"}, {50, "30"},
+      {72, "1000"}, {90, "928"}, {281, "2"}, {71, "0"}, {74, "1"}, {110, "1"}, {120, "2"}, {130, "3"}, {111, "0"},
+      {121, "1"}, {131, "0"}, {112, "-1"}, {122, "0"}, {132, "0"}, {79, "1"}, {146, "4"}}));
+  const auto aidsOf = [](TkvCADImage& APicture) {
+    const auto* viewport = EntityAs<TkvDXFViewport>(APicture.GetConverter()->FindObjByHandle(0xC1));
+    return viewport ? viewport->GetAids() : TkvViewportAids{};
+  };
+  const auto checkR12Aids = [](const TkvViewportAids& AAids) {
+    EXPECT_EQ(AAids.SnapBase, (TFPoint{1, 2, 0}));
+    EXPECT_EQ(AAids.SnapSpacing, (TFPoint{0.5, 0.25, 0}));
+    EXPECT_EQ(AAids.GridSpacing, (TFPoint{2, 3, 0}));
+    EXPECT_NEAR(AAids.SnapAngle, 30, 1e-9);
+    EXPECT_EQ(AAids.CircleZoom, 1000);
+  };
+  std::vector<std::string> dwgWarnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &dwgWarnings);
+  EXPECT_EQ(dwgWarnings, std::vector<std::string>{});
+  TObjectPtr<TkvCADImage> r2000 = dxftest::ThroughDXF(*picture, acR2000);
+  TObjectPtr<TkvCADImage> r2013 = dxftest::ThroughDXF(*picture, acR2013);
+  const std::pair<const char*, TkvCADImage*> routes[] = {
+      {"read", picture.get()}, {"R2000 DXF", r2000.get()}, {"R2013 DXF", r2013.get()}, {"DWG", dwg.get()}};
+  for (const auto& [route, read] : routes) {
+    SCOPED_TRACE(route);
+    const TkvViewportAids aids = aidsOf(*read);
+    checkR12Aids(aids);
+    EXPECT_EQ(aids.RenderMode, 2);
+    EXPECT_FALSE(aids.UCSPerViewport);
+    EXPECT_TRUE(aids.UCSIconAtOrigin);
+    EXPECT_EQ(aids.UCSOrigin, (TFPoint{1, 2, 3}));
+    EXPECT_EQ(aids.UCSXAxis, (TFPoint{0, 1, 0}));
+    EXPECT_EQ(aids.UCSYAxis, (TFPoint{-1, 0, 0}));
+    EXPECT_EQ(aids.Elevation, 4);
+    EXPECT_EQ(aids.OrthoType, 1);
+  }
+  // R12: fast zoom (128), the UCS icon on (32), snap (256) and grid (512) through the MVIEW data; the render mode and
+  // the UCS have no place there, which the writer says (a viewport of the plain view's has nothing to say).
+  std::vector<std::string> r12Warnings;
+  dxftest::Write(*picture, acR12, &r12Warnings);
+  EXPECT_EQ(r12Warnings, std::vector<std::string>{
+                             "the render mode and UCS of 1 viewport were left out: the version written holds none"});
+  auto plain = dxfrtest::LoadDXF(KeptFileOf({{0, "VIEWPORT"}, {5, "C1"}, {67, "1"}, {8, "0"}, {10, "5"}, {20, "4"},
+                                             {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"}, {69, "2"}, {90, "928"}}));
+  std::vector<std::string> plainWarnings;
+  dxftest::Write(*plain, acR12, &plainWarnings);
+  EXPECT_EQ(plainWarnings, std::vector<std::string>{});
+  TObjectPtr<TkvCADImage> r12 = dxftest::ThroughDXF(*picture, acR12);
+  SCOPED_TRACE("R12 DXF");
+  checkR12Aids(aidsOf(*r12));
+  const auto* viewport = EntityAs<TkvDXFViewport>(r12->GetConverter()->FindObjByHandle(0xC1));
+  ASSERT_TRUE(viewport);
+  EXPECT_EQ(viewport->GetFlags() & 0xFFF, 928);
 }
 
 // A gradient keeps whether it runs between its two colours or shades its one colour by a tint (452, 462), at every

@@ -632,6 +632,57 @@ TEST(DXFKeptRecords, AMultilineKeepsItsOwnPensOnEveryRoute)
   for (const auto& polyline : polylines) EXPECT_EQ(dxftest::ValueOf(polyline, 48), "2");
 }
 
+TEST(DXFKeptRecords, ALeaderKeepsItsBlockColourAndTheOffsetsOfItsEnd)
+{
+  // The colour of a block annotation (77, BYLAYER here) and the last vertex's offsets from the block (212) and from
+  // the annotation (213), on every route and in the groups written, from the DXF read and through DWG; a leader that
+  // gives none gets none written (as the release's own files, which leave out 0 and zero offsets).
+  struct Case {
+    const char* Handle;
+    int BlockColor;
+    TFPoint BlockOffset;
+    TFPoint AnnotationOffset;
+  };
+  const Case cases[] = {{"A1", 256, {0.5, 1.5, 0}, {0, -0.09, 0}}, {"A2", 0, {}, {}}};
+  const auto point = [](int ACode, const TFPoint& APoint) {
+    return TGroups{{ACode, std::to_string(APoint.X)}, {ACode + 10, std::to_string(APoint.Y)}, {ACode + 20, "0"}};
+  };
+  TGroups entities;
+  for (const Case& c : cases) {
+    TGroups leader = EntityOf("LEADER", c.Handle,
+                              {{100, "AcDbLeader"}, {3, "Standard"}, {71, "1"}, {72, "0"}, {73, "3"}, {74, "1"},
+                               {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "2"}, {20, "2"}, {30, "0"}});
+    if (c.BlockColor != 0)
+      leader = Concat({leader, {{77, std::to_string(c.BlockColor)}}, point(212, c.BlockOffset),
+                       point(213, c.AnnotationOffset)});
+    entities = Concat({entities, leader});
+  }
+  const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                                  Section("ENTITIES", entities)});
+  CheckEveryRoute({"block colour and offsets", dxf, [&](TkvCADImage& APicture) {
+                     for (const Case& c : cases) {
+                       SCOPED_TRACE(c.Handle);
+                       const auto* leader =
+                           EntityAs<TkvDXFLeader>(ModelEntity(APicture, std::stoull(c.Handle, nullptr, 16)));
+                       ASSERT_TRUE(leader);
+                       EXPECT_EQ(leader->GetBlockColor(), c.BlockColor);
+                       EXPECT_EQ(leader->GetBlockOffset(), c.BlockOffset);
+                       EXPECT_EQ(leader->GetAnnotationOffset(), c.AnnotationOffset);
+                     }
+                   }});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR14, acR2000, acR2013}) {
+      const auto leaders = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version)), "LEADER");
+      ASSERT_EQ(leaders.size(), std::size(cases));
+      EXPECT_EQ(dxftest::ValueOf(leaders[0], 77), "256");
+      EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[0], 222)), 1.5);
+      EXPECT_DOUBLE_EQ(std::stod(dxftest::ValueOf(leaders[0], 223)), -0.09);
+      for (const int code : {77, 212, 213}) EXPECT_FALSE(dxftest::HasCode(leaders[1], code)) << code;
+    }
+}
+
 TEST(DXFKeptRecords, ABlockKeepsItsUniformScalingWhereTheVersionHoldsIt)
 {
   // R2013 drawing: the block record of PART says its inserts scale it uniformly (281 = 1). R2007 and later DXF keep

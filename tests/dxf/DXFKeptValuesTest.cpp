@@ -22,6 +22,7 @@ using dxfrtest::Concat;
 using dxfrtest::FileOf;
 using dxfrtest::Section;
 using dxfrtest::Table;
+using dxfrtest::TGroup;
 using dxfrtest::TGroups;
 
 // A route: the picture read, written as DXF of a version or as DWG, and read again.
@@ -223,6 +224,46 @@ TEST(DXFKeptValues, StylesAnEntityNamesOfItsOwnAreWarned)
                 u"the material of 2 entities was left out: the drawing model holds no materials",
                 u"the plot style of 1 entity was left out: the drawing model holds no plot styles",
                 u"the visual style of 1 entity was left out: the drawing model holds no visual styles"}));
+}
+
+// The display settings of an R2007 viewport have no place in the model: those the authoring program gives every
+// viewport are no loss (the writers write none), any other (each case one of them changed, or a sun) is counted and
+// said once.
+TEST(DXFKeptValues, AViewportsOwnDisplaySettingsAreWarned)
+{
+  const TGroups ordinary = {{170, "0"}, {61, "5"}, {292, "1"}, {282, "1"}, {141, "0"}, {142, "0"}, {63, "250"},
+                            {421, "3355443"}};
+  const struct {
+    int Code;
+    const char* Value;
+  } own[] = {{170, "3"}, {61, "10"}, {282, "2"}, {141, "20"}, {142, "-5"}, {63, "5"}, {421, "255"}, {361, "B0"}};
+  const auto viewport = [&](const std::string& AHandle, int ACode, const char* AValue) {
+    TGroups groups = {{0, "VIEWPORT"}, {5, AHandle}, {67, "1"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbViewport"},
+                      {10, "5"}, {20, "4"}, {30, "0"}, {40, "10"}, {41, "8"}, {68, "2"}, {69, "2"}};
+    for (const auto& group : ordinary) groups.push_back(group.Code == ACode ? TGroup{ACode, AValue} : group);
+    if (ACode == 361) groups.push_back({361, AValue});
+    return groups;
+  };
+  // (The paper space without a layout is given one, which the load says too.)
+  const auto warningsOf = [](const TGroups& AEntities) {
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}}),
+                                                           Section("ENTITIES", AEntities)})).release());
+    std::vector<UnicodeString> warnings;
+    for (const UnicodeString& warning : read->LoadWarnings())
+      if (warning.find(u"paper-space block") == UnicodeString::npos) warnings.push_back(warning);
+    return warnings;
+  };
+  EXPECT_EQ(warningsOf(viewport("C0", 0, "")), std::vector<UnicodeString>{});
+  for (const auto& c : own) {
+    SCOPED_TRACE(c.Code);
+    TGroups entities = viewport("C0", 0, "");
+    for (const TGroup& group : viewport("C1", c.Code, c.Value)) entities.push_back(group);
+    for (const TGroup& group : viewport("C2", c.Code, c.Value)) entities.push_back(group);
+    EXPECT_EQ(warningsOf(entities),
+              (std::vector<UnicodeString>{u"the display settings of 2 viewports were left out (lighting, brightness "
+                                          u"and contrast, sun, shade plot mode, grid frequency): the drawing model "
+                                          u"holds none"}));
+  }
 }
 
 // A 1 x 1 bitmap of 24 bits (a red pixel): the information header, then the pixel row padded to 4 bytes.
