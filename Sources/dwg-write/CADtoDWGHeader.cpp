@@ -171,9 +171,15 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
     b.Write3BD(paper ? point(u"$PINSBASE", ZeroPoint) : h.InsBase);
     b.Write3BD(GetLayoutExtMin(layout));
     b.Write3BD(GetLayoutExtMax(layout));
-    // The limits the drawing gives, else the layout's.
-    b.Write2RD(point(name(u"$LIMMIN"), GetLayoutLimMin(layout)));
-    b.Write2RD(point(name(u"$LIMMAX"), GetLayoutLimMax(layout)));
+    // The limits the drawing gives, else (as the DXF writer writes them) the drawing's extents for the model and the
+    // paper layout's box for the paper.
+    TFPoint low, high;
+    if (paper && layout)
+      BoxCorners(layout->GetBox(), low, high);
+    else if (!paper && FCADImage)
+      BoxCorners(FCADImage->GetExtentsRect(), low, high);
+    b.Write2RD(point(name(u"$LIMMIN"), low));
+    b.Write2RD(point(name(u"$LIMMAX"), high));
     BD(name(u"$ELEVATION"), 0);
     b.Write3BD(paper ? point(u"$PUCSORG", ZeroPoint) : h.UCSORG);
     b.Write3BD(paper ? point(u"$PUCSXDIR", AxisX) : h.UCSXDir);

@@ -670,6 +670,16 @@ TFPoint TkvCADDirectExport::GetLayoutExtMin(const TkvDXFLayout* ALayout) const
   return ALayout->GetExtMin();
 }
 
+void TkvCADDirectExport::BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& AHigh)
+{
+  if (!(ABox.Left <= ABox.Right)) {
+    ALow = AHigh = TFPoint{};
+    return;
+  }
+  ALow = TFPoint{std::min(ABox.Left, ABox.Right), std::min(ABox.Top, ABox.Bottom), 0};
+  AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
+}
+
 TFPoint TkvCADDirectExport::GetLayoutLimMin(const TkvDXFLayout* ALayout) const
 {
   return ALayout ? ALayout->GetLinMin() : TFPoint{};

@@ -322,6 +322,10 @@ public:
   std::vector<UnicodeString> LayoutKeys(const UnicodeString& AModelName = {}) const;
   // The viewport of a paper layout's block that the layout names as its last active one; nil for none.
   static const TkvDXFEntity* LastActiveViewport(const TkvDXFLayout* ALayout);
+  // A box's low and high corner in X and Y, whichever of Top and Bottom holds the larger Y; the origin for a box that
+  // was never set. The header's limits where a file gave none: the drawing's extents for the model, the first paper
+  // layout's box for the paper, alike in DXF and DWG.
+  static void BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& AHigh);
   // The limits corners of a layout; the origin without a layout.
   TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
   TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;

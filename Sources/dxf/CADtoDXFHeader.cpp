@@ -13,18 +13,6 @@
 
 namespace {
 
-// A box's low and high corner in X and Y, whichever of Top and Bottom holds the larger Y; the origin for a box that
-// was never set.
-void BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& AHigh)
-{
-  if (!(ABox.Left <= ABox.Right)) {
-    ALow = AHigh = TFPoint{};
-    return;
-  }
-  ALow = TFPoint{std::min(ABox.Left, ABox.Right), std::min(ABox.Top, ABox.Bottom), 0};
-  AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
-}
-
 // The name $DWGCODEPAGE gives the code page of the text. The East-Asian double-byte pages are named "ANSI_936" and
 // so on, as DXF readers know them: a reader that does not know "GB2312" would take the text as ANSI_1252 and garble
 // every name and text that is not ASCII.

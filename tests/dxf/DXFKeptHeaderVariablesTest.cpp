@@ -210,6 +210,33 @@ TEST(DXFKeptHeaderVariables, ReadByNameInTheFilesOrder)
                 "1 header variable was left out: the version written does not hold it ($CUSTOM)"});
 }
 
+// A drawing that gives no limits: the DXF writer writes the drawing's extents as its limits, and so does the DWG
+// writer (it wrote the empty box of the model layout, 1e20 and -1e20, which came back through DWG).
+TEST(DXFKeptHeaderVariables, LimitsNotGivenAreTheExtentsThroughDWGToo)
+{
+  const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}};
+  const TGroups line = {{0, "LINE"}, {8, "0"}, {10, "-1"}, {20, "2"}, {30, "0"}, {11, "5"}, {21, "7"}, {31, "0"}};
+  TObjectPtr<TkvCADImage> read(
+      dxfrtest::LoadDXF(FileOf({Section("HEADER", header), Section("ENTITIES", line)})).release());
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), back.get()}) {
+    const std::vector<dxftest::TGroup> groups = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000)),
+                                                                 "HEADER");
+    const auto valueOf = [&groups](std::string_view AName, int ACode) {
+      for (size_t i = 0; i + 1 < groups.size(); ++i)
+        if (groups[i].Code == 9 && groups[i].Value == AName)
+          for (size_t j = i + 1; j < groups.size() && groups[j].Code != 9; ++j)
+            if (groups[j].Code == ACode) return std::stod(groups[j].Value);
+      return std::nan("");
+    };
+    SCOPED_TRACE(picture == read.get() ? "read" : "through DWG");
+    EXPECT_EQ(valueOf("$LIMMIN", 10), -1);
+    EXPECT_EQ(valueOf("$LIMMIN", 20), 2);
+    EXPECT_EQ(valueOf("$LIMMAX", 10), 5);
+    EXPECT_EQ(valueOf("$LIMMAX", 20), 7);
+  }
+}
+
 // A binary file gives a 64-bit number (160, $REQUIREDVERSIONS) as 8 bytes: kept whole, and written as that number
 // (the text of the group read before it was written in its place).
 TEST(DXFKeptHeaderVariables, ABinaryFilesSixtyFourBitNumberIsKeptWhole)
