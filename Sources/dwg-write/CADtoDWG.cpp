@@ -361,6 +361,8 @@ void TkvCADtoDWG::WriteBody(plat::TStream& AStream)
   Progress(gfx::psStarting, 0);
   ComputeCodePages();
   PrepareCreatedElements();
+  // The drawing's extents as the save starts (writing the layouts' blocks moves the picture's extents to theirs).
+  if (FCADImage) FDrawingExtents = FCADImage->GetExtentsRect();
 
   // The time stamps: the milliseconds of the second raised to at least 2, the creation 2 ms before the update.
   {

@@ -718,6 +718,8 @@ protected:
   // The save's time stamps and handle seed (set by the body before the sections that carry them).
   TkvDateTime FCreationTime{};
   TkvDateTime FUpdateTime{};
+  // The picture's extents as the save started: the header's limits where the drawing gives none.
+  TFRect FDrawingExtents{1, 0, 0, 0, 0, 0};
   uint64_t FHandSeed = 0;
   std::array<TkvDWGLocator, 6> FLocators{};
   // The fourteen handles of the second file header, collected before the handle seed is taken.

@@ -176,8 +176,8 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
     TFPoint low, high;
     if (paper && layout)
       BoxCorners(layout->GetBox(), low, high);
-    else if (!paper && FCADImage)
-      BoxCorners(FCADImage->GetExtentsRect(), low, high);
+    else if (!paper)
+      BoxCorners(FDrawingExtents, low, high);
     b.Write2RD(point(name(u"$LIMMIN"), low));
     b.Write2RD(point(name(u"$LIMMAX"), high));
     BD(name(u"$ELEVATION"), 0);

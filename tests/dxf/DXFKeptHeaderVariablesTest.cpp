@@ -24,6 +24,8 @@ using dxfrtest::Concat;
 using dxfrtest::FileOf;
 using dxfrtest::Section;
 using dxfrtest::TGroups;
+using dxftest::SameValue;
+using dxftest::Shown;
 
 struct TVariable {
   const char* Name;
@@ -80,23 +82,6 @@ std::string Drawing(const std::string& AVersion, const std::vector<TVariable>& A
   return FileOf({Section("HEADER", header), Section("ENTITIES", entities), Section("OBJECTS", objects)});
 }
 
-bool SameValue(const std::string& AWritten, const std::string& AExpected)
-{
-  char* end1 = nullptr;
-  char* end2 = nullptr;
-  const double written = std::strtod(AWritten.c_str(), &end1);
-  const double expected = std::strtod(AExpected.c_str(), &end2);
-  if (!AWritten.empty() && !AExpected.empty() && *end1 == '\0' && *end2 == '\0')
-    return std::fabs(written - expected) <= 1e-9 * std::max(1.0, std::fabs(expected));
-  return AWritten == AExpected;
-}
-
-std::string Shown(const std::vector<dxftest::TGroup>& AGroups)
-{
-  std::string out;
-  for (const dxftest::TGroup& g : AGroups) out += std::to_string(g.Code) + ":" + g.Value + " ";
-  return out;
-}
 
 // Each variable of AVariables in the written header with the groups the file gave, but those in AAbsent, which the
 // header does not hold.
@@ -210,30 +195,40 @@ TEST(DXFKeptHeaderVariables, ReadByNameInTheFilesOrder)
                 "1 header variable was left out: the version written does not hold it ($CUSTOM)"});
 }
 
-// A drawing that gives no limits: the DXF writer writes the drawing's extents as its limits, and so does the DWG
-// writer (it wrote the empty box of the model layout, 1e20 and -1e20, which came back through DWG).
+// The value of group ACode of the header variable AName in a DXF text; empty when it is not written.
+std::string WrittenValue(const std::string& ADxf, std::string_view AName, int ACode)
+{
+  const std::vector<dxftest::TGroup> groups = dxftest::Section(dxftest::Groups(ADxf), "HEADER");
+  for (size_t i = 0; i + 1 < groups.size(); ++i)
+    if (groups[i].Code == 9 && groups[i].Value == AName)
+      for (size_t j = i + 1; j < groups.size() && groups[j].Code != 9; ++j)
+        if (groups[j].Code == ACode) return groups[j].Value;
+  return {};
+}
+
+// A drawing that gives no limits: the DXF writer writes the drawing's extents as its limits, and through DWG they come
+// back the same (the DWG writer wrote the empty box of the model layout, 1e20 and -1e20).
 TEST(DXFKeptHeaderVariables, LimitsNotGivenAreTheExtentsThroughDWGToo)
 {
   const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}};
   const TGroups line = {{0, "LINE"}, {8, "0"}, {10, "-1"}, {20, "2"}, {30, "0"}, {11, "5"}, {21, "7"}, {31, "0"}};
   TObjectPtr<TkvCADImage> read(
       dxfrtest::LoadDXF(FileOf({Section("HEADER", header), Section("ENTITIES", line)})).release());
+  const std::string direct = dxftest::Write(*read, acR2000);
   TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*read);
-  for (TkvCADImage* picture : {read.get(), back.get()}) {
-    const std::vector<dxftest::TGroup> groups = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000)),
-                                                                 "HEADER");
-    const auto valueOf = [&groups](std::string_view AName, int ACode) {
-      for (size_t i = 0; i + 1 < groups.size(); ++i)
-        if (groups[i].Code == 9 && groups[i].Value == AName)
-          for (size_t j = i + 1; j < groups.size() && groups[j].Code != 9; ++j)
-            if (groups[j].Code == ACode) return std::stod(groups[j].Value);
-      return std::nan("");
-    };
-    SCOPED_TRACE(picture == read.get() ? "read" : "through DWG");
-    EXPECT_EQ(valueOf("$LIMMIN", 10), -1);
-    EXPECT_EQ(valueOf("$LIMMIN", 20), 2);
-    EXPECT_EQ(valueOf("$LIMMAX", 10), 5);
-    EXPECT_EQ(valueOf("$LIMMAX", 20), 7);
+  const std::string throughDWG = dxftest::Write(*back, acR2000);
+  // Each limit around the line's corner (the extents hold a margin), and the same through DWG.
+  const struct {
+    const char* Name;
+    int Code;
+    double Corner;
+  } limits[] = {{"$LIMMIN", 10, -1}, {"$LIMMIN", 20, 2}, {"$LIMMAX", 10, 5}, {"$LIMMAX", 20, 7}};
+  for (const auto& limit : limits) {
+    SCOPED_TRACE(std::string(limit.Name) + " " + std::to_string(limit.Code));
+    const std::string value = WrittenValue(direct, limit.Name, limit.Code);
+    ASSERT_FALSE(value.empty());
+    EXPECT_LE(std::fabs(std::stod(value) - limit.Corner), 1);
+    EXPECT_TRUE(SameValue(WrittenValue(throughDWG, limit.Name, limit.Code), value));
   }
 }
 
@@ -250,8 +245,7 @@ TEST(DXFKeptHeaderVariables, ABinaryFilesSixtyFourBitNumberIsKeptWhole)
   ASSERT_TRUE(variable);
   ASSERT_EQ(variable->Values.size(), 1u);
   EXPECT_EQ(variable->Values[0].AsNumber(), static_cast<double>(required));
-  const std::string written = dxftest::Write(*read, acR2013);
-  EXPECT_NE(written.find("$REQUIREDVERSIONS\n160\n1099511627781\n"), std::string::npos);
+  EXPECT_EQ(WrittenValue(dxftest::Write(*read, acR2013), "$REQUIREDVERSIONS", 160), "1099511627781");
 }
 
 // An R2007 DWG of the samples (its variables by place, the flags word, the variables after the line types) written as

@@ -21,6 +21,8 @@ using dxfrtest::FileOf;
 using dxfrtest::Section;
 using dxfrtest::Table;
 using dxfrtest::TGroups;
+using dxftest::SameValue;
+using dxftest::Shown;
 
 // A route: the drawing as read from the file, to the drawing the DXF writer then writes (the one read where no
 // function is given).
@@ -51,24 +53,6 @@ void ForEveryWrite(TkvCADImage& ARead,
   }
 }
 
-// Whether a written value is the one expected: numbers to 1e-9, texts exactly.
-bool SameValue(const std::string& AWritten, const std::string& AExpected)
-{
-  char* end1 = nullptr;
-  char* end2 = nullptr;
-  const double written = std::strtod(AWritten.c_str(), &end1);
-  const double expected = std::strtod(AExpected.c_str(), &end2);
-  if (!AWritten.empty() && !AExpected.empty() && *end1 == '\0' && *end2 == '\0')
-    return std::fabs(written - expected) <= 1e-9 * std::max(1.0, std::fabs(expected));
-  return AWritten == AExpected;
-}
-
-std::string Shown(const std::vector<dxftest::TGroup>& AGroups)
-{
-  std::string out;
-  for (const dxftest::TGroup& g : AGroups) out += std::to_string(g.Code) + ":" + g.Value + " ";
-  return out;
-}
 
 // A header variable as the file gives it: every route writes these value groups back, but for what a DWG cannot
 // hold (ThroughDWG, when given, on the routes through DWG).

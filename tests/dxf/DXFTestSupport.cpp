@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <fstream>
 
 #include "DXFReaderTestSupport.h"
@@ -110,6 +113,24 @@ void CheckWrittenRecords(TkvCADImage& APicture, std::string_view AKind,
                    (version == acR2000 ? "written as R2000 DXF" : "written as R2013 DXF"));
       ACheck(Records(Groups(Write(*picture, version)), AKind));
     }
+}
+
+bool SameValue(const std::string& AWritten, const std::string& AExpected)
+{
+  char* end1 = nullptr;
+  char* end2 = nullptr;
+  const double written = std::strtod(AWritten.c_str(), &end1);
+  const double expected = std::strtod(AExpected.c_str(), &end2);
+  if (!AWritten.empty() && !AExpected.empty() && *end1 == '\0' && *end2 == '\0')
+    return std::fabs(written - expected) <= 1e-9 * std::max(1.0, std::fabs(expected));
+  return AWritten == AExpected;
+}
+
+std::string Shown(const std::vector<TGroup>& AGroups)
+{
+  std::string out;
+  for (const TGroup& g : AGroups) out += std::to_string(g.Code) + ":" + g.Value + " ";
+  return out;
 }
 
 std::vector<TGroup> Groups(const std::string& AText)

@@ -74,6 +74,10 @@ struct TGroup {
 // DWG and read back: ACheck gets each write's records (one vector per record), in a trace of its route.
 void CheckWrittenRecords(TkvCADImage& APicture, std::string_view AKind,
                          const std::function<void(const std::vector<std::vector<TGroup>>&)>& ACheck);
+// Whether a written value is the one expected: numbers to 1e-9, texts exactly.
+bool SameValue(const std::string& AWritten, const std::string& AExpected);
+// Groups as "code:value " for a failure message.
+std::string Shown(const std::vector<TGroup>& AGroups);
 // The groups of a DXF text (CR LF line ends); a malformed file fails the calling test.
 std::vector<TGroup> Groups(const std::string& AText);
 // The groups of the section named AName (from its 2:name to its ENDSEC, both excluded); empty when none.
