@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
@@ -101,15 +102,26 @@ void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
   // A dictionary of the drawing's own keeps its cloning and hard-owner flags; one the writer makes has its own.
   const auto* dictionary = AOwnFlags ? CachedCast<const TkvDXFDictionary>(AObject) : nullptr;
   const bool hardOwner = dictionary && dictionary->GetHardOwner();
+  // A dictionary holds each key once (readers find an entry by its key, whatever its case): an entry whose key an
+  // entry before it has is left out. (The layouts' keys are made unique before: a layout is never left out.)
+  std::vector<std::pair<UnicodeString, uint64_t>> entries;
+  std::unordered_set<UnicodeString> keys;
+  for (const auto& entry : AEntries) {
+    if (keys.insert(UpperCase(entry.first)).second) {
+      entries.push_back(entry);
+      continue;
+    }
+    AddWarning(u"DICTIONARY " + IntToHex(AHandle, 1) + u": the entry \"" + entry.first +
+               u"\" was left out: the dictionary holds that key already");
+  }
   TkvDWGBits bits;
   WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle, AObject);
-  bits.WriteBL(static_cast<int32_t>(AEntries.size()));
+  bits.WriteBL(static_cast<int32_t>(entries.size()));
   bits.WriteBS(dictionary ? dictionary->GetCloning() : 1);
   bits.WriteRC(hardOwner ? 1 : 0);
   TkvDWGHandleArray handles{{AOwner, 4}, {XDictionaryReference(AObject, AHandle), 3}};
-  std::vector<UnicodeString> keys;
-  for (const auto& [name, handle] : AEntries) {
-    bits.WriteTV(UniqueKey(name == u" " ? UnicodeString() : name, keys), FCodePage, false);
+  for (const auto& [name, handle] : entries) {
+    bits.WriteTV(name == u" " ? UnicodeString() : name, FCodePage, false);
     handles.push_back({handle, static_cast<uint8_t>(hardOwner ? 3 : 2)});
   }
   FinishObjectRecord(bits, handles, kvDWGCodeDictionary, AHandle);
