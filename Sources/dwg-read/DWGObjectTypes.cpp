@@ -44,7 +44,7 @@ constexpr TdwgModelClassOf Model()
 
 // The object type table. A reader class joins its row when it is written; until then the row names it in a comment
 // and its objects are not loaded. Rows whose model class the library does not have yet hold no model class.
-// Types 0, 5, 6 (SEQEND, never created), 9, 40, 41, 43, 59 to 63 (VIEW and UCS tables and their controls), 70 to 72,
+// Types 0, 5, 6 (SEQEND, never created), 9, 40, 41, 43, 59 to 63 (VIEW and UCS tables and their controls), 70 and 71,
 // 75, 76, 80, 81 and 97 (the object context data of annotative objects, which no writer writes: left out and counted
 // by their classes' names, as the DXF reader counts them) have no reader.
 const TdwgTypeEntry TypeEntries[] = {

@@ -126,8 +126,9 @@ std::vector<Entity2File> Entity2Files(const fs::path& ASamples)
 
 // Every object of every R13-to-R2013 sample is of a type with a reader, except the types read by no reader on
 // purpose: BLOCK (4, read by its block record), the end markers ENDBLK and SEQEND (5, 6), VIEW and UCS tables and their
-// controls (60 to 63), the VX control and entries (70, 71), GROUP (72), the dummy, long-transaction, placeholder and
-// VBA-project objects (75, 76, 80, 81), RAY and XLINE (40, 41), the R13 OLE frame (43),
+// controls (60 to 63), the VX control and entries (70, 71), the dummy, long-transaction, placeholder and
+// VBA-project objects (75, 76, 80, 81), the object context data of annotative objects (97, left out and counted by
+// the load's warning), RAY and XLINE (40, 41), the R13 OLE frame (43),
 // and what no type stands for (-1: classes outside the class table, unknown object classes); proxies (83), MESH
 // (94) and SURFACE (88) wait for the proxy-graphics reader, TABLESTYLE (90) and MATERIAL (96) for theirs.
 TEST(DwgEntity2Corpus, TypesWithoutAReader)
@@ -135,7 +136,7 @@ TEST(DwgEntity2Corpus, TypesWithoutAReader)
   QV_SAMPLES_DIR_OR_SKIP(samples);
   RegisterDocumentClasses();
   RegisterTextClasses();
-  const std::set<int> documented = {-1, 4, 5, 6, 40, 41, 43, 60, 61, 62, 63, 70, 71, 72, 75, 76, 80, 81};
+  const std::set<int> documented = {-1, 4, 5, 6, 40, 41, 43, 60, 61, 62, 63, 70, 71, 75, 76, 80, 81, 97};
   std::map<int, int> without;
   for (const Entity2File& file : Entity2Files(samples)) {
     const std::string bytes = qtest::ReadFileBytes(file.Path);

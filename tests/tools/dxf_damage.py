@@ -221,7 +221,10 @@ class TextGroups:
             return value_well_formed(new_code, value)
         lone_block = (code == 2 and record == 'BLOCK' and not self.has_block_records and
                       value.strip().upper() not in self.inserted)
-        if code == 0 or (code == 2 and record in STRUCTURE_NAMES and not lone_block):
+        # A header variable's value (a group 2 after its 9) is a value, not the name of its section.
+        header_value = (code == 2 and record == 'SECTION' and cl >= 2 and
+                        self.data[self.lines[cl - 2][0]:self.lines[cl - 2][1]].strip() == b'9')
+        if code == 0 or (code == 2 and record in STRUCTURE_NAMES and not lone_block and not header_value):
             return False
         if any(c in b'\r\n' for c in damaged_line):
             return False
@@ -964,7 +967,7 @@ def lost_records(whole, variant, source_handles):
                 if handle in other.by_handle:
                     words |= set(v.strip().upper() for v in mine.by_handle[handle] ^ other.by_handle[handle]
                                  if len(v.strip()) > 1)
-            out.append((signature, words, made))
+            out.append((signature, words, made, frozenset(handles or ())))
     return out
 
 
@@ -984,11 +987,22 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     if any(mark.upper() in w for w in upper for mark in ALL_LOST):
         return []
     lost = lost_records(whole, variant, source_handles)
-    named = [any(names(w, words) for w in upper) for _, words, _ in lost]
+    named = [any(names(w, words) for w in upper) for _, words, _, _ in lost]
     if not any(named):
-        return [signature[:2] for signature, _, _ in lost]
-    return [signature[:2] for (signature, _, made), n in zip(lost, named)
-            if not n and not made and signature[0] in DRAWING_SECTIONS and signature[1] not in DERIVED_KINDS]
+        return [signature[:2] for signature, _, _, _ in lost]
+    # A changed record stands in both conversions under its handle: named on one side, it is named on both (a hatch
+    # that followed a text the warning names as left out no longer names the text); a record that refers to a named
+    # one changes with it (a block with its block record). The dimension styles take the header's dimension variables
+    # they give none of: a warning that names one names the styles that changed with it.
+    named_handles = set().union(*(h for (_, _, _, h), n in zip(lost, named) if n))
+    dim_variable = any(re.search(r'\(\$DIM[A-Z0-9]+\)', w) for w in upper)
+
+    def consequence(signature, words, handles):
+        return bool(handles & named_handles or words & named_handles or
+                    (dim_variable and signature[1] == 'DIMSTYLE'))
+    return [signature[:2] for (signature, words, made, handles), n in zip(lost, named)
+            if not n and not consequence(signature, words, handles) and not made and
+            signature[0] in DRAWING_SECTIONS and signature[1] not in DERIVED_KINDS]
 
 
 def run_list(qvconvert, pairs, workdir, index):
@@ -1073,7 +1087,7 @@ def damage_sample(args, samples, si):
     whole_warnings = warnings_of(whole_in, whole_reasons)
     # A sample that is cut short itself (its conversion warns that it ends before its EOF): a cut of it gives the
     # same warning, which says what the cut variant lacks, so its cut variants are not counted.
-    cut_already = any('ends before its EOF' in w for w in whole_warnings)
+    cut_already = any('before its EOF' in w for w in whole_warnings)
     skipped = 0
     for vi, kind, detail, undetectable, vin, vout in jobs:
         if cut_already and kind == 'cut':
