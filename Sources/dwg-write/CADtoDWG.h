@@ -674,6 +674,7 @@ protected:
   // The plot-settings part of a LAYOUT and a PLOTSETTINGS record, as R2000 holds it (the plot view's name, no shade
   // plot), with the layout flags AFlags.
   void WriteDWGPlotSettingsData(TkvDWGBits& ABits, const TkvPlotSettingsData& AData, int32_t AFlags);
+  static bool ShadePlotSet(const TkvPlotSettingsData& AData);
   // The objects of ACAD_PLOTSETTINGS, ACAD_COLOR and ACAD_GROUP (PLOTSETTINGS, DBCOLOR, GROUP records, each the
   // dictionary's entry: its object's extended data and extension dictionary go with it) under ADictionary; answers
   // the entries.

@@ -90,9 +90,20 @@ void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_
       WriteTableStyleColor(bits, cells ? cells->GetBorderColor(i) : TkvColorCAD{acIndexColor, 0, {}});
     }
     const TkvDXFEntity* textStyle = cells ? cells->GetTextStyle() : nullptr;
-    handles.push_back({textStyle && !IsLinkObject(textStyle) ? GetTableItemHandle(csStyles, textStyle->GetName()) : 0, 5});
+    const bool named = textStyle && !IsLinkObject(textStyle);
+    handles.push_back({named ? GetTableItemHandle(csStyles, textStyle->GetName()) : 0, 5});
   }
   FinishObjectRecord(bits, handles, code, AHandle);
+}
+
+// An R2000 file holds no shade plot settings: those that differ from what a reader gives plot settings without them
+// are lost.
+bool TkvCADtoDWG::ShadePlotSet(const TkvPlotSettingsData& AData)
+{
+  const TkvPlotSettingsData& plain = NewPlotSettingsData();
+  return AData.ShadePlotMode != plain.ShadePlotMode ||
+         AData.ShadePlotResolutionLevel != plain.ShadePlotResolutionLevel ||
+         AData.ShadePlotCustomDPI != plain.ShadePlotCustomDPI;
 }
 
 void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
@@ -139,12 +150,7 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   const TkvPlotSettingsData& p = settings->GetPlotSettingsData();
   const TkvDXFLayout* cornerLayout = AMadeUp ? nullptr : ALayout;
 
-  // An R2000 file holds no shade plot settings: what differs from what a reader gives a layout without them is lost.
-  const TkvPlotSettingsData& unshaded = NewPlotSettingsData();
-  if (ALayout && !AMadeUp &&
-      (p.ShadePlotMode != unshaded.ShadePlotMode || p.ShadePlotResolutionLevel != unshaded.ShadePlotResolutionLevel ||
-       p.ShadePlotCustomDPI != unshaded.ShadePlotCustomDPI))
-    NoteLoss(elShadePlot, ALayout);
+  if (ALayout && !AMadeUp && ShadePlotSet(p)) NoteLoss(elShadePlot, ALayout);
 
   TkvDWGBits bits;
   WriteDWGObjectHeader(GetClassNumber(u"LAYOUT"), bits, nullptr, 3, 1, AHandle, ALayout);
@@ -232,10 +238,7 @@ std::vector<std::pair<UnicodeString, uint64_t>> TkvCADtoDWG::WriteDWGDictionaryO
   if (AName == u"ACAD_PLOTSETTINGS") {
     for (TkvDXFPlotSettings* setup : PageSetups()) {
       const TkvPlotSettingsData& data = setup->GetPlotSettingsData();
-      const TkvPlotSettingsData& plain = NewPlotSettingsData();
-      if (data.ShadePlotMode != plain.ShadePlotMode ||
-          data.ShadePlotResolutionLevel != plain.ShadePlotResolutionLevel ||
-          data.ShadePlotCustomDPI != plain.ShadePlotCustomDPI)
+      if (ShadePlotSet(data))
         AddWarning(WarningLabel(setup) + u": its shade plot settings were left out: R2000 holds none");
       write(setup, GetClassNumber(u"PLOTSETTINGS"), [&](TkvDWGBits& ABits) {
         WriteDWGPlotSettingsData(ABits, data, FlagSet15ToInt(static_cast<uint16_t>(data.PlotLayoutFlags.Bits())));
