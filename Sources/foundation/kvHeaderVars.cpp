@@ -67,9 +67,8 @@ double TkvHeaderValue::AsNumber(double ADefault) const
 
 const TkvHeaderVariable* TkvHeaderVariables::Find(std::u16string_view AName) const
 {
-  const auto it = std::find_if(FItems.begin(), FItems.end(),
-                               [AName](const TkvHeaderVariable& AItem) { return SameText(AItem.Name, AName); });
-  return it == FItems.end() ? nullptr : &*it;
+  const auto it = FIndex.find(UpperCase(AName));
+  return it == FIndex.end() ? nullptr : &FItems[it->second];
 }
 
 TkvHeaderVariable& TkvHeaderVariables::Set(std::u16string_view AName)
@@ -79,6 +78,7 @@ TkvHeaderVariable& TkvHeaderVariables::Set(std::u16string_view AName)
     return *found;
   }
   FItems.push_back({UpperCase(AName), {}});
+  FIndex.emplace(FItems.back().Name, FItems.size() - 1);
   return FItems.back();
 }
 
@@ -89,7 +89,10 @@ void TkvHeaderVariables::Set(std::u16string_view AName, const TkvHeaderValue& AV
 
 void TkvHeaderVariables::Remove(std::u16string_view AName)
 {
-  std::erase_if(FItems, [AName](const TkvHeaderVariable& AItem) { return SameText(AItem.Name, AName); });
+  if (std::erase_if(FItems, [AName](const TkvHeaderVariable& AItem) { return SameText(AItem.Name, AName); }) == 0)
+    return;
+  FIndex.clear();
+  for (size_t i = 0; i < FItems.size(); ++i) FIndex.emplace(FItems[i].Name, i);
 }
 
 double TkvHeaderVariables::Number(std::u16string_view AName, double ADefault) const

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "foundation/kvConsts.h"
@@ -55,7 +56,11 @@ public:
   // Set with one value.
   void Set(std::u16string_view AName, const TkvHeaderValue& AValue);
   void Remove(std::u16string_view AName);
-  void Clear() { FItems.clear(); }
+  void Clear()
+  {
+    FItems.clear();
+    FIndex.clear();
+  }
 
   // The first value of a variable as a number, a text or a point; ADefault when it holds none.
   double Number(std::u16string_view AName, double ADefault) const;
@@ -68,4 +73,6 @@ public:
 
 private:
   TItems FItems;
+  // Each variable's place in FItems by its upper-cased name: a file may give any number of variables.
+  std::unordered_map<UnicodeString, size_t> FIndex;
 };
