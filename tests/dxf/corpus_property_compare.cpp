@@ -90,6 +90,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>DXF", "HEADER", "$HANDLING", "below:AC1013;ref:0;absent", "R10 and R11 files written carry no handles: the writer writes no $HANDLING, which readers take as off, as the file gives it (python3-ezdxf reads an R10 file as R12)"},
     {"DWG>DXF", "HEADER", "$ATTDIA", "file:example_r14.dxf,Leader.dxf;ref:0;ours:1", "the R14 DWG holds ATTDIA on where its companion DXF says off: the authoring program keeps the setting outside the drawing from R14 on and wrote the two with different ones"},
     {"DWG>DXF", "HEADER", "$SAVEIMAGES", "absent", "a DWG holds no $SAVEIMAGES: its authoring program writes it in its R13 DXF alone"},
+    {"DWG>DXF", "HEADER", "$*", "absent;below:AC1013", "a DWG of R12 and older holds its header variables by place, and where it keeps some of them is not known: the reader leaves those out with its warning (\"N header variables were not read: where a DWG file of R11 and R12 keeps them is not known ($CLAYER, ...)\")"},
     {"*", "*", "transparency", "absent", "the model holds no entity transparency: the readers say so (\"the transparency of N entities was left out: the drawing model holds none\")"},
     {"*", "*", "material_handle", "absent", "the model holds no materials: the readers say what an entity named of its own (\"the material of N entities was left out: the drawing model holds no materials\")"},
     {"*", "LAYER", "plotstyle_handle", "any", "not a loss where a layer names the plot style Normal (or nothing): the writers write a Normal placeholder of their own under a handle of their own, and every layer names it; an entity's plot style of its own is warned by the readers (\"the plot style of N entities was left out: the drawing model holds no plot styles\")"},
@@ -401,7 +402,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
-    {"DWG>DXF", "HEADER", "$*", "absent;below:AC1013", "a DWG of R12 and older holds its header variables by place: the reader keeps the header record's and those whose places are known (limits, trace width, units and precisions, sketch increment); the places of the others are still to be found (Sources/dwg-read/DWG12.cpp)"},
     {"*", "THUMBNAILIMAGE", "(missing)", "any", "K19 open: a DXF's THUMBNAILIMAGE is kept (from R2000), but the DWG reader keeps no preview image, so a DWG written as DXF holds none where its authoring program's DXF does"},
     {"*", "TABLESTYLE", "tags|tags(count)", "any", "K19 open: the model holds a table style in its R2000 form (flow, margins, the text style, height, alignment, colours and borders of three cell styles): the cell style data of R2007 and later files (90 to 94, 170 to 179 and the CELLSTYLE data) is not kept, and the tags after it stand elsewhere"},
     {"*", "ACDBDICTIONARYWDFLT|ACDBPLACEHOLDER", "(missing)", "any", "K19 open: the model holds no plot styles: the plot style name dictionary (ACAD_PLOTSTYLENAME) and its Normal placeholder are not written"},
