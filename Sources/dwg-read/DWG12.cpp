@@ -35,10 +35,10 @@ int64_t TableBytes(const Tdwg12TableRecord& ARecord)
 
 // How the header stores a drawing setting: RS, RC, RD, an angle in radians (RD; degrees in DXF), 2 or 3 RD, a
 // Julian date or a time span (RL days, RL milliseconds), the menu's name (a fixed text).
-enum TDwg12SettingForm : uint8_t { dsShort, dsByte, dsReal, dsAngle, dsPoint2D, dsPoint3D, dsDays, dsMenu };
+enum Tdwg12SettingForm : uint8_t { dsShort, dsByte, dsReal, dsAngle, dsPoint2D, dsPoint3D, dsDays, dsMenu };
 constexpr int Dwg12MenuLength = 15;
 
-int Dwg12SettingSize(TDwg12SettingForm AForm)
+int Dwg12SettingSize(Tdwg12SettingForm AForm)
 {
   switch (AForm) {
     case dsShort: return 2;
@@ -57,12 +57,12 @@ int Dwg12SettingSize(TDwg12SettingForm AForm)
 // offsets hold from the release whose header reaches them. Before 356 the settings follow the file header's
 // records (the base point, the extents, the limits, LTSCALE, TEXTSIZE and TRACEWID are read with it); from 419
 // the dimension variables stand at odd offsets, their flags one byte each.
-struct TDwg12Setting {
+struct Tdwg12Setting {
   int Offset;
   std::u16string_view Name;
-  TDwg12SettingForm Form;
+  Tdwg12SettingForm Form;
 };
-constexpr TDwg12Setting Dwg12Settings[] = {
+constexpr Tdwg12Setting Dwg12Settings[] = {
     {200, u"$VIEWCTR", dsPoint2D},   {224, u"$VIEWSIZE", dsReal},     {232, u"$SNAPMODE", dsShort},
     {234, u"$SNAPUNIT", dsPoint2D},  {250, u"$SNAPBASE", dsPoint2D},  {266, u"$SNAPANG", dsAngle},
     {274, u"$SNAPSTYLE", dsShort},   {276, u"$SNAPISOPAIR", dsShort}, {278, u"$GRIDMODE", dsShort},
@@ -611,7 +611,7 @@ void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
 {
   const int64_t end = HeaderEnd();
   TkvHeaderVariables& kept = FConverter->HeaderVariablesRef();
-  for (const TDwg12Setting& setting : Dwg12Settings) {
+  for (const Tdwg12Setting& setting : Dwg12Settings) {
     const TkvHeaderVarForm* form = Dwg12VarForm(setting.Name, FVersion);
     if (!form || setting.Offset + Dwg12SettingSize(setting.Form) > end) continue;
     Seek(setting.Offset);
@@ -653,7 +653,7 @@ void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
     if (Dwg12VarForm(form.Name, FVersion) != &form) continue;
     const auto same = [&form](std::u16string_view AName) { return SameText(AName, form.Name); };
     if (std::none_of(std::begin(Dwg12Settings), std::end(Dwg12Settings),
-                     [&same](const TDwg12Setting& A) { return same(A.Name); }) &&
+                     [&same](const Tdwg12Setting& A) { return same(A.Name); }) &&
         std::none_of(std::begin(Dwg12RecordReads), std::end(Dwg12RecordReads), same) && !kept.Find(form.Name))
       unknown.push_back(form.Name);
   }
