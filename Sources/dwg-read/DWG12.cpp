@@ -660,8 +660,12 @@ void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
   if (unknown.empty()) return;
   UnicodeString names;
   for (std::u16string_view name : unknown) names += (names.empty() ? u"" : u", ") + UnicodeString(name);
-  FLoadWarnings.push_back(IntToStr(int64_t(unknown.size())) + u" header variables were not read: where a DWG file of " +
-                          Dwg12ReleaseName(FVersion) + u" keeps them is not known (" + names + u")");
+  const bool one = unknown.size() == 1;
+  FLoadWarnings.push_back(IntToStr(int64_t(unknown.size())) +
+                          (one ? u" header variable was not read: where a DWG file of " :
+                                 u" header variables were not read: where a DWG file of ") +
+                          Dwg12ReleaseName(FVersion) + (one ? u" keeps it" : u" keeps them") + u" is not known (" +
+                          names + u")");
 }
 
 void Tdwg11Reader::ReadCurrentDimStyle(TkvHeadVarStruct& AVars)
