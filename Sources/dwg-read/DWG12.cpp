@@ -12,6 +12,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvViewports.h"
+#include "dxf/DXFHeaderVariables.h"
 #include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/Streams.h"
@@ -30,6 +31,108 @@ int ProgressValue(int64_t AValue)
 int64_t TableBytes(const Tdwg12TableRecord& ARecord)
 {
   return ARecord.Count > 0 ? int64_t(ARecord.Size) * ARecord.Count : 0;
+}
+
+// How the header stores a drawing setting: RS, RC, RD, an angle in radians (RD; degrees in DXF), 2 or 3 RD, a
+// Julian date or a time span (RL days, RL milliseconds), the menu's name (a fixed text).
+enum Tdwg12SettingForm : uint8_t { dsShort, dsByte, dsReal, dsAngle, dsPoint2D, dsPoint3D, dsDays, dsMenu };
+constexpr int Dwg12MenuLength = 15;
+
+int Dwg12SettingSize(Tdwg12SettingForm AForm)
+{
+  switch (AForm) {
+    case dsShort: return 2;
+    case dsByte: return 1;
+    case dsReal: case dsAngle: case dsDays: return 8;
+    case dsPoint2D: return 16;
+    case dsPoint3D: return 24;
+    case dsMenu: return Dwg12MenuLength;
+  }
+  return 0;
+}
+
+// A drawing setting at its offset in the file, by its DXF name. The file's version decides whether it holds the
+// variable at all (and a point's dimension in DXF): the view, snap and grid of R9 and older files, the UCS axes of
+// R10 (UCSXORI) and R11 (UCSXDIR), and so on. Each release added its settings at the end of the header: the
+// offsets hold from the release whose header reaches them. Before 356 the settings follow the file header's
+// records (the base point, the extents, the limits, LTSCALE, TEXTSIZE and TRACEWID are read with it); from 419
+// the dimension variables stand at odd offsets, their flags one byte each.
+struct Tdwg12Setting {
+  int Offset;
+  std::u16string_view Name;
+  Tdwg12SettingForm Form;
+};
+constexpr Tdwg12Setting Dwg12Settings[] = {
+    {200, u"$VIEWCTR", dsPoint2D},   {224, u"$VIEWSIZE", dsReal},     {232, u"$SNAPMODE", dsShort},
+    {234, u"$SNAPUNIT", dsPoint2D},  {250, u"$SNAPBASE", dsPoint2D},  {266, u"$SNAPANG", dsAngle},
+    {274, u"$SNAPSTYLE", dsShort},   {276, u"$SNAPISOPAIR", dsShort}, {278, u"$GRIDMODE", dsShort},
+    {280, u"$GRIDUNIT", dsPoint2D},  {296, u"$ORTHOMODE", dsShort},   {298, u"$REGENMODE", dsShort},
+    {300, u"$FILLMODE", dsShort},    {302, u"$QTEXTMODE", dsShort},   {304, u"$DRAGMODE", dsShort},
+    {356, u"$LUNITS", dsShort},      {358, u"$LUPREC", dsShort},      {360, u"$AXISMODE", dsShort},
+    {362, u"$AXISUNIT", dsPoint2D},  {378, u"$SKETCHINC", dsReal},    {386, u"$FILLETRAD", dsReal},
+    {394, u"$AUNITS", dsShort},      {396, u"$AUPREC", dsShort},      {404, u"$MENU", dsMenu},
+    {419, u"$DIMSCALE", dsReal},     {427, u"$DIMASZ", dsReal},       {435, u"$DIMEXO", dsReal},
+    {443, u"$DIMDLI", dsReal},       {451, u"$DIMEXE", dsReal},       {459, u"$DIMTP", dsReal},
+    {467, u"$DIMTM", dsReal},        {475, u"$DIMTXT", dsReal},       {483, u"$DIMCEN", dsReal},
+    {491, u"$DIMTSZ", dsReal},       {499, u"$DIMTOL", dsByte},       {500, u"$DIMLIM", dsByte},
+    {501, u"$DIMTIH", dsByte},       {502, u"$DIMTOH", dsByte},       {503, u"$DIMSE1", dsByte},
+    {504, u"$DIMSE2", dsByte},       {505, u"$DIMTAD", dsByte},       {799, u"$TDCREATE", dsDays},
+    {807, u"$TDUPDATE", dsDays},     {932, u"$DIMSHO", dsByte},       {965, u"$DIMALTF", dsReal},
+    {973, u"$DIMLFAC", dsReal},      {981, u"$SPLINESEGS", dsShort},  {1043, u"$UCSXORI", dsPoint3D},
+    {1067, u"$UCSYORI", dsPoint3D},  {1043, u"$UCSXDIR", dsPoint3D},  {1067, u"$UCSYDIR", dsPoint3D},
+    {1335, u"$SHADEDGE", dsShort},   {1337, u"$SHADEDIF", dsShort},   {1503, u"$PUCSXDIR", dsPoint3D},
+    {1527, u"$PUCSYDIR", dsPoint3D}, {1591, u"$PEXTMIN", dsPoint3D},  {1615, u"$PEXTMAX", dsPoint3D},
+    {1639, u"$PLIMMIN", dsPoint2D},  {1655, u"$PLIMMAX", dsPoint2D},  {1705, u"$MAXACTVP", dsShort},
+    {1707, u"$DIMGAP", dsReal},
+};
+
+// The variables read with the file header's records, and the current dimension style (R11 on).
+constexpr std::u16string_view Dwg12RecordReads[] = {u"$ACADVER", u"$INSBASE", u"$EXTMIN",   u"$EXTMAX",
+                                                    u"$LIMMIN",  u"$LIMMAX",  u"$LTSCALE",  u"$TEXTSIZE",
+                                                    u"$TRACEWID", u"$DIMSTYLE"};
+
+// The form in which a file of AVersion holds a variable. R11 and R12 share their DWG files, whose headers hold the
+// variables of both (the R12 DXF leaves out some R11 ones, AXISMODE and AXISUNIT among them).
+const TkvHeaderVarForm* Dwg12VarForm(std::u16string_view AName, TkvDWGVersion AVersion)
+{
+  const TkvHeaderVarForm* form = HeaderVarForm(AName, AVersion);
+  return form || AVersion != acR12 ? form : HeaderVarForm(AName, acR11);
+}
+
+// The releases a reader version stands for.
+const char16_t* Dwg12ReleaseName(TkvDWGVersion AVersion)
+{
+  return AVersion <= acR09 ? u"R9 and older" : AVersion == acR10 ? u"R10" : u"R11 and R12";
+}
+
+// A setting the document's header record holds goes there (true); the others are kept by name.
+bool SetDwg12RecordSetting(TkvHeadVarStruct& AVars, std::u16string_view AName, double AValue)
+{
+  TkvDimStyle& dim = AVars.DimProps;
+  const std::pair<std::u16string_view, double*> reals[] = {
+      {u"$FILLETRAD", &AVars.FilletRadius}, {u"$DIMSCALE", &dim.Scale}, {u"$DIMASZ", &dim.Asz},
+      {u"$DIMEXO", &dim.Exo},               {u"$DIMEXE", &dim.Exe},     {u"$DIMTXT", &dim.Txt},
+      {u"$DIMCEN", &dim.Cen},               {u"$DIMALTF", &dim.AltF},   {u"$DIMLFAC", &dim.LFac},
+      {u"$DIMGAP", &dim.Gap}};
+  for (const auto& [name, target] : reals)
+    if (name == AName) {
+      *target = AValue;
+      return true;
+    }
+  const std::pair<std::u16string_view, int32_t*> integers[] = {
+      {u"$DIMTIH", &dim.Tih}, {u"$DIMTOH", &dim.Toh}, {u"$DIMTAD", &dim.Tad}};
+  for (const auto& [name, target] : integers)
+    if (name == AName) {
+      *target = static_cast<int32_t>(AValue);
+      return true;
+    }
+  const std::pair<std::u16string_view, bool*> flags[] = {{u"$DIMSE1", &dim.SE1}, {u"$DIMSE2", &dim.SE2}};
+  for (const auto& [name, target] : flags)
+    if (name == AName) {
+      *target = AValue != 0;
+      return true;
+    }
+  return false;
 }
 
 }  // namespace
@@ -507,35 +610,67 @@ int64_t Tdwg11Reader::HeaderEnd() const
 void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
 {
   const int64_t end = HeaderEnd();
-  auto readRD = [&](int64_t AOffset, double& AValue) {
-    if (AOffset + 8 > end) return;
-    Seek(AOffset);
-    const double value = ReadRD();
-    if (std::isfinite(value)) AValue = value;
-  };
-  // The settings the header record does not hold are kept by their DXF names.
   TkvHeaderVariables& kept = FConverter->HeaderVariablesRef();
-  const auto keepShort = [&](int64_t AOffset, std::u16string_view AName) {
-    if (AOffset + 2 > end) return;
-    Seek(AOffset);
-    kept.Set(AName, TkvHeaderValue::OfInteger(70, ReadSignedRS()));
-  };
-  keepShort(Dwg12LUnitsOffset, u"$LUNITS");
-  keepShort(Dwg12LUnitsOffset + 2, u"$LUPREC");
-  double sketchInc = 0;
-  if (Dwg12SketchIncOffset + 8 <= end) {
-    readRD(Dwg12SketchIncOffset, sketchInc);
-    kept.Set(u"$SKETCHINC", TkvHeaderValue::OfReal(40, sketchInc));
+  for (const Tdwg12Setting& setting : Dwg12Settings) {
+    const TkvHeaderVarForm* form = Dwg12VarForm(setting.Name, FVersion);
+    if (!form || setting.Offset + Dwg12SettingSize(setting.Form) > end) continue;
+    Seek(setting.Offset);
+    TkvHeaderValue value;
+    bool finite = true;  // a damaged real (an infinity or not a number) leaves its setting unread
+    const auto real = [this, &finite](double AScale = 1.0) {
+      const double v = ReadRD() * AScale;
+      finite = finite && std::isfinite(v);
+      return v;
+    };
+    switch (setting.Form) {
+      case dsShort: value = TkvHeaderValue::OfInteger(form->Codes[0], ReadSignedRS()); break;
+      case dsByte: value = TkvHeaderValue::OfInteger(form->Codes[0], ReadRC()); break;
+      case dsReal: value = TkvHeaderValue::OfReal(form->Codes[0], real()); break;
+      case dsAngle: value = TkvHeaderValue::OfReal(form->Codes[0], real(1.0 / kvDegToRad)); break;
+      case dsPoint2D:
+      case dsPoint3D: {
+        TFPoint p;
+        p.X = real();
+        p.Y = real();
+        if (setting.Form == dsPoint3D) p.Z = real();
+        value = TkvHeaderValue::OfPoint(form->Codes[0], p, form->Is3D());
+        break;
+      }
+      case dsDays: {
+        const double days = ReadRL();
+        value = TkvHeaderValue::OfReal(form->Codes[0], days + ReadRL() / 86400000.0);
+        break;
+      }
+      case dsMenu: value = TkvHeaderValue::OfText(form->Codes[0], ReadFixedText(Dwg12MenuLength)); break;
+    }
+    if (finite && !SetDwg12RecordSetting(AVars, setting.Name, value.AsNumber())) kept.Set(setting.Name, value);
   }
-  readRD(Dwg12FilletRadOffset, AVars.FilletRadius);
-  keepShort(Dwg12AUnitsOffset, u"$AUNITS");
-  keepShort(Dwg12AUnitsOffset + 2, u"$AUPREC");
-  readRD(Dwg12DimExoOffset, AVars.DimProps.Exo);
-  readRD(Dwg12DimCenOffset, AVars.DimProps.Cen);
-  readRD(Dwg12DimAltFOffset, AVars.DimProps.AltF);
-  readRD(Dwg12DimGapOffset, AVars.DimProps.Gap);
+  ReadCurrentDimStyle(AVars);
 
-  if (Dwg12DimStyleOffset + 2 > end) return;
+  // The variables of the version whose places in the header are not known are left out, and said so once.
+  std::vector<std::u16string_view> unknown;
+  for (const TkvHeaderVarForm& form : HeaderVarForms()) {
+    if (Dwg12VarForm(form.Name, FVersion) != &form) continue;
+    const auto same = [&form](std::u16string_view AName) { return SameText(AName, form.Name); };
+    if (std::none_of(std::begin(Dwg12Settings), std::end(Dwg12Settings),
+                     [&same](const Tdwg12Setting& A) { return same(A.Name); }) &&
+        std::none_of(std::begin(Dwg12RecordReads), std::end(Dwg12RecordReads), same) && !kept.Find(form.Name))
+      unknown.push_back(form.Name);
+  }
+  if (unknown.empty()) return;
+  UnicodeString names;
+  for (std::u16string_view name : unknown) names += (names.empty() ? u"" : u", ") + UnicodeString(name);
+  const bool one = unknown.size() == 1;
+  FLoadWarnings.push_back(IntToStr(int64_t(unknown.size())) +
+                          (one ? u" header variable was not read: where a DWG file of " :
+                                 u" header variables were not read: where a DWG file of ") +
+                          Dwg12ReleaseName(FVersion) + (one ? u" keeps it" : u" keeps them") + u" is not known (" +
+                          names + u")");
+}
+
+void Tdwg11Reader::ReadCurrentDimStyle(TkvHeadVarStruct& AVars)
+{
+  if (Dwg12DimStyleOffset + 2 > HeaderEnd()) return;
   Seek(Dwg12DimStyleRecordOffset);
   const Tdwg12TableRecord styles = ReadTableRecord();
   const int index = ReadSignedRS();

@@ -69,18 +69,9 @@ constexpr int64_t Dwg12AppIdRecordOffset = 1298;
 constexpr int64_t Dwg12VXRecordOffset = 1695;
 // R11 and R12 files close every section and table with a sentinel of this size.
 constexpr int64_t Dwg12SentinelSize = 32;
-// Drawing settings past the 356-byte header, at their offsets in the file. Each release added its settings at the end
-// of the header, so a setting is read only where the file's header reaches past it (the header ends where the first
-// section or table starts).
-// FILLETRAD follows SKETCHINC (378) as in the DXF header's order: LUNITS 356, LUPREC 358, AXISMODE 360, AXISUNIT
-// 362, SKETCHINC 378, FILLETRAD 386, AUNITS 394, AUPREC 396.
-constexpr int64_t Dwg12LUnitsOffset = 356;     // RS: LUNITS, then RS LUPREC
-constexpr int64_t Dwg12SketchIncOffset = 378;  // RD: SKETCHINC
-constexpr int64_t Dwg12FilletRadOffset = 386;  // RD: FILLETRAD
-constexpr int64_t Dwg12AUnitsOffset = 394;     // RS: AUNITS, then RS AUPREC
-constexpr int64_t Dwg12DimExoOffset = 435;   // RD: DIMEXO
-constexpr int64_t Dwg12DimCenOffset = 483;   // RD: DIMCEN
-constexpr int64_t Dwg12DimAltFOffset = 965;  // RD: DIMALTF (R2.6 on)
+// The drawing settings of the header are read from the offsets in the file where the authoring program keeps them
+// (Dwg12Settings in DWG12.cpp). Each release added its settings at the end of the header, so a setting is read only
+// where the file's header reaches past it (the header ends where the first section or table starts).
 constexpr int64_t Dwg12DimStyleRecordOffset = 1314;  // the DIMSTYLE table record (R11 on)
 constexpr int64_t Dwg12DimStyleOffset = 1324;  // RS: the current dimension style's index in that table; -1: none
 constexpr int64_t Dwg12DimGapOffset = 1707;    // RD: DIMGAP (R11 on)
@@ -232,8 +223,12 @@ private:
   void CheckHeader() const;
   // Where the drawing settings end: the first section or table the header places (the file's size when none).
   int64_t HeaderEnd() const;
-  // The drawing settings past the 356-byte header (the offsets above) that the file's header holds, into AVars.
+  // The drawing settings whose places are known and that the file's header holds, into AVars (those its record
+  // holds) and the document's header variables (the others); then one load warning counting the variables of the
+  // version whose places are not known.
   void ReadLaterSettings(TkvHeadVarStruct& AVars);
+  // The current dimension style (R11 on): its index in the DIMSTYLE table, or -1 for none.
+  void ReadCurrentDimStyle(TkvHeadVarStruct& AVars);
   Tdwg12TableRecord ReadTableRecord();
   // Step 4 of the build: the model-space and paper-space records become the layout blocks.
   void ClassifyLayoutRecords(Tdwg12BlockRecord* AModelRecord);

@@ -196,7 +196,7 @@ TEST(DwgPicture, AFileCutShortSaysSo)
     SCOPED_TRACE(c.Name);
     TObjectPtr<TkvDWGImage> whole;
     ASSERT_NO_THROW(whole = dwgtest::LoadDwgPicture(c.File));
-    EXPECT_TRUE(whole->LoadWarnings().empty());
+    EXPECT_THAT(dwgtest::BesidesUnknownHeaderPlaces(dwgtest::WarningsOf(*whole)), testing::IsEmpty());
     for (const size_t cut : {c.Header + 1, (c.Header + c.File.size()) / 2}) {
       SCOPED_TRACE(cut);
       const std::vector<uint8_t> bytes(c.File.begin(), c.File.begin() + static_cast<ptrdiff_t>(cut));

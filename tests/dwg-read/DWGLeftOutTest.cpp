@@ -223,9 +223,9 @@ TEST(DwgLeftOut, AnR12RepeatIsCounted)
   const std::string bytes = w.Build();
   TObjectPtr<TkvDWGImage> picture;
   ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-  EXPECT_THAT(WarningsOf(*picture), testing::ElementsAre("1 REPEAT entity was not converted: the entities between "
-                                                         "REPEAT and ENDREP were read once, without their rows and "
-                                                         "columns"));
+  EXPECT_THAT(dwgtest::BesidesUnknownHeaderPlaces(WarningsOf(*picture)),
+              testing::ElementsAre("1 REPEAT entity was not converted: the entities between REPEAT and ENDREP were "
+                                   "read once, without their rows and columns"));
   EXPECT_EQ(picture->GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny()->GetCount(), 1);
 }
 
@@ -261,7 +261,7 @@ TEST(DwgLeftOut, R12RecordsWhereTheyDoNotBelongAreCounted)
   const std::string bytes = w.Build();
   TObjectPtr<TkvDWGImage> picture;
   ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(std::vector<uint8_t>(bytes.begin(), bytes.end())));
-  EXPECT_THAT(WarningsOf(*picture),
+  EXPECT_THAT(dwgtest::BesidesUnknownHeaderPlaces(WarningsOf(*picture)),
               testing::ElementsAre(
                   "1 INSERT entity was not converted: it stood in a block that no entry of the block table names",
                   "1 LINE entity was not converted: it stood in a POLYLINE, where it does not belong",
@@ -288,7 +288,8 @@ TEST(DwgLeftOut, MeshesWithImpossibleCountsAreRepaired)
   const std::string faceWarning = "the POLYLINE with handle 210 is a polyface mesh of 3 vertices and 2 faces: 1 face "
                                   "that names vertices it does not have was left out";
   const auto check = [&](TkvDWGImage& APicture) {
-    EXPECT_THAT(WarningsOf(APicture), testing::ElementsAre(meshWarning, faceWarning));
+    EXPECT_THAT(dwgtest::BesidesUnknownHeaderPlaces(WarningsOf(APicture)),
+                testing::ElementsAre(meshWarning, faceWarning));
     const TkvDXFBlock* space = APicture.GetConverter()->GetLayout(0)->GetPaperSpaceBlockIfAny();
     ASSERT_EQ(space->GetCount(), 2);
     const auto* mesh = EntityAs<TkvDXFPolyline>(space->GetEntity(0));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -57,6 +58,14 @@ inline std::vector<std::string> WarningsOf(const TkvCADImage& APicture)
   std::vector<std::string> warnings;
   for (const UnicodeString& w : APicture.LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
   return warnings;
+}
+
+// AWarnings without the one every file of R12 and older gives: the header variables whose places in the file are not
+// known ("N header variables were not read: ..."). For the tests of other warnings.
+inline std::vector<std::string> BesidesUnknownHeaderPlaces(std::vector<std::string> AWarnings)
+{
+  std::erase_if(AWarnings, [](const std::string& A) { return A.find(" header variables were not read: ") != A.npos; });
+  return AWarnings;
 }
 
 // A DWG picture loaded from bytes in memory, as the converter loads a file (raises what the load raises).

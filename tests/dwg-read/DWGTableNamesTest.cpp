@@ -99,7 +99,8 @@ void CheckNames(TkvDWGImage& APicture, const std::vector<uint64_t>& AHandles)
       warnings.push_back("the " + UnicodeToUtf8(c.Kind) + " with handle " +
                          UnicodeToUtf8(IntToHex(entry->GetHandle(), 1)) + c.Why);
   }
-  EXPECT_THAT(dwgtest::WarningsOf(APicture), testing::UnorderedElementsAreArray(warnings));
+  EXPECT_THAT(dwgtest::BesidesUnknownHeaderPlaces(dwgtest::WarningsOf(APicture)),
+              testing::UnorderedElementsAreArray(warnings));
   // A style of a shape file has no name: it is no case of these (the readers of R13 and later name it "SHAPE" and a
   // number, as the DXF reader does).
   bool shapeFile = false;

@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "DWGReadTestSupport.h"
 #include "Dwg12TestSupport.h"
 #include "document/DXFConvBlocks.h"
 #include "dwg-read/DWG12.h"
@@ -35,7 +36,7 @@ std::vector<std::string> Dwg12Warnings(const std::string& ABytes)
     return out;
   }
   for (const UnicodeString& warning : session.Reader->FLoadWarnings) out.push_back(UnicodeToUtf8(warning));
-  return out;
+  return dwgtest::BesidesUnknownHeaderPlaces(out);
 }
 
 // A drawing of three lines, a block of a point and an insert of it; its BLOCK table names the block, its layer table
@@ -157,8 +158,8 @@ TEST(Dwg12Damage, BlocksBeforeR11RunToTheSectionsEnd)
   point.Flags = 0x04;
   point.Data.Point2(2, 2);
   w.Blocks[0].Entities = {point};
+  EXPECT_THAT(Dwg12Warnings(w.Build()), testing::IsEmpty());
   Dwg12Read read(w);
-  EXPECT_THAT(read.Reader().FLoadWarnings, testing::IsEmpty());
   TkvDXFEntity* dot = read.Doc().GetSection(csBlocks)->FindEntByName(u"DOT");
   ASSERT_NE(dot, nullptr);
   EXPECT_EQ(dot->GetCount(), 1);
@@ -169,8 +170,8 @@ TEST(Dwg12Damage, AStyleOfR2FillsItsShorterEntry)
   // R2.x text style entries are 130 bytes, their font names 64: the name ends with the entry.
   DWG12Writer w = Dwg12Drawing("AC2.10");
   w.StyleSize = 130;
+  EXPECT_THAT(Dwg12Warnings(w.Build()), testing::IsEmpty());
   Dwg12Read read(w);
-  EXPECT_THAT(read.Reader().FLoadWarnings, testing::IsEmpty());
   auto* style = read.Doc().GetSection(csStyles)->FindEntByName(u"STANDARD");
   ASSERT_NE(style, nullptr);
 }

@@ -1,6 +1,8 @@
 // The reader of R12-and-older files over files the byte-record writer builds: the tables and their entry formats, the
 // layout blocks, the blocks section, inserts and their blocks, progress, and the failures of damaged files.
 #include <array>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -200,8 +202,12 @@ DWG12Writer Dwg12LongHeader(int16_t AIndex)
   styles.RS(40).RS(2).RS(0).RL(1400).SignedRS(AIndex);
   DWG12Bytes entries;
   entries.RC(0).Fixed("FIRST", 39).RC(0).Fixed("SECOND", 39);
-  w.HeaderFields = {{386, Dwg12RD(0.44)}, {435, Dwg12RD(0.11)}, {483, Dwg12RD(0.22)}, {965, Dwg12RD(2.5)},
-                    {1314, styles},       {1400, entries},      {1707, Dwg12RD(0.33)}};
+  DWG12Bytes flags;  // DIMTOL, DIMLIM, DIMTIH, DIMTOH, DIMSE1, DIMSE2, DIMTAD
+  flags.RC(0).RC(0).RC(0).RC(1).RC(0).RC(1).RC(3);
+  w.HeaderFields = {{386, Dwg12RD(0.44)}, {419, Dwg12RD(2.0)},  {427, Dwg12RD(0.5)}, {435, Dwg12RD(0.11)},
+                    {451, Dwg12RD(0.7)},  {475, Dwg12RD(0.3)},  {483, Dwg12RD(0.22)}, {499, flags},
+                    {965, Dwg12RD(2.5)},  {973, Dwg12RD(4.0)},  {1314, styles},       {1400, entries},
+                    {1707, Dwg12RD(0.33)}};
   return w;
 }
 
@@ -217,11 +223,86 @@ TEST(Dwg12Reader, DrawingSettingsPastTheFirstHeaderRecord)
     Dwg12Read r(Dwg12LongHeader(c.Index));
     const TkvHeadVarStruct& h = r.Doc().HeadVarStruct();
     EXPECT_EQ(h.FilletRadius, 0.44);
-    EXPECT_EQ(h.DimProps.Exo, 0.11);
-    EXPECT_EQ(h.DimProps.Cen, 0.22);
-    EXPECT_EQ(h.DimProps.AltF, 2.5);
-    EXPECT_EQ(h.DimProps.Gap, 0.33);
+    const TkvDimStyle& dim = h.DimProps;
+    EXPECT_EQ(
+        std::vector<double>({dim.Scale, dim.Asz, dim.Exo, dim.Exe, dim.Txt, dim.Cen, dim.AltF, dim.LFac, dim.Gap}),
+        std::vector<double>({2.0, 0.5, 0.11, 0.7, 0.3, 0.22, 2.5, 4.0, 0.33}));
+    EXPECT_EQ(std::vector<int>({dim.Tih, dim.Toh, dim.SE1, dim.SE2, dim.Tad}), std::vector<int>({0, 1, 0, 1, 3}));
     EXPECT_EQ(UnicodeToUtf8(h.DimStyle), c.DimStyle);
+    // The header record's variables are not kept twice.
+    EXPECT_EQ(r.Doc().HeaderVariables().Find(u"$DIMSCALE"), nullptr);
+  }
+}
+
+// The settings kept by name, each where the file's release holds it: the same bytes are a variable of one release
+// and none of another (R12 keeps its view in the VPORT table, R10 named the UCS axes UCSXORI).
+TEST(Dwg12Reader, HeaderVariablesByTheirPlaceAndRelease)
+{
+  struct Case {
+    const char* Version;
+    size_t Offset;
+    DWG12Bytes Bytes;
+    const char16_t* Name;
+    std::optional<TkvHeaderValue> Value;  // none: not kept
+  };
+  DWG12Bytes view, angle, menu, date, axis, extents, flag, shorts;
+  view.RD(7.5).RD(4.5);
+  angle.RD(kvDegToRad * 90);
+  menu.Fixed("MYMENU", 15);
+  date.RL(2459710).RL(43200000);
+  axis.RD(0).RD(1).RD(0);
+  extents.RD(-2).RD(-3).RD(-4);
+  flag.RC(1);
+  shorts.RS(3).RS(70);
+  const Case cases[] = {
+      {"AC1004", 200, view, u"$VIEWCTR", TkvHeaderValue::OfPoint(10, {7.5, 4.5, 0}, false)},
+      {"AC1009", 200, view, u"$VIEWCTR", std::nullopt},
+      {"AC1004", 266, angle, u"$SNAPANG", TkvHeaderValue::OfReal(50, 90)},
+      {"AC1004", 304, shorts, u"$DRAGMODE", TkvHeaderValue::OfInteger(70, 3)},
+      {"AC1004", 404, menu, u"$MENU", TkvHeaderValue::OfText(1, u"MYMENU")},
+      {"AC1004", 799, date, u"$TDCREATE", TkvHeaderValue::OfReal(40, 2459710.5)},
+      {"AC1006", 1043, axis, u"$UCSXORI", TkvHeaderValue::OfPoint(10, {0, 1, 0})},
+      {"AC1006", 1043, axis, u"$UCSXDIR", std::nullopt},
+      {"AC1009", 1043, axis, u"$UCSXDIR", TkvHeaderValue::OfPoint(10, {0, 1, 0})},
+      {"AC1009", 932, flag, u"$DIMSHO", TkvHeaderValue::OfInteger(70, 1)},
+      {"AC1009", 1335, shorts, u"$SHADEDIF", TkvHeaderValue::OfInteger(70, 70)},
+      {"AC1009", 1591, extents, u"$PEXTMIN", TkvHeaderValue::OfPoint(10, {-2, -3, -4})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Version) + " " + UnicodeToUtf8(UnicodeString(c.Name)));
+    DWG12Writer w = Dwg12Basic(c.Version);
+    if (!w.HasVPortTable()) w.HeaderSize = 1007;
+    w.HeaderFields = {{c.Offset, c.Bytes}};
+    Dwg12Read r(w);
+    const TkvHeaderVariable* kept = r.Doc().HeaderVariables().Find(c.Name);
+    ASSERT_EQ(kept != nullptr, c.Value.has_value());
+    if (kept) {
+      EXPECT_EQ(kept->Values, std::vector<TkvHeaderValue>{*c.Value});
+    }
+  }
+}
+
+// The variables of a release whose places are not known are left out with one warning that counts and names them;
+// those read, and those whose places lie beyond a shorter header, are not among them.
+TEST(Dwg12Reader, HeaderVariablesOfUnknownPlacesAreWarnedOnce)
+{
+  for (const char* version : {"AC1004", "AC1006", "AC1009"}) {
+    SCOPED_TRACE(version);
+    DWG12Writer w = Dwg12Basic(version);
+    if (!w.HasVPortTable()) w.HeaderSize = 741;
+    Dwg12Read r(w);
+    const std::vector<UnicodeString>& warnings = r.Reader().FLoadWarnings;
+    ASSERT_EQ(warnings.size(), 1u);
+    const std::string text = UnicodeToUtf8(warnings[0]);
+    EXPECT_THAT(text, testing::MatchesRegex("[0-9]+ header variables were not read: where a DWG file of "
+                                            "(R9 and older|R10|R11 and R12) keeps them is not known \\(\\$.*\\)"));
+    std::vector<std::string> names;
+    std::stringstream list(text.substr(text.find('(') + 1, text.size() - text.find('(') - 2));
+    for (std::string name; std::getline(list, name, ',');) names.push_back(name.substr(name.find('$')));
+    EXPECT_EQ(std::to_string(names.size()), text.substr(0, text.find(' ')));
+    EXPECT_THAT(names, testing::Contains("$CLAYER"));
+    for (const char* known : {"$DIMSCALE", "$LUNITS", "$MENU", "$TDCREATE", "$EXTMIN", "$LIMMAX", "$DIMTIH"})
+      EXPECT_THAT(names, testing::Not(testing::Contains(known)));
   }
 }
 

@@ -3,6 +3,7 @@
 // converted to DXF in the artifacts and the drawing comparison gives the recall per release; the R1.4 file is
 // refused as too old.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +13,7 @@
 #include <regex>
 #include <sstream>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "Dwg12TestSupport.h"
@@ -150,8 +152,13 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     ASSERT_GE(stages.size(), 2u);
     EXPECT_EQ(stages.front(), gfx::psStarting);
     EXPECT_EQ(stages.back(), gfx::psEnding);
+    // The header variables whose places are not known are the one warning of every file.
     std::vector<std::string> warnings;
     for (const UnicodeString& w : picture->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_THAT(warnings.front(),
+                testing::ContainsRegex("^[0-9]+ header variables were not read: where a DWG file of"));
+    warnings.erase(warnings.begin());
     if (fs::path(file.Name) == fs::path("r2.10") / "entities.dwg")
       EXPECT_EQ(warnings, std::vector<std::string>{"1 REPEAT entity was not converted: the entities between REPEAT and "
                                                    "ENDREP were read once, without their rows and columns"});
@@ -211,6 +218,73 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     const double value = r.second ? double(r.first) / r.second : 1.0;
     report << "recall " << release << ": " << r.first << " of " << r.second << " (" << 100 * value << "%)\n";
     EXPECT_GE(value, 0.995) << release << ": " << r.first << " of " << r.second;
+  }
+}
+
+// Header variables read from their places in the samples, as the companion DXF gives them: values that differ between
+// the files (the view, DRAGMODE, the menu's case, the dates, DIMSHO) and those of each release's part of the header.
+TEST(Dwg12Corpus, HeaderVariablesAsTheCompanionGivesThem)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  struct Case {
+    const char* File;
+    const char16_t* Name;
+    std::vector<double> Values;  // a number or a point's coordinates
+    const char* Text = nullptr;
+  };
+  const Case cases[] = {
+      {"r2.10/block.dwg", u"$VIEWCTR", {7.378144, 4.5}},
+      {"r2.10/block.dwg", u"$DRAGMODE", {1}},
+      {"r2.10/block.dwg", u"$MENU", {}, "ACAD"},
+      {"r2.10/entities.dwg", u"$SNAPUNIT", {1, 1}},
+      {"r2.6/dim.dwg", u"$TDCREATE", {2459710.7075872024}},
+      {"r2.6/dim.dwg", u"$DRAGMODE", {2}},
+      {"r2.6/dim.dwg", u"$DIMTSZ", {0}},
+      {"r2.6/dim.dwg", u"$DIMSHO", {0}},
+      {"r9/entities.dwg", u"$VIEWCTR", {7.21903, 5.228442}},
+      {"r9/entities.dwg", u"$VIEWSIZE", {10.456885}},
+      {"r9/entities.dwg", u"$MENU", {}, "acad"},
+      {"r9/entities.dwg", u"$SPLINESEGS", {8}},
+      {"r10/tmp_line.dwg", u"$TDCREATE", {2459949.9447089123}},
+      {"r10/tmp_line.dwg", u"$TDUPDATE", {2459949.9447609955}},
+      {"r10/entities.dwg", u"$UCSYORI", {0, 1, 0}},
+      {"r11/entities-2d.dwg", u"$DIMSHO", {1}},
+      {"r11/entities-2d.dwg", u"$DIMDLI", {0.38}},
+      {"r11/entities-2d.dwg", u"$AXISUNIT", {0, 0}},
+      {"r11/entities-3d.dwg", u"$TDCREATE", {2459714.444040162}},
+      {"r11/entities-3d.dwg", u"$PEXTMIN", {1e20, 1e20, 1e20}},
+      {"r11/entities-3d.dwg", u"$PLIMMAX", {12, 9}},
+      {"r11/entities-3d.dwg", u"$UCSXDIR", {1, 0, 0}},
+      {"r11/entities-3d.dwg", u"$SHADEDIF", {70}},
+      {"r11/entities-3d.dwg", u"$MAXACTVP", {16}},
+  };
+  std::map<std::string, TObjectPtr<TkvDWGImage>> pictures;
+  for (const Case& c : cases) {
+    const std::string name = UnicodeToUtf8(UnicodeString(c.Name));
+    SCOPED_TRACE(std::string(c.File) + " " + name);
+    TObjectPtr<TkvDWGImage>& picture = pictures[c.File];
+    if (!picture) {
+      picture = NewDwg12CorpusPicture();
+      ASSERT_NO_THROW(picture->LoadFromFile(Utf8ToUnicode((samples / "dwg-dxf" / c.File).string())));
+    }
+    const TkvHeaderVariable* kept = picture->GetConverter()->HeaderVariables().Find(c.Name);
+    ASSERT_NE(kept, nullptr);
+    ASSERT_EQ(kept->Values.size(), 1u);
+    const TkvHeaderValue& value = kept->Values[0];
+    if (c.Text) {
+      EXPECT_EQ(UnicodeToUtf8(value.Text), c.Text);
+      continue;
+    }
+    std::vector<double> got;
+    if (value.Kind == hvPoint) {
+      got = {value.Point.X, value.Point.Y};
+      if (value.Point3D) got.push_back(value.Point.Z);
+    } else {
+      got = {value.AsNumber()};
+    }
+    ASSERT_EQ(got.size(), c.Values.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      EXPECT_NEAR(got[i], c.Values[i], 1e-6 * std::max(1.0, std::abs(c.Values[i])));
   }
 }
 
