@@ -268,6 +268,8 @@ void TkvDXFConverter::ClearSteps()
   FStatus = stClearing;
   FCount = 0;
   FThumbnail.clear();
+  FPlotStyleNames.clear();
+  FDefaultPlotStyle = -1;
   FMapEntities->UnActivateRegister();
 
   // The external references, from the last: each leaves its owner (which takes it out of the list) and is freed.

@@ -397,6 +397,16 @@ public:
   // first), kept for the writers; empty when the file gave none.
   const std::vector<uint8_t>& GetThumbnail() const { return FThumbnail; }
   void SetThumbnail(std::vector<uint8_t> AValue) { FThumbnail = std::move(AValue); }
+  // The drawing's plot style names (its ACAD_PLOTSTYLENAME dictionary), in the file's order, and the index of the
+  // default one among them (-1: none); empty when the file gave none. Layers name theirs (TkvDXFLayer's
+  // GetPlotStyleName).
+  const std::vector<UnicodeString>& GetPlotStyleNames() const { return FPlotStyleNames; }
+  int GetDefaultPlotStyle() const { return FDefaultPlotStyle; }
+  void SetPlotStyleNames(std::vector<UnicodeString> ANames, int ADefault)
+  {
+    FPlotStyleNames = std::move(ANames);
+    FDefaultPlotStyle = ADefault >= 0 && static_cast<size_t>(ADefault) < FPlotStyleNames.size() ? ADefault : -1;
+  }
   // ACIToColor.
   TColor IntToColor(int32_t AValue) const;
   // The borrowed list while one is set (see SetBorrowedSHXFonts), else the document's own.
@@ -655,6 +665,8 @@ private:
   TkvHeadVarStruct FHeadVarStruct;
   TkvHeaderVariables FHeaderVariables;
   std::vector<uint8_t> FThumbnail;
+  std::vector<UnicodeString> FPlotStyleNames;
+  int FDefaultPlotStyle = -1;
   TkvImportMode FImportMode = imView;
   bool FIsCrossoverMatrix = true;
   bool FIsHaveActiveVPort = false;

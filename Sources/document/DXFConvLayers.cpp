@@ -227,6 +227,7 @@ void TkvDXFLayer::AssignEntity(const TkvDXFEntity* ASource)
   if (!source || source == this) return;
   SetLineType(source->GetLineType());
   FVisible = source->FVisible;
+  FPlotStyleName = source->FPlotStyleName;
   FIsPlotting = source->GetIsPlotting();
 }
 

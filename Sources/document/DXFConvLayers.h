@@ -119,8 +119,8 @@ public:
   // BYBLOCK line type becomes the document's CONTINUOUS (ReplacedLineType says which it was); "*ADSK_CONSTRAINTS" is
   // frozen.
   void Loaded(TkvDXFConverter* AConverter) override;
-  // The colour item's copy (the name unchecked); from another layer also its line type, visibility, and plotting as
-  // the source's GetIsPlotting answers it.
+  // The colour item's copy (the name unchecked); from another layer also its line type, visibility, plot style name,
+  // and plotting as the source's GetIsPlotting answers it.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   void FreeOwnedParts() override;
 
@@ -155,6 +155,10 @@ public:
   // after-load step replaced by CONTINUOUS; empty when it had none of them. The readers warn of it
   // (ReplacedLayerLineTypeWarnings).
   const UnicodeString& ReplacedLineType() const { return FReplacedLineType; }
+  // The name of the plot style the layer names (an entry of the document's GetPlotStyleNames); empty when it names
+  // none, which the writers write as the drawing's default.
+  const UnicodeString& GetPlotStyleName() const { return FPlotStyleName; }
+  void SetPlotStyleName(const UnicodeString& AValue) { FPlotStyleName = AValue; }
 
 private:
   void SetFlagBits(int32_t ABits, bool AValue);
@@ -162,6 +166,7 @@ private:
 
   TObjectPtr<TkvTableItem> FLineTypeItem;
   UnicodeString FReplacedLineType;
+  UnicodeString FPlotStyleName;
   double FLineWeight = -3;
   bool FIsPlotting = true;
   bool FFrozenByViewPort = false;

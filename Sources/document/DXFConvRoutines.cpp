@@ -218,3 +218,35 @@ std::vector<UnicodeString> RepairTableEntryNames(TkvDXFConverter& ADocument)
                        u"empty: they were changed");
   return warnings;
 }
+
+std::vector<UnicodeString> KeepPlotStyleNames(TkvDXFConverter& ADocument,
+                                              const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
+                                              uint64_t ADefault,
+                                              const std::unordered_map<uint64_t, uint64_t>& ALayerStyles)
+{
+  std::vector<UnicodeString> names;
+  std::unordered_map<uint64_t, UnicodeString> byHandle;
+  int defaultIndex = -1;
+  for (const auto& [name, handle] : AEntries) {
+    if (handle == ADefault && defaultIndex < 0) defaultIndex = static_cast<int>(names.size());
+    byHandle.try_emplace(handle, name);
+    names.push_back(name);
+  }
+  if (!names.empty()) ADocument.SetPlotStyleNames(std::move(names), defaultIndex);
+  std::vector<UnicodeString> warnings;
+  if (ALayerStyles.empty()) return warnings;
+  TkvDXFGroup* layers = ADocument.GetSection(csLayers);
+  for (int i = 0; layers && i < layers->GetCount(); ++i) {
+    auto* layer = EntityAs<TkvDXFLayer>(layers->GetEntity(i));
+    const auto style = layer ? ALayerStyles.find(layer->GetHandle()) : ALayerStyles.end();
+    if (style == ALayerStyles.end() || style->second == 0) continue;
+    if (const auto name = byHandle.find(style->second); name != byHandle.end()) {
+      layer->SetPlotStyleName(name->second);
+      continue;
+    }
+    warnings.push_back(u"the layer '" + EscapeForMessage(layer->GetName(), 64) + u"' names the plot style " +
+                       IntToHex(style->second, 1) +
+                       u", which no entry of the drawing's plot style names has: it takes the default");
+  }
+  return warnings;
+}

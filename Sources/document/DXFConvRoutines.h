@@ -16,7 +16,9 @@
 #pragma once
 
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvEntity.h"
@@ -83,6 +85,15 @@ std::vector<UnicodeString> MissingShapeFileWarnings(const TkvDXFConverter& ADocu
 // step made it CONTINUOUS: TkvDXFLayer::ReplacedLineType): one for all of them, naming the first. Readers add it to
 // the picture's load warnings after the read.
 std::vector<UnicodeString> ReplacedLayerLineTypeWarnings(const TkvDXFConverter& ADocument);
+
+// The plot style names a read found (the entries of the dictionary the named-object dictionary names under
+// ACAD_PLOTSTYLENAME, name and handle in order, and the handle of its default entry) become ADocument's, and each of
+// its layers that names a plot style by handle (ALayerStyles: the layer's handle, the entry's handle) takes the
+// entry's name. The answer: a load warning per layer that names a handle no entry has (it takes the default).
+std::vector<UnicodeString> KeepPlotStyleNames(TkvDXFConverter& ADocument,
+                                              const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
+                                              uint64_t ADefault,
+                                              const std::unordered_map<uint64_t, uint64_t>& ALayerStyles);
 
 // The names a read gave the document's table entries (layers, line types, text styles, dimension styles, viewport
 // entries) and blocks, made ones a drawing file can hold: the control characters no name holds become '_'

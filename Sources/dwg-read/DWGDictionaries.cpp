@@ -17,6 +17,7 @@ constexpr TdwgStandardDictionary StandardDictionaries[] = {
     {u"ACAD_LAYOUT", &TdwgReader::FLayoutsDict},          {u"ACAD_MLINESTYLE", &TdwgReader::FMLStylesDict},
     {u"ACAD_IMAGE_DICT", &TdwgReader::FImageDefDict},     {u"AcDbVariableDictionary", &TdwgReader::FVariableDict},
     {u"ACAD_COLOR", &TdwgReader::FColors},                {u"ACAD_MATERIAL", &TdwgReader::FMaterialDict},
+    {u"ACAD_PLOTSTYLENAME", &TdwgReader::FPlotStyleDict},
 };
 
 }  // namespace
@@ -79,6 +80,17 @@ void TdwgDictionary::ReadChildHandles(TdwgBitStream&, int)
     }
   }
   NameDictionary();
+}
+
+void TdwgPlotStyleDictionary::ReadChildHandles(TdwgBitStream& ACursor, int AFlags)
+{
+  TdwgDictionary::ReadChildHandles(ACursor, AFlags);
+  const uint64_t defaultEntry = ReadHandle();
+  TdwgReader& reader = *FReader;
+  reader.FPlotStyleDicts[FHandle] = {{}, defaultEntry};
+  auto& entries = reader.FPlotStyleDicts[FHandle].first;
+  for (size_t i = 0; FChildren && i < FNames.size() && i < static_cast<size_t>(FChildren->Count()); ++i)
+    entries.emplace_back(FNames[i], static_cast<uint64_t>(FChildren->GetItem(static_cast<int>(i))));
 }
 
 UnicodeString TdwgDictionary::ChildName(int AIndex) const

@@ -39,6 +39,14 @@ private:
   void NameDictionary();
 };
 
+// ACDBDICTIONARYWDFLT, a dictionary with a default entry (a hard pointer after the entries): the plot style name
+// dictionary, whose entries (placeholders, read by no reader) are the drawing's plot style names. The one the named
+// objects dictionary names under ACAD_PLOTSTYLENAME gives the reader the names (FPlotStyleEntries).
+class TdwgPlotStyleDictionary : public TdwgDictionary {
+public:
+  void ReadChildHandles(TdwgBitStream& ACursor, int AFlags) override;
+};
+
 // An object of plain data (a record, a variable, a colour) that stays with the drawing when its
 // owner is not one the model can hold it in: an owner the file does not hold, one of a class the reader does not read
 // (the 180 cell records of a table's data table), or one that takes no children. It is then kept in OBJECTS, as the

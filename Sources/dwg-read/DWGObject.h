@@ -116,7 +116,7 @@ public:
 
   // --- Fixed operations -----------------------------------------------------------------------------------------
   // The type a stored type is read as: -1 for 54 and 55 stored directly, a class's type for 500 and above, 83 for
-  // 498, -1 above 97.
+  // 498, -1 above 98.
   int ResolveObjectType(int AType) const;
   // Applies a read reader object to the model and files its model object in its owner group, or drops it; stores
   // the result in the map at AIndex and answers it.

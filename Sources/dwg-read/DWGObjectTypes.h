@@ -1,8 +1,8 @@
 // The two tables that type the objects of an R13-and-later DWG file: the class-name table (DXF class names of the
-// classes section to the type numbers this reader gives them) and the object type table (type 0..97 to the reader
+// classes section to the type numbers this reader gives them) and the object type table (type 0..98 to the reader
 // class that decodes the record and the model class it fills).
 //
-// Types 0 to 82 are the fixed types of the file; 83 to 97 are numbers this reader gives to classes (83 the proxy
+// Types 0 to 82 are the fixed types of the file; 83 to 98 are numbers this reader gives to classes (83 the proxy
 // entity every unknown entity class is read as). A type without a reader class is not loaded.
 #pragma once
 
@@ -30,7 +30,7 @@ struct TdwgObjectTypeRow {
 };
 
 // The last type number of the object type table.
-constexpr int DwgLastObjectType = 97;
+constexpr int DwgLastObjectType = 98;
 // The type every entity class missing from the class-name table is read as.
 constexpr int DwgProxyEntityType = 83;
 // The fixed type of a block record.
@@ -39,7 +39,7 @@ constexpr int DwgBlockRecordType = 49;
 constexpr int DwgEntityClassId = 498;
 constexpr int DwgObjectClassId = 499;
 
-// The row of a type; an empty row for a type outside 0..97.
+// The row of a type; an empty row for a type outside 0..98.
 const TdwgObjectTypeRow& DwgObjectTypeRow(int AType);
 
 // The type of a DXF class name (any case) in the class-name table; 0 when absent.

@@ -21,6 +21,8 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "dwg-read/DWGBits.h"
@@ -479,6 +481,12 @@ public:
   TkvDWGMeatadata FMetadata;
   uint64_t FLayerControl = 0, FLTypeControl = 0, FStyleControl = 0, FAppIDControl = 0, FDimStyleControl = 0;
   uint64_t FLayoutsDict = 0, FImageDefDict = 0, FMLStylesDict = 0, FVariableDict = 0, FMaterialDict = 0;
+  uint64_t FPlotStyleDict = 0;
+  // The plot style name dictionaries read (by handle: their entries, name and handle, and the default entry), and
+  // the plot style each layer names (by the layer's handle): the one the named objects dictionary names gives the
+  // document its plot style names once the objects are read (KeepPlotStyleNames).
+  std::map<uint64_t, std::pair<std::vector<std::pair<UnicodeString, uint64_t>>, uint64_t>> FPlotStyleDicts;
+  std::unordered_map<uint64_t, uint64_t> FLayerPlotStyles;
   uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
   uint64_t FNamedObjects = 0;
   // The name of every dictionary entry read so far, by the entry's handle: an object loaded on demand before its

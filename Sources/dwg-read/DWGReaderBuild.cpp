@@ -129,6 +129,14 @@ void TdwgReader::BuildDrawing()
   if (!IsStopped()) ObjectOfClass(nullptr, FNamedObjects);
   FDataBase->LoadChildren(*this);
   RunDeferredLoads();
+  // The plot style names of the dictionary the named objects dictionary names, and the layers' names of them.
+  const auto plotStyles = FPlotStyleDicts.find(FPlotStyleDict);
+  if (plotStyles != FPlotStyleDicts.end() || !FLayerPlotStyles.empty()) {
+    const std::pair<std::vector<std::pair<UnicodeString, uint64_t>>, uint64_t> none;
+    const auto& [entries, defaultEntry] = plotStyles != FPlotStyleDicts.end() ? plotStyles->second : none;
+    for (UnicodeString& warning : KeepPlotStyleNames(document, entries, defaultEntry, FLayerPlotStyles))
+      FLoadWarnings.push_back(std::move(warning));
+  }
 
   TakeNamedDictionary(u"ACAD_LAYOUT", document.GetSection(csLayouts), u"LAYOUTS");
   TakeNamedDictionary(u"ACAD_IMAGE_DICT", document.GetSection(csImageDefs), u"IMAGEDEFS");

@@ -41,7 +41,7 @@ void TdwgLayer::ReadData(TdwgBitStream& ACursor)
   }
   FColor = ReadCMC(ACursor, *FStringReader);
   ReadOwnerHandles(ACursor);
-  if (FReader->FVersion >= acR2000) (void)ReadHandle();  // plot style
+  if (FReader->FVersion >= acR2000) FPlotStyle = ReadHandle();
   if (FReader->FVersion >= acR2007) (void)ReadHandle();  // material
   FLType = ReadHandle();
 }
@@ -58,6 +58,7 @@ void TdwgLayer::ApplyToModel(TdwgReader& AReader)
   layer->SetColorCAD(FColor);
   layer->SetFlags(FFlags);
   layer->SetLineType(AReader.ObjectOfClass(TkvDXFLineType::StaticClass(), FLType));
+  if (FPlotStyle != 0 && FHandle != 0) AReader.FLayerPlotStyles[FHandle] = FPlotStyle;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

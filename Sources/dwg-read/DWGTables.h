@@ -205,6 +205,7 @@ public:
   void ApplyToModel(TdwgReader& AReader) override;
 
   uint64_t FLType = 0;
+  uint64_t FPlotStyle = 0;  // the placeholder of the plot style name dictionary it names (R2000 on)
   TkvColorCAD FColor;
   bool FIsPlotting = true;
   bool FVisible = true;

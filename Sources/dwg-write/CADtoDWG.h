@@ -666,9 +666,13 @@ protected:
   void WriteDWGDictionaries();
   // AObject: the document's dictionary written, whose extended data and extension dictionary go with it; AOwnFlags:
   // its cloning and hard-owner flags too (a dictionary of the drawing's XRECORDs).
+  // ADefault: the entry of a dictionary with a default (ACDBDICTIONARYWDFLT), 0 for a plain DICTIONARY.
   void WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
                           const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
-                          const TkvDXFEntity* AObject = nullptr, bool AOwnFlags = false);
+                          const TkvDXFEntity* AObject = nullptr, bool AOwnFlags = false, uint64_t ADefault = 0);
+  // The ACAD_PLOTSTYLENAME dictionary (owned by the named-object dictionary AOwner) and its placeholders
+  // (PlotStyleEntries).
+  void WriteDWGPlotStyleNames(uint64_t AOwner);
   void WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ATabOrder, uint64_t AHandle,
                       uint64_t AOwner, bool AModel, bool AMadeUp);
   // The plot-settings part of a LAYOUT and a PLOTSETTINGS record, as R2000 holds it (the plot view's name, no shade

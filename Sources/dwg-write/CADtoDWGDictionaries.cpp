@@ -12,6 +12,8 @@
 // - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
 //   class) and lists them with their TABLESTYLE records, in the layout of AutoCAD's own R2000 files: every colour
 //   is BS 0 followed by the colour value and RC 0 (no names), an index colour among them.
+// - ACAD_PLOTSTYLENAME is a dictionary with a default (the class ACDBDICTIONARYWDFLT, its default entry a hard
+//   pointer after the entries) of one placeholder (type 80) per plot style name (PlotStyleEntries).
 // - ACAD_PLOTSETTINGS and ACAD_COLOR are registered when the drawing has page setups and colour-book colours, and
 //   list their PLOTSETTINGS and DBCOLOR records (a colour as R2000 holds it: its index, the book's data in its
 //   extended data); ACAD_GROUP lists the drawing's GROUP records, each with the members written.
@@ -42,6 +44,7 @@ namespace {
 constexpr uint16_t kCodeGroup = 72;
 constexpr uint16_t kCodeMLineStyle = 73;
 constexpr uint16_t kCodeXRecord = 79;
+constexpr uint16_t kCodePlotStylePlaceholder = 80;
 
 // A colour of a table style as AutoCAD's own R2000 files hold it, whatever its kind: BS 0, the colour value (the
 // method in its high byte: C0 by layer, C1 by block, C2 a true colour, C3 an index, C8 none: 257, a cell without
@@ -108,7 +111,7 @@ bool TkvCADtoDWG::ShadePlotSet(const TkvPlotSettingsData& AData)
 
 void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
                                      const std::vector<std::pair<UnicodeString, uint64_t>>& AEntries,
-                                     const TkvDXFEntity* AObject, bool AOwnFlags)
+                                     const TkvDXFEntity* AObject, bool AOwnFlags, uint64_t ADefault)
 {
   // A dictionary of the drawing's own keeps its cloning and hard-owner flags; one the writer makes has its own.
   const auto* dictionary = AOwnFlags ? CachedCast<const TkvDXFDictionary>(AObject) : nullptr;
@@ -125,8 +128,9 @@ void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
     AddWarning(u"DICTIONARY " + IntToHex(AHandle, 1) + u": the entry \"" + entry.first +
                u"\" was left out: the dictionary holds that key already");
   }
+  const uint16_t code = ADefault != 0 ? GetClassNumber(u"ACDBDICTIONARYWDFLT") : kvDWGCodeDictionary;
   TkvDWGBits bits;
-  WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle, AObject);
+  WriteDWGObjectHeader(code, bits, nullptr, 3, 0, AHandle, AObject);
   bits.WriteBL(static_cast<int32_t>(entries.size()));
   bits.WriteBS(dictionary ? dictionary->GetCloning() : 1);
   bits.WriteRC(hardOwner ? 1 : 0);
@@ -135,7 +139,21 @@ void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
     bits.WriteTV(name == u" " ? UnicodeString() : name, FCodePage, false);
     handles.push_back({handle, static_cast<uint8_t>(hardOwner ? 3 : 2)});
   }
-  FinishObjectRecord(bits, handles, kvDWGCodeDictionary, AHandle);
+  if (ADefault != 0) handles.push_back({ADefault, 5});
+  FinishObjectRecord(bits, handles, code, AHandle);
+}
+
+void TkvCADtoDWG::WriteDWGPlotStyleNames(uint64_t AOwner)
+{
+  // A dictionary with a default entry, each entry a placeholder that holds nothing but its handle.
+  const TkvPlotStyleEntries& styles = PlotStyleEntries();
+  for (const auto& [name, handle] : styles.Entries) {
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kCodePlotStylePlaceholder, bits, nullptr, 3, 1, handle);
+    FinishObjectRecord(bits, {{styles.Dictionary, 4}, {styles.Dictionary, 4}, {0, 3}}, kCodePlotStylePlaceholder,
+                       handle);
+  }
+  WriteDWGDictionary(styles.Dictionary, AOwner, styles.Entries, nullptr, false, styles.Entries[styles.Default].second);
 }
 
 void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& AName, int ATabOrder, uint64_t AHandle,
@@ -361,6 +379,8 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       for (const TkvDWGCreatedElement& other : dictionaries)
         if (other.Handle != namedObjects && (other.Name != u"ACAD_IMAGE_VARS" || rasterVariables))
           entries.emplace_back(other.Name, other.Handle);
+      entries.emplace_back(u"ACAD_PLOTSTYLENAME", PlotStyleEntries().Dictionary);
+      WriteDWGPlotStyleNames(namedObjects);
       for (const auto& [userName, user] : userEntries) entries.emplace_back(userName, user->GetHandle());
     } else if (name == u"ACAD_MLINESTYLE") {
       if (TkvDXFGroup* styles = document ? document->GetSection(csMLineStyles) : nullptr)

@@ -438,7 +438,7 @@ void TkvCADtoDWG::WriteDWGLayers()
     bits.WriteBS(flags);
     WriteColor(bits, color, ALayer);
     TkvDWGHandleArray handles = EntryHandles(kvDWGCodeLayerControl, ALayer, true);
-    handles.push_back({0, 5});
+    handles.push_back({LayerPlotStyleHandle(ALayer), 5});
     uint64_t ltype = continuous;
     if (ALayer)
       if (const TkvDXFEntity* type = ALayer->GetLineType()) ltype = GetTableItemHandle(csLTypes, type->GetName());

@@ -504,6 +504,10 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the render mode and UCS of " + IntToStr(count) + (one ? u" viewport were" : u" viewports were") +
                    u" left out: the version written holds none");
         break;
+      case elPlotStyle:
+        AddWarning(u"the plot styles of " + IntToStr(count) + (one ? u" layer were" : u" layers were") +
+                   u" left out: the version written holds none");
+        break;
       case elLossKinds: break;
     }
   }
@@ -953,6 +957,7 @@ void TkvCADDirectExport::ResetExportData()
   FHeaderHandlesLeftOut.clear();
   FCycleInserts.clear();
   FStandardHandles.clear();
+  FPlotStyles.reset();
 }
 
 void TkvCADDirectExport::FreeGroups()

@@ -20,6 +20,7 @@
 #include <initializer_list>
 #include <memory>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -38,6 +39,7 @@ class TkvDXFOle2Frame;
 class TkvDXFPolyline;
 class TkvDXFEllipse;
 class TkvCADBasePolyline;
+class TkvDXFLayer;
 class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
@@ -259,6 +261,7 @@ public:
     elMTextBackground,
     elShadePlot,
     elViewportUCS,
+    elPlotStyle,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
@@ -372,6 +375,21 @@ public:
   void NoteStandardDictionary(const UnicodeString& AName, uint64_t AHandle);
   // The handle of the record written for the standard dictionary AHandle names; 0 when it names none.
   uint64_t StandardDictionaryHandle(uint64_t AHandle) const;
+  // The plot style names a save writes (ACAD_PLOTSTYLENAME, a dictionary with a default entry whose entries are
+  // placeholder objects; from R2000): the document's, then those its layers name that it lacks, "Normal" when there
+  // are none; each under a handle of the save, given with the dictionary's on the first call of the save. Default:
+  // the index of the default entry (the document's, else "Normal", else the first).
+  struct TkvPlotStyleEntries {
+    uint64_t Dictionary = 0;
+    std::vector<std::pair<UnicodeString, uint64_t>> Entries;
+    size_t Default = 0;
+  };
+  const TkvPlotStyleEntries& PlotStyleEntries();
+  // The handle of the placeholder ALayer names: its own style's, else the default's (PlotStyleEntries).
+  uint64_t LayerPlotStyleHandle(const TkvDXFLayer* ALayer);
+  // A layer written where the version holds no plot styles (before R2000): one that names a style other than
+  // "Normal", what a reader of that version gives every layer, loses it (elPlotStyle).
+  void NotePlotStyleLoss(const TkvDXFLayer* ALayer);
   // Items AIndex and AIndex + 1 of AData (before AEnd) are a record's round-trip material: the ACAD data
   // "RTMaterial" and the handle of a MATERIAL object, which files before R2007 hold and no writer here writes (the
   // authoring program's DXF of such a drawing has none): the writers leave the pair out.
@@ -539,6 +557,7 @@ protected:
   std::vector<std::pair<const TkvDXFEntity*, uint64_t>> FXRecordTrees;
   // The handles of the drawing's standard dictionaries -> those of the records this save writes for them.
   std::map<uint64_t, uint64_t> FStandardHandles;
+  std::optional<TkvPlotStyleEntries> FPlotStyles;  // PlotStyleEntries' of this save
 
 private:
   void FreeGroups();

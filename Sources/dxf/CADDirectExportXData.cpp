@@ -321,3 +321,57 @@ std::vector<TkvCADDirectExport::TGroupToWrite> TkvCADDirectExport::GroupsToWrite
   }
   return groups;
 }
+
+const TkvCADDirectExport::TkvPlotStyleEntries& TkvCADDirectExport::PlotStyleEntries()
+{
+  if (FPlotStyles) return *FPlotStyles;
+  TkvPlotStyleEntries& styles = FPlotStyles.emplace();
+  const TkvDXFConverter* document = GetConverter();
+  std::vector<UnicodeString> names;
+  int defaultIndex = -1;
+  if (document) {
+    names = document->GetPlotStyleNames();
+    defaultIndex = document->GetDefaultPlotStyle();
+  }
+  // A dictionary holds each key once (readers find an entry by its key, whatever its case).
+  const auto has = [&names](const UnicodeString& AName) {
+    return std::any_of(names.begin(), names.end(), [&AName](const UnicodeString& A) { return SameText(A, AName); });
+  };
+  if (const TkvDXFGroup* layers = document ? document->GetSection(csLayers) : nullptr)
+    for (int i = 0; i < layers->GetCount(); ++i)
+      if (const auto* layer = EntityAs<TkvDXFLayer>(layers->GetEntity(i));
+          layer && !layer->GetPlotStyleName().empty() && !has(layer->GetPlotStyleName()))
+        names.push_back(layer->GetPlotStyleName());
+  if (defaultIndex < 0) {
+    const auto normal = std::find_if(names.begin(), names.end(),
+                                     [](const UnicodeString& A) { return SameText(A, u"Normal"); });
+    defaultIndex = normal != names.end() ? static_cast<int>(normal - names.begin()) : 0;
+  }
+  if (names.empty()) names.emplace_back(u"Normal");
+  styles.Dictionary = NextHandle();
+  std::unordered_set<UnicodeString> keys;
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (!keys.insert(UpperCase(names[i])).second) {
+      if (static_cast<int>(i) == defaultIndex) defaultIndex = -1;
+      continue;
+    }
+    if (static_cast<int>(i) == defaultIndex) styles.Default = styles.Entries.size();
+    styles.Entries.emplace_back(names[i], NextHandle());
+  }
+  return styles;
+}
+
+uint64_t TkvCADDirectExport::LayerPlotStyleHandle(const TkvDXFLayer* ALayer)
+{
+  const TkvPlotStyleEntries& styles = PlotStyleEntries();
+  if (ALayer && !ALayer->GetPlotStyleName().empty())
+    for (const auto& [name, handle] : styles.Entries)
+      if (SameText(name, ALayer->GetPlotStyleName())) return handle;
+  return styles.Entries[styles.Default].second;
+}
+
+void TkvCADDirectExport::NotePlotStyleLoss(const TkvDXFLayer* ALayer)
+{
+  if (ALayer && !ALayer->GetPlotStyleName().empty() && !SameText(ALayer->GetPlotStyleName(), u"Normal"))
+    NoteLoss(elPlotStyle, ALayer);
+}

@@ -398,6 +398,8 @@ public:
   void AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, const UnicodeString& AName);
   // The GROUP records of ACAD_GROUP (AOwner), after the dictionary's start.
   void WriteGroups(uint64_t AOwner);
+  // The ACAD_PLOTSTYLENAME dictionary (owned by ARoot) and its placeholders (PlotStyleEntries).
+  void WritePlotStyleNames(uint64_t ARoot);
   // Before R13, which has no OBJECTS section: a warning for each kind of the drawing's page setups, colour-book
   // colours and groups, counting them.
   void WarnObjectsLeftOut();

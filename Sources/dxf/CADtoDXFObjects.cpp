@@ -105,6 +105,10 @@ void TkvCADtoDXF::WriteDXFObjects()
   entry(u"ACAD_MLINESTYLE", mlineStyles);
   if (!pageSetups.empty() || StandardDictionaryHoldsData(u"ACAD_PLOTSETTINGS"))
     entry(u"ACAD_PLOTSETTINGS", plotSettings);
+  if (FVersion >= acR2000) {
+    AddDictionaryEntry(u"ACAD_PLOTSTYLENAME", PlotStyleEntries().Dictionary);
+    written.emplace_back(u"ACAD_PLOTSTYLENAME");
+  }
   if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars);
   if (variables || FContentOleByImage || holdsXRecords(u"AcDbVariableDictionary"))
     entry(u"AcDbVariableDictionary", varDict);
@@ -232,6 +236,8 @@ void TkvCADtoDXF::WriteDXFObjects()
     }
   }
 
+  if (FVersion >= acR2000) WritePlotStyleNames(root);
+
   if (!layouts.empty()) {
     AddStandardDictionaryStart(layoutDict, root, u"ACAD_LAYOUT");
     const std::vector<UnicodeString> keys = LayoutKeys();
@@ -303,6 +309,22 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   WriteXRecordObjects(userEntries, root);
   AddSectionEnd();
+}
+
+void TkvCADtoDXF::WritePlotStyleNames(uint64_t ARoot)
+{
+  // A dictionary with a default entry, each entry a placeholder that holds nothing but its handle.
+  const TkvPlotStyleEntries& styles = PlotStyleEntries();
+  AddObjectStart("ACDBDICTIONARYWDFLT", "Dictionary", styles.Dictionary, ARoot);
+  AddInt(281, 1);
+  for (const auto& [name, handle] : styles.Entries) AddDictionaryEntry(name, handle);
+  AddSubclass("DictionaryWithDefault");
+  AddHandleValue(340, styles.Entries[styles.Default].second);
+  for (const auto& [name, handle] : styles.Entries) {
+    AddAscii(0, "ACDBPLACEHOLDER");
+    AddHandleValue(5, handle);
+    AddHandleValue(330, styles.Dictionary);
+  }
 }
 
 void TkvCADtoDXF::WriteGroups(uint64_t AOwner)

@@ -55,6 +55,11 @@ void TkvCADtoDXF::WriteDXFClasses()
   if (ObjectsEntry(u"RASTERVARIABLES")) AddClass("RASTERVARIABLES", "RasterVariables", "ISM", false, 1, 0);
   if (const size_t colors = BookColors().size())
     AddClass("DBCOLOR", "Color", "ObjectDBX Classes", false, static_cast<int>(colors), 0);
+  if (FVersion >= acR2000) {
+    AddClass("ACDBDICTIONARYWDFLT", "DictionaryWithDefault", "ObjectDBX Classes", false, 1, 0);
+    AddClass("ACDBPLACEHOLDER", "PlaceHolder", "ObjectDBX Classes", false,
+             static_cast<int>(PlotStyleEntries().Entries.size()), 0);
+  }
   const TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary");
   if (FContentOleByImage || ChildByName(variables, u"OLEFRAME"))
     AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
@@ -232,7 +237,7 @@ void TkvCADtoDXF::WriteLayerTable()
     AddString(6, TableEntryName(csLTypes, u"CONTINUOUS"));
     if (FVersion >= acR2000) {
       AddInt(370, -3);
-      AddAscii(390, "0");
+      AddHandleValue(390, LayerPlotStyleHandle(nullptr));
     }
   }
   if (layers)
@@ -260,9 +265,10 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
   if (FVersion >= acR2000) {
     AddInt(290, SameText(name, u"DEFPOINTS") ? 0 : (layer->GetIsPlotting() ? 1 : 0));
     AddLineWeight(layer->GetLineWeight());
-    AddAscii(390, "0");
+    AddHandleValue(390, LayerPlotStyleHandle(layer));
   } else {
     NoteWeightLoss(layer->GetLineWeight(), layer);
+    NotePlotStyleLoss(layer);
   }
 }
 

@@ -406,6 +406,13 @@ public:
   // A record (ARecord: "LEADER 2A") that names the object AHandle as its annotation: checked once every record of the
   // file is read (a link to a handle no record gave is warned; the writers leave such a link out).
   void NoteAnnotationLink(const UnicodeString& ARecord, uint64_t AHandle);
+  // A plot style name dictionary (ACDBDICTIONARYWDFLT) of the file: its handle, its entries (name, handle) in order
+  // and its default entry's handle. The one the root dictionary's ACAD_PLOTSTYLENAME names gives the document its
+  // plot style names after the read.
+  void AddPlotStyleDictionary(uint64_t AHandle, std::vector<std::pair<UnicodeString, uint64_t>> AEntries,
+                              uint64_t ADefault);
+  // A layer (by its handle) that names its plot style by handle (390): it takes the entry's name after the read.
+  void AddLayerPlotStyle(uint64_t ALayer, uint64_t AHandle);
   // A table cell whose field (by handle) is set after the read, once the fields are in the field list.
   void AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t AField);
   // A layer the read made (still without a handle) frozen in a viewport: entry AIndex of the viewport's frozen-layer
@@ -497,6 +504,9 @@ private:
   void NoteDanglingEntries();
   // The annotation links (NoteAnnotationLink) that name a handle no record of the file gave are named in warnings.
   void NoteDanglingAnnotations();
+  // The plot style names of the dictionary the root names under ACAD_PLOTSTYLENAME become the document's, and each
+  // layer that named one of its entries takes the entry's name; a layer that names a handle no entry has is warned.
+  void KeepPlotStyleNames();
   // The layout blocks, sorted into the order of the layout dictionary.
   void SyncLayoutOrder(TkvDXFEntity* ALayoutDictionary);
   // The LAYOUTs whose owner names no block record get their blocks by the other links the file holds (the block
@@ -570,6 +580,12 @@ private:
     uint64_t Field;
   };
   std::vector<TCellField> FCellFields;
+  struct TPlotStyleDictionary {
+    std::vector<std::pair<UnicodeString, uint64_t>> Entries;
+    uint64_t Default = 0;
+  };
+  std::unordered_map<uint64_t, TPlotStyleDictionary> FPlotStyleDictionaries;
+  std::unordered_map<uint64_t, uint64_t> FLayerPlotStyles;  // a layer's handle, its 390
   struct TFrozenLayer {
     std::unique_ptr<TkvWeakTableItem> Viewport, Layer;
     int Index;

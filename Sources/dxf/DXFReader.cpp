@@ -752,6 +752,17 @@ void TdxfReader::NoteAnnotationLink(const UnicodeString& ARecord, uint64_t AHand
   if (AHandle != 0) FAnnotationLinks.emplace_back(ARecord, AHandle);
 }
 
+void TdxfReader::AddPlotStyleDictionary(uint64_t AHandle, std::vector<std::pair<UnicodeString, uint64_t>> AEntries,
+                                        uint64_t ADefault)
+{
+  if (AHandle != 0) FPlotStyleDictionaries[AHandle] = TPlotStyleDictionary{std::move(AEntries), ADefault};
+}
+
+void TdxfReader::AddLayerPlotStyle(uint64_t ALayer, uint64_t AHandle)
+{
+  if (ALayer != 0 && AHandle != 0) FLayerPlotStyles[ALayer] = AHandle;
+}
+
 void TdxfReader::AddCellField(TkvDXFEntity* ATable, int ACol, int ARow, uint64_t AField)
 {
   auto table = std::make_unique<TkvWeakTableItem>();

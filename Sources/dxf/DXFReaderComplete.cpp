@@ -14,6 +14,7 @@
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvRoutines.h"
 #include "document/DXFConvSortEnts.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"
@@ -190,6 +191,7 @@ void TdxfReader::CompleteDocument()
   BuildImageDictionary();
   NoteDanglingEntries();
   NoteDanglingAnnotations();
+  KeepPlotStyleNames();
   RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc);
   ApplyCellFields();
   ApplyDimAssocs();
@@ -240,6 +242,21 @@ void TdxfReader::NoteDanglingEntries()
   if (dangling > MaxShown)
     AddWarning(IntToStr(dangling - MaxShown) +
                u" more entries of dictionaries name objects the file does not hold: they were left out");
+}
+
+void TdxfReader::KeepPlotStyleNames()
+{
+  // The names of the dictionary the root names (a plot style dictionary no root entry names is no drawing's).
+  TkvDXFGroup* objects = FConverter->GetSection(csObjects);
+  const TkvDXFEntity* root = objects && objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
+  const TkvDXFEntity* entry = root ? root->FindEntByName(u"ACAD_PLOTSTYLENAME") : nullptr;
+  const auto found = entry ? FPlotStyleDictionaries.find(entry->GetHandle()) : FPlotStyleDictionaries.end();
+  const TPlotStyleDictionary none;
+  const TPlotStyleDictionary& names = found != FPlotStyleDictionaries.end() ? found->second : none;
+  for (const UnicodeString& warning : ::KeepPlotStyleNames(*FConverter, names.Entries, names.Default, FLayerPlotStyles))
+    AddWarning(warning);
+  FPlotStyleDictionaries.clear();
+  FLayerPlotStyles.clear();
 }
 
 void TdxfReader::NoteDanglingAnnotations()

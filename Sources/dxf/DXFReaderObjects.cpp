@@ -74,6 +74,25 @@ void TdxfDictionary::Apply(TdxfReader& AReader)
   addEntries(FNamesHardOwnerIDs, FHardOwnerIDs);
 }
 
+void TdxfPlotStyleDictionary::ReadGroup(TdxfReader& AReader)
+{
+  TdxfDictionary::ReadGroup(AReader);
+  if (AReader.Code() == 340) FDefault = AReader.HandleValue();
+}
+
+void TdxfPlotStyleDictionary::Apply(TdxfReader& AReader)
+{
+  ApplyHandle(Converter(AReader));
+  std::vector<std::pair<UnicodeString, uint64_t>> entries;
+  const auto add = [&entries](const std::vector<UnicodeString>& ANames, const TkvInt64List& AHandles) {
+    for (size_t i = 0; i < ANames.size() && i < static_cast<size_t>(AHandles.Count()); ++i)
+      entries.emplace_back(ANames[i], static_cast<uint64_t>(AHandles[static_cast<int>(i)]));
+  };
+  add(FNamesLinkSoftIDs, LinkSoftIDs());
+  add(FNamesHardOwnerIDs, HardOwnerIDs());
+  AReader.AddPlotStyleDictionary(GetHandle(), std::move(entries), FDefault);
+}
+
 void TdxfDictionaryVar::Apply(TdxfReader& AReader)
 {
   ApplyHandle(Converter(AReader));

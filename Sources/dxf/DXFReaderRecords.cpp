@@ -123,6 +123,7 @@ const TdxfRecordRow RecordTable[] = {
     {u"MPOLYGON", &TkvCADMPolygon::StaticClass, &MakeReader<TdxfHatch>},
     {u"TABLESTYLE", &TkvDXFAcadTableStyle::StaticClass, &MakeReader<TdxfAcadTableStyle>},
     {u"DICTIONARY", &TkvDXFDictionary::StaticClass, &MakeReader<TdxfDictionary>},
+    {u"ACDBDICTIONARYWDFLT", &NoModel, &MakeReader<TdxfPlotStyleDictionary>},
     {u"PLANESURFACE", &TkvDXFRegion::StaticClass, &MakeReader<TdxfACIS>},
     {u"FIELD", &TkvDXFField::StaticClass, &MakeReader<TdxfField>},
     {u"FIELDLIST", &TkvDXFFieldList::StaticClass, &MakeReader<TdxfFieldList>},

@@ -147,6 +147,7 @@ void TdxfLayer::ReadGroup(TdxfReader& AReader)
     FPlotRead = true;
     FPlot = AReader.IntValue() != 0;
   }
+  if (AReader.Code() == 390) FPlotStyle = AReader.HandleValue();
 }
 
 void TdxfLayer::ApplyName(const UnicodeString& AName)
@@ -160,6 +161,7 @@ void TdxfLayer::Apply(TdxfReader& AReader)
   auto* layer = EntityAs<TkvDXFLayer>(FEnt);
   if (!layer) return;
   if (FPlotRead) layer->SetIsPlotting(FPlot);
+  AReader.AddLayerPlotStyle(layer->GetHandle(), FPlotStyle);
   layer->SetVisible(FInts[62 - 60] >= 0);
   // A layer that names no line type draws solid (an entity that names none draws by layer).
   if (TrimSpaces(Text(6)).empty()) layer->SetLineType(AReader.GetLTypes(u"CONTINUOUS"));

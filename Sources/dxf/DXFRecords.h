@@ -529,6 +529,7 @@ protected:
 private:
   bool FPlotRead = false;
   bool FPlot = true;
+  uint64_t FPlotStyle = 0;  // 390: the plot style's entry in the plot style name dictionary
 };
 
 class TdxfLType : public TdxfPenTableItem {
@@ -1141,10 +1142,21 @@ public:
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
 
-private:
-  UnicodeString FName;
+protected:
   std::vector<UnicodeString> FNamesHardOwnerIDs;
   std::vector<UnicodeString> FNamesLinkSoftIDs;
+};
+
+// "ACDBDICTIONARYWDFLT", a dictionary with a default entry (340): the plot style name dictionary, whose entries
+// (ACDBPLACEHOLDER records, which hold nothing but their handles) are the drawing's plot style names. No model
+// object: the names go to the reader (TdxfReader::AddPlotStyleDictionary).
+class TdxfPlotStyleDictionary : public TdxfDictionary {
+public:
+  void ReadGroup(TdxfReader& AReader) override;
+  void Apply(TdxfReader& AReader) override;
+
+private:
+  uint64_t FDefault = 0;
 };
 
 class TdxfDictionaryVar : public TdxfObject {

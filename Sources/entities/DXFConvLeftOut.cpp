@@ -26,7 +26,8 @@ constexpr std::u16string_view NotNeededKinds[] = {
     u"VX_TABLE_RECORD",
     // A reference edit in progress: it lives while the drawing is open.
     u"LONG_TRANSACTION",
-    // The plot-style-name dictionary and its placeholder entries: style names only the plotting program uses.
+    // The plot-style-name dictionary and its placeholder entries: kept as the document's plot style names (the
+    // dictionary's own reader).
     u"ACDBPLACEHOLDER", u"ACDBDICTIONARYWDFLT", u"DICTIONARYWDFLT",
     // Indexes and reactors the program makes again from the entities they index or link.
     u"IMAGEDEF_REACTOR", u"LAYER_INDEX", u"SPATIAL_INDEX", u"IDBUFFER", u"LAYER_FILTER",

@@ -410,7 +410,7 @@ TEST(DwgObjectTypes, StoredTypesResolve)
   EXPECT_EQ(probe.ResolveObjectType(503), -1);
   EXPECT_EQ(probe.ResolveObjectType(498), DwgProxyEntityType);
   EXPECT_EQ(probe.ResolveObjectType(499), -1);
-  EXPECT_EQ(probe.ResolveObjectType(98), -1);
+  EXPECT_EQ(probe.ResolveObjectType(DwgLastObjectType + 1), -1);
   EXPECT_EQ(probe.ResolveObjectType(19), 19);
   EXPECT_EQ(probe.ResolveObjectType(-3), -1);
   // Types without a reader class create nothing.

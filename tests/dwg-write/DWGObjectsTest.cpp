@@ -113,8 +113,12 @@ TEST(DWGObjects, AnEmptyDrawingIsACompleteFileWhoseRecordsAreFramedAsReadersExpe
   std::map<int, int> types;
   for (const auto& [handle, record] : records.Records) {
     ++types[record.Type];
-    // The handle stream starts inside the record, after the frame.
-    EXPECT_GT(record.HandleStream, record.AfterFrame) << "record " << handle;
+    // The handle stream starts inside the record, after the frame (right after it in a plot style's placeholder,
+    // which holds no data of its own).
+    if (record.Type == 80)
+      EXPECT_EQ(record.HandleStream, record.AfterFrame) << "record " << handle;
+    else
+      EXPECT_GT(record.HandleStream, record.AfterFrame) << "record " << handle;
     EXPECT_LE(record.HandleStream, record.DataStart + uint64_t(record.Size) * 8) << "record " << handle;
     // Every reference names a record of the file or is null.
     for (const TkvDWGHandle& h : record.Handles)
@@ -176,7 +180,8 @@ TEST(DWGObjects, TheNamedObjectDictionaryListsItsDictionariesWithoutBlankOrDangl
   for (int i = 0; i < count; ++i) names.push_back(qtest::DWGViewText(bits));
   EXPECT_EQ(names, (std::vector<std::string>{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_MLINESTYLE", "ACAD_LAYOUT",
                                              "ACAD_SCALELIST", "AcDbVariableDictionary", "ACAD_MLEADERSTYLE",
-                                             "ACAD_WIPEOUT_VARS", "DWGPROPS", "ACAD_IMAGE_DICT"}));
+                                             "ACAD_WIPEOUT_VARS", "DWGPROPS", "ACAD_IMAGE_DICT",
+                                             "ACAD_PLOTSTYLENAME"}));
   ASSERT_EQ(named->Handles.size(), static_cast<size_t>(2 + count));
   for (int i = 0; i < count; ++i) {
     const TkvDWGHandle& entry = named->Handles[static_cast<size_t>(2 + i)];

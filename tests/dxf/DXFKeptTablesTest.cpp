@@ -8,6 +8,8 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
+#include <vector>
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
@@ -335,6 +337,89 @@ TEST(DXFKeptTables, ThePaperSpaceBlockIsInPaperSpace)
     }
     EXPECT_EQ(papers, 1);
   }
+}
+
+// A layer of an R2000 drawing; APlotStyle its 390 (none when empty).
+TGroups PlotStyleLayer(const std::string& AName, const std::string& AHandle, const std::string& APlotStyle)
+{
+  TGroups layer = {{0, "LAYER"}, {5, AHandle}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"},
+                   {2, AName}, {70, "0"}, {62, "7"}};
+  if (!APlotStyle.empty()) layer.push_back({390, APlotStyle});
+  return layer;
+}
+
+// An R2000 drawing with the layers given and, when AStyles, two plot style names: "Normal" (F) and "Thin" (10), the
+// default.
+std::string PlotStylesDrawing(const TGroups& ALayers, bool AStyles = true)
+{
+  TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}};
+  if (AStyles)
+    objects = Concat({objects,
+                      {{3, "ACAD_PLOTSTYLENAME"}, {350, "E"}, {0, "ACDBDICTIONARYWDFLT"}, {5, "E"}, {330, "C"},
+                       {100, "AcDbDictionary"}, {281, "1"}, {3, "Normal"}, {350, "F"}, {3, "Thin"}, {350, "10"},
+                       {100, "AcDbDictionaryWithDefault"}, {340, "10"}, {0, "ACDBPLACEHOLDER"}, {5, "F"}, {330, "E"},
+                       {0, "ACDBPLACEHOLDER"}, {5, "10"}, {330, "E"}}});
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFF"}}),
+                 Section("TABLES", Table("LAYER", ALayers)), Section("OBJECTS", objects)});
+}
+
+TEST(DXFKeptTables, PlotStyleNamesAndTheLayersThatNameThem)
+{
+  const std::string dxf =
+      PlotStylesDrawing(Concat({PlotStyleLayer("THIN", "30", "10"), PlotStyleLayer("PLAIN", "31", "F")}));
+  CheckEveryRoute({"plot style names", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFConverter* document = APicture.GetConverter();
+                     EXPECT_EQ(document->GetPlotStyleNames(), (std::vector<UnicodeString>{u"Normal", u"Thin"}));
+                     EXPECT_EQ(document->GetDefaultPlotStyle(), 1);
+                     const TkvDXFGroup* layers = document->GetSection(csLayers);
+                     const auto* thin = EntityAs<TkvDXFLayer>(layers->FindEntByName(u"THIN"));
+                     const auto* plain = EntityAs<TkvDXFLayer>(layers->FindEntByName(u"PLAIN"));
+                     ASSERT_TRUE(thin && plain);
+                     EXPECT_EQ(thin->GetPlotStyleName(), u"Thin");
+                     EXPECT_EQ(plain->GetPlotStyleName(), u"Normal");
+                   }});
+}
+
+TEST(DXFKeptTables, ALayerThatNamesNoPlotStyleNamesTheDefault)
+{
+  // With the drawing's names a layer without a 390 names the default ("Thin"); without any, the writers' own
+  // "Normal" is the dictionary's one entry, and every layer names it.
+  for (const bool styles : {true, false}) {
+    SCOPED_TRACE(styles ? "the drawing's names" : "no names");
+    TObjectPtr<TkvCADdxfImage> picture =
+        dxfrtest::LoadDXF(PlotStylesDrawing(PlotStyleLayer("BARE", "30", ""), styles));
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(version == acR2000 ? "R2000" : "R2013");
+      const auto groups = dxftest::Groups(dxftest::Write(*picture, version));
+      const auto dictionaries = dxftest::Records(groups, "ACDBDICTIONARYWDFLT");
+      ASSERT_EQ(dictionaries.size(), 1u);
+      const std::string defaultEntry = dxftest::ValueOf(dictionaries[0], 340);
+      // The entry names and handles, in order.
+      std::vector<std::pair<std::string, std::string>> entries;
+      for (size_t i = 0; i + 1 < dictionaries[0].size(); ++i)
+        if (dictionaries[0][i].Code == 3 && dictionaries[0][i + 1].Code == 350)
+          entries.emplace_back(dictionaries[0][i].Value, dictionaries[0][i + 1].Value);
+      ASSERT_EQ(entries.size(), styles ? 2u : 1u);
+      EXPECT_EQ(entries.back().first, styles ? "Thin" : "Normal");
+      EXPECT_EQ(defaultEntry, entries.back().second);
+      EXPECT_EQ(dxftest::Records(groups, "ACDBPLACEHOLDER").size(), entries.size());
+      for (const auto& layer : dxftest::Records(groups, "LAYER")) {
+        SCOPED_TRACE(dxftest::ValueOf(layer, 2));
+        EXPECT_EQ(dxftest::ValueOf(layer, 390), defaultEntry);
+      }
+    }
+  }
+}
+
+TEST(DXFKeptTables, ALayerThatNamesAMissingPlotStyleIsWarned)
+{
+  TObjectPtr<TkvCADdxfImage> picture = dxfrtest::LoadDXF(PlotStylesDrawing(PlotStyleLayer("LOST", "30", "99")));
+  EXPECT_EQ(picture->LoadWarnings(),
+            std::vector<UnicodeString>{u"the layer 'LOST' names the plot style 99, which no entry of the drawing's "
+                                       u"plot style names has: it takes the default"});
+  const auto* layer = EntityAs<TkvDXFLayer>(picture->GetConverter()->GetSection(csLayers)->FindEntByName(u"LOST"));
+  ASSERT_TRUE(layer);
+  EXPECT_EQ(layer->GetPlotStyleName(), u"");
 }
 
 }  // namespace kept_tables

@@ -219,8 +219,11 @@ TEST(DXFKeptValues, StylesAnEntityNamesOfItsOwnAreWarned)
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1024"}}),
                                                          Section("TABLES", Table("LAYER", layer)),
                                                          Section("ENTITIES", entities)})).release());
+  // (The file holds no plot style names: the layer's names nothing, which is warned as such.)
   EXPECT_EQ(read->LoadWarnings(),
             (std::vector<UnicodeString>{
+                u"the layer 'L' names the plot style F, which no entry of the drawing's plot style names has: it "
+                u"takes the default",
                 u"the material of 2 entities was left out: the drawing model holds no materials",
                 u"the plot style of 1 entity was left out: the drawing model holds no plot styles",
                 u"the visual style of 1 entity was left out: the drawing model holds no visual styles"}));

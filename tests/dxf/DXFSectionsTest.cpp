@@ -174,9 +174,12 @@ TEST(DXFClasses, TableStylesAreCountedAndCode91ComesFromR2004)
   ASSERT_GE(count, 3);
   const auto r2000 = Records(Section(Groups(Write(*picture, acR2000)), "CLASSES"), "CLASS");
   const auto r2004 = Records(Section(Groups(Write(*picture, acR2004)), "CLASSES"), "CLASS");
-  ASSERT_EQ(r2000.size(), 7u);
+  ASSERT_EQ(r2000.size(), 9u);
   EXPECT_EQ(ValueOf(r2000[5], 1), "TABLESTYLE");
   EXPECT_EQ(ValueOf(r2000[6], 1), "ACAD_TABLE");
+  // The plot style name dictionary and its placeholder, which every file from R2000 holds.
+  EXPECT_EQ(ValueOf(r2000[7], 1), "ACDBDICTIONARYWDFLT");
+  EXPECT_EQ(ValueOf(r2000[8], 1), "ACDBPLACEHOLDER");
   for (const auto& c : r2000) EXPECT_FALSE(HasCode(c, 91));
   EXPECT_EQ(ValueOf(r2004[5], 91), std::to_string(count));
   EXPECT_EQ(ValueOf(r2004[0], 3), "ISM");

@@ -2,8 +2,9 @@
 // drawing holds one of each kind of loss the writers warn: a true colour (true black beside index colour 7), a
 // colour-book colour, a line weight of its own, a transparency (which the model itself does not hold: the reader
 // warns it, whatever the target), a hatch spline edge with fit data, a text longer than R12 holds, a line type with a
-// text, a spline by fit points with the tolerances of its control points, and the kinds older versions write as
-// what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF version and to DWG.
+// text, a spline by fit points with the tolerances of its control points, a layer that names a plot style other than
+// Normal, and the kinds older versions write as what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF
+// version and to DWG.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -71,8 +72,19 @@ std::string LossesDXF()
                           {3, "-- GAS --"}, {72, "65"}, {73, "2"}, {40, "1.5"}, {49, "1"}, {74, "0"}, {49, "-0.5"},
                           {74, "2"}, {75, "0"}, {46, "0.1"}, {50, "0"}, {44, "-0.1"}, {45, "-0.05"}, {9, "GAS"},
                           {0, "ENDTAB"}};
-  return dxfrtest::FileOf({dxfrtest::Section("HEADER", header), dxfrtest::Section("TABLES", ltypes),
-                           dxfrtest::Section("ENTITIES", entities)});
+  // A layer that names the plot style "Thin", and one that names "Normal", which loses nothing anywhere.
+  const TGroups layers = dxfrtest::Table(
+      "LAYER", {{0, "LAYER"}, {5, "B2"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "THIN"},
+                {70, "0"}, {62, "7"}, {390, "C3"}, {0, "LAYER"}, {5, "B3"}, {100, "AcDbSymbolTableRecord"},
+                {100, "AcDbLayerTableRecord"}, {2, "PLAIN"}, {70, "0"}, {62, "7"}, {390, "C2"}});
+  const TGroups objects = {{0, "DICTIONARY"}, {5, "C0"}, {330, "0"}, {100, "AcDbDictionary"},
+                           {3, "ACAD_PLOTSTYLENAME"}, {350, "C1"}, {0, "ACDBDICTIONARYWDFLT"}, {5, "C1"},
+                           {330, "C0"}, {100, "AcDbDictionary"}, {3, "Normal"}, {350, "C2"}, {3, "Thin"},
+                           {350, "C3"}, {100, "AcDbDictionaryWithDefault"}, {340, "C2"}, {0, "ACDBPLACEHOLDER"},
+                           {5, "C2"}, {330, "C1"}, {0, "ACDBPLACEHOLDER"}, {5, "C3"}, {330, "C1"}};
+  return dxfrtest::FileOf({dxfrtest::Section("HEADER", header),
+                           dxfrtest::Section("TABLES", dxfrtest::Concat({ltypes, layers})),
+                           dxfrtest::Section("ENTITIES", entities), dxfrtest::Section("OBJECTS", objects)});
 }
 
 // What a target cannot hold of the drawing, as the writers say it: AVersion a DXF version, or none for DWG (an R2000
@@ -93,8 +105,10 @@ std::vector<std::string> Expected(TkvDWGVersion AVersion, bool ADWG)
                   "true colours");
     out.push_back("the colour-book name of 1 record was left out: the version written holds no colour books");
   }
-  if (before(acR2000))
+  if (before(acR2000)) {
     out.push_back("the line weight of 1 record was left out: the version written holds no line weights");
+    out.push_back("the plot styles of 1 layer were left out: the version written holds none");
+  }
   if (before(acR13))
     out.push_back("the texts and shapes of 1 line type were left out: the version written holds no complex line types");
   if (ADWG)

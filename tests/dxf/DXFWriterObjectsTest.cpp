@@ -48,9 +48,11 @@ TEST(DXFWriterObjects, AMinimalDocumentByVersion)
   auto picture = NewWriterPicture();
   const auto objects = ObjectsOf(*picture, acR2000);
   ASSERT_EQ(RootEntries(objects),
-            (TNames{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE", "ACAD_LAYOUT"}));
-  EXPECT_EQ(RecordNames(objects), (TNames{"DICTIONARY", "DICTIONARY", "DICTIONARY", "WIPEOUTVARIABLES", "DICTIONARY",
-                                          "MLINESTYLE", "DICTIONARY", "LAYOUT", "LAYOUT"}));
+            (TNames{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE", "ACAD_PLOTSTYLENAME",
+                    "ACAD_LAYOUT"}));
+  EXPECT_EQ(RecordNames(objects),
+            (TNames{"DICTIONARY", "DICTIONARY", "DICTIONARY", "WIPEOUTVARIABLES", "DICTIONARY", "MLINESTYLE",
+                    "ACDBDICTIONARYWDFLT", "ACDBPLACEHOLDER", "DICTIONARY", "LAYOUT", "LAYOUT"}));
   // Every entry points at the record written for it.
   const auto root = Records(objects, "DICTIONARY")[0];
   const TNames handles = ValuesOf(root, 350);
@@ -69,7 +71,7 @@ TEST(DXFWriterObjects, AMinimalDocumentByVersion)
   const auto tables = Section(Groups(Write(*picture, acR2000)), "TABLES");
   std::map<std::string, std::string> records;
   for (const auto& record : Records(tables, "BLOCK_RECORD")) records[ValueOf(record, 2)] = ValueOf(record, 5);
-  const auto layoutDictionary = RecordByHandle(objects, handles[4]);
+  const auto layoutDictionary = RecordByHandle(objects, handles[5]);
   ASSERT_EQ(ValuesOf(layoutDictionary, 3).size(), 2u);
   const auto layouts = Records(objects, "LAYOUT");
   const char* spaces[] = {"*MODEL_SPACE", "*PAPER_SPACE"};
@@ -119,7 +121,7 @@ TEST(DXFWriterObjects, EveryObjectNamesTheDictionaryThatOwnsIt)
       if (objects[i].Code != 0) continue;
       std::vector<TGroup> record{objects[i]};
       for (size_t j = i + 1; j < objects.size() && objects[j].Code != 0; ++j) record.push_back(objects[j]);
-      if (ValueOf(record, 0) == "DICTIONARY")
+      if (ValueOf(record, 0) == "DICTIONARY" || ValueOf(record, 0) == "ACDBDICTIONARYWDFLT")
         for (const std::string& entry : ValuesOf(record, 350)) listed[ValueOf(record, 5)].insert(entry);
       records.push_back(record);
     }
@@ -193,8 +195,8 @@ TEST(DXFWriterObjects, PageSetupsVariablesAndTheirClasses)
   const auto groups = Groups(Write(*picture, acR2000));
   const auto objects = Section(groups, "OBJECTS");
   EXPECT_EQ(RootEntries(objects), (TNames{"ACAD_GROUP", "ACAD_MATERIAL", "ACAD_WIPEOUT_VARS", "ACAD_MLINESTYLE",
-                                          "ACAD_PLOTSETTINGS", "ACAD_IMAGE_VARS", "AcDbVariableDictionary",
-                                          "ACAD_LAYOUT"}));
+                                          "ACAD_PLOTSETTINGS", "ACAD_PLOTSTYLENAME", "ACAD_IMAGE_VARS",
+                                          "AcDbVariableDictionary", "ACAD_LAYOUT"}));
   const auto root = Records(objects, "DICTIONARY")[0];
   const auto plotSettings = Records(objects, "PLOTSETTINGS");
   ASSERT_EQ(plotSettings.size(), 1u);
