@@ -416,7 +416,8 @@ TEST(DXFAppData, ApplicationGroupsOfOtherApplicationsAreTheirsAndKept)
 
 // The same groups on a layer, on block records (the program's index of a block's inserts, "{BLKREFS", among them), on
 // the named-object dictionary and on a layout are theirs alike: kept as read, written back from R13 after each
-// record's handle, counted in the one warning by a target that holds none.
+// record's handle, counted in the one warning by a target that holds none. A handle there that names nothing the
+// drawing holds (an entity the reader left out) is written null.
 TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
 {
   using dxfrtest::Concat;
@@ -440,7 +441,7 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
       Concat({record("BLOCK_RECORD", "1F", {}, "Block", {{2, "*Model_Space"}}),
               record("BLOCK_RECORD", "1E", {}, "Block", {{2, "*Paper_Space"}}),
               record("BLOCK_RECORD", "21", {{102, "{QVREC"}, {40, "2.5"}, {102, "}"}}, "Block",
-                     {{2, "BLOCK1"}, {102, "{BLKREFS"}, {331, "100"}, {102, "}"}})}));
+                     {{2, "BLOCK1"}, {102, "{BLKREFS"}, {331, "100"}, {331, "1FF"}, {102, "}"}})}));
   const TGroups objects = {
       {0, "DICTIONARY"}, {5, "C"}, {102, "{QVDICT"}, {1, "root note"}, {102, "}"}, {330, "0"},
       {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
@@ -464,7 +465,7 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
   // Each record by handle (the root dictionary, written under a handle of its own, as OBJECTS' first record), with
   // its groups as ezdxf reads them.
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
-      {"11", "QVLAYER", "1000=layer note\n70=3\n"}, {"21", "QVREC", "40=2.5\n"}, {"21", "BLKREFS", "331=100\n"},
+      {"11", "QVLAYER", "1000=layer note\n70=3\n"}, {"21", "QVREC", "40=2.5\n"}, {"21", "BLKREFS", "331=100\n331=0\n"},
       {"", "QVDICT", "1=root note\n"}, {"51", "QVLAYOUT", "90=7\n"}};
   const auto expectKept = [&](const std::string& AWritten) {
     const std::string root = dxftest::ValueOf(dxftest::Section(dxftest::Groups(AWritten), "OBJECTS"), 5);

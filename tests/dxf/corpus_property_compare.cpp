@@ -395,6 +395,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "LAYOUT|MLINESTYLE", "(added)", "key:/ACAD_LAYOUT/MODEL,/ACAD_LAYOUT/LAYOUT1,/ACAD_MLINESTYLE/STANDARD", "the writer writes the objects its version requires (the layouts of model and paper space, the multiline style STANDARD) where the file holds none (a file of R12, or one without objects)"},
     {"DXF>*", "LAYOUT", "standard_scale_type", "file:dimradial_above_long.dxf;ref:34;ours:0", "a standard scale type outside the values the reader knows (75 34: 0 to 32) is read as 0 (scaled to fit), with the reader's warning"},
     {"*", "LAYOUT", "plot_layout_flags", "key:/ACAD_LAYOUT/MODEL;bits:1024", "the model's layout is written with its model flag (1024), which the file's lacks"},
+    {"DXF>AC1009|DXF>DWG>*", "*", "appdata:*", "absent", "R12 and DWG hold no application-defined groups (102 {NAME ... 102 }, a block record's {BLKREFS among them): the writers leave them out with their warning (\"the application data (groups 102 of other applications) of N records were left out: the version written holds none\")"},
+    {"DXF>*", "BLOCK", "appdata:BLKREFS", "ours:0", "a block record's {BLKREFS names an entity the reader leaves out with its warning (a proxy entity): the handle is written null, as the file written holds no such entity"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
@@ -405,7 +407,7 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "THUMBNAILIMAGE", "(missing)", "any", "K19 open: a DXF's THUMBNAILIMAGE is kept (from R2000), but the DWG reader keeps no preview image, so a DWG written as DXF holds none where its authoring program's DXF does"},
     {"*", "TABLESTYLE", "tags|tags(count)", "any", "K19 open: the model holds a table style in its R2000 form (flow, margins, the text style, height, alignment, colours and borders of three cell styles): the cell style data of R2007 and later files (90 to 94, 170 to 179 and the CELLSTYLE data) is not kept, and the tags after it stand elsewhere"},
     {"*", "ACDBDICTIONARYWDFLT|ACDBPLACEHOLDER", "(missing)", "any", "K19 open: the model holds no plot styles: the plot style name dictionary (ACAD_PLOTSTYLENAME) and its Normal placeholder are not written"},
-    {"*", "*", "appdata:*", "absent", "K19 open: the application-defined groups (102 {NAME ... 102 }) of entities are kept, but those of block records ({BLKREFS ...}), table entries and objects are dropped by the readers without a warning"},
+    {"DWG>DXF", "BLOCK", "appdata:BLKREFS", "absent", "K19 open: the DWG reader skips a block header's insert handles (R2000 and later), which its authoring program's DXF gives as the block record's {BLKREFS group (Sources/dwg-read/DWGTables.cpp, TdwgBlockRecord::ReadData)"},
     {"*", "DICTIONARY", "hard_owned", "ref:1;ours:0", "K19 open: a dictionary keeps its hard-owner and cloning flags, but the DWG reader reads no hard-owner flag of R13 and R14 dictionaries, which are written without it"},
     {"*", "LAYOUT", "limmin*|limmax*|extmin*|extmax*", "any", "K19 open: a layout keeps the limits and extents its file gives, but one the reader makes for a file without layouts (R12 and older) is written with its one box as both, an empty one as 1e20 and -1e20 through DWG"},
     {"*", "LAYOUT", "viewport_handle", "absent", "K19 open: a paper layout keeps its last active viewport (331), but the model layout's, which names the *Active VPORT record, is not kept"},
