@@ -337,21 +337,30 @@ TEST(DXFAppData, WhatATargetCannotHoldIsLeftOutWithAWarning)
 
 // What Debian's python3-ezdxf reads as the application data APP of the entity AHandle of a DXF text: its values as
 // "code=value" lines.
-std::string EzdxfAppData(const std::string& ADxf, const std::string& AHandle, const std::string& AApp)
+// Of several records, in one read: "HANDLE APP:" and the values of each.
+std::string EzdxfAppData(const std::string& ADxf, const std::vector<std::pair<std::string, std::string>>& AGroups)
 {
   qtest::TempDir dir;
   const std::filesystem::path file = dir / "appdata.dxf";
   std::ofstream(file, std::ios::binary) << ADxf;
   int status = -1;
   const std::string script = "import ezdxf, sys\n"
-                             "e = ezdxf.readfile(sys.argv[1]).entitydb[sys.argv[2]]\n"
-                             "if e.has_app_data(sys.argv[3]):\n"
-                             "    for t in e.get_app_data(sys.argv[3]): print('%d=%s' % (t.code, t.value))\n";
-  const std::string out = qtest::RunProcess("/usr/bin/python3 -c " + qtest::ShellQuote(script) + " " +
-                                                qtest::ShellQuote(file.string()) + " " + AHandle + " " + AApp,
-                                            status);
+                             "db = ezdxf.readfile(sys.argv[1]).entitydb\n"
+                             "for handle, app in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+                             "    e = db[handle]\n"
+                             "    if len(sys.argv) > 4: print('%s %s:' % (handle, app))\n"
+                             "    if e.has_app_data(app):\n"
+                             "        for t in e.get_app_data(app): print('%d=%s' % (t.code, t.value))\n";
+  std::string command = "/usr/bin/python3 -c " + qtest::ShellQuote(script) + " " + qtest::ShellQuote(file.string());
+  for (const auto& [handle, app] : AGroups) command += " " + handle + " " + app;
+  const std::string out = qtest::RunProcess(command, status);
   EXPECT_EQ(status, 0) << out;
   return out;
+}
+
+std::string EzdxfAppData(const std::string& ADxf, const std::string& AHandle, const std::string& AApp)
+{
+  return EzdxfAppData(ADxf, {{AHandle, AApp}});
 }
 
 // An application-defined group of another application (102 "{NAME" ... 102 "}") holds the application's values,
@@ -469,10 +478,13 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
       {"", "QVDICT", "1=root note\n"}, {"51", "QVLAYOUT", "90=7\n"}};
   const auto expectKept = [&](const std::string& AWritten) {
     const std::string root = dxftest::ValueOf(dxftest::Section(dxftest::Groups(AWritten), "OBJECTS"), 5);
+    std::vector<std::pair<std::string, std::string>> groups;
+    std::string all;
     for (const auto& [handle, name, values] : expected) {
-      SCOPED_TRACE(name);
-      EXPECT_EQ(EzdxfAppData(AWritten, handle.empty() ? root : handle, name), values);
+      groups.emplace_back(handle.empty() ? root : handle, name);
+      all += groups.back().first + " " + name + ":\n" + values;
     }
+    EXPECT_EQ(EzdxfAppData(AWritten, groups), all);
     int status = -1;
     const std::string audit = dxftest::StrictAudit(AWritten, status);
     EXPECT_EQ(status, 0) << audit;
