@@ -241,8 +241,9 @@ public:
   // data (OpenRecordExtData): the start of the record of a document object after its group 0.
   void AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle);
   // From R13, the application data of other applications the object holds (TkvDXFEntity::GetAppData), right after
-  // the record's handle: each group as 102:"{NAME", its values under their own codes, 102:"}". A version before R13
-  // holds none: the save's warning counts the records whose data is left out (NoteAppDataWritten).
+  // the record's handle: each group as 102:"{NAME", its values under their own codes (a handle that names nothing
+  // the drawing holds written null), 102:"}". A version before R13 holds none: the save's warning counts the records
+  // whose data is left out (NoteAppDataWritten).
   void AddAppData(const TkvDXFEntity* AObject);
   // From R13, for an object whose extension dictionary holds XRECORDs (written under AHandle): 102:"{ACAD_XDICTIONARY",
   // 360:the dictionary's handle, 102:"}"; the dictionary is written in OBJECTS with the object as its owner.

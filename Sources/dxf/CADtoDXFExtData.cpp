@@ -65,13 +65,23 @@ void TkvCADtoDXF::AddAppData(const TkvDXFEntity* AObject)
 {
   const TkvCADExtendedData* data = AObject ? AObject->GetAppData() : nullptr;
   if (!data || FVersion < acR13) return;
-  // Each group from its 102 item (the application's name) up to the next.
+  // Each group from its 102 item (the application's name) up to the next. A handle that names no object of the
+  // drawing (one the reader left out, as a block's references may name an entity it does not keep) is written null:
+  // the file names nothing it does not hold.
+  TkvDXFConverter* document = GetConverter();
   for (int i = 0, count = data->DataCount(); i < count;) {
     int end = i + 1;
     while (end < count && data->GetDataCode(end) != 102) ++end;
     if (data->GetDataCode(i) == 102) {
       AddString(102, u"{" + data->GetDataString(i));
-      WriteExtDataItems(*data, i + 1, end);
+      for (int item = i + 1; item < end; ++item) {
+        const bool named = data->GetDataType(item) != edtInt64 || data->GetDataInt64(item) == 0 ||
+                           document->FindObjByHandle(static_cast<uint64_t>(data->GetDataInt64(item)));
+        if (named)
+          WriteExtDataItems(*data, item, item + 1);
+        else
+          AddHandleValue(data->GetDataCode(item), 0);
+      }
       AddAscii(102, "}");
     }
     i = end;

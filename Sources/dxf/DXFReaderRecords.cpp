@@ -639,11 +639,10 @@ bool TdxfObject::ReadAppDataGroup(TdxfReader& AReader)
   if (code != 102) return false;
   const UnicodeString text = TrimSpaces(AReader.UValue());
   if (text.empty() || text[0] != u'{') return false;
-  // The reactors and the extension dictionary are links of the model; the references of a block (a BLOCK_RECORD's
-  // "{BLKREFS", in its own part) are the program's index of the inserts, which the model holds as they are.
+  // The reactors and the extension dictionary are links of the model. A BLOCK_RECORD's "{BLKREFS" (its inserts, in
+  // the record's own part) is kept like any other application's group.
   const UnicodeString name = text.substr(1);
-  if (SameText(name, u"ACAD_REACTORS") || SameText(name, u"ACAD_XDICTIONARY") || SameText(name, u"BLKREFS"))
-    return false;
+  if (SameText(name, u"ACAD_REACTORS") || SameText(name, u"ACAD_XDICTIONARY")) return false;
   if (!FAppData) FAppData.reset(new TkvCADExtendedData());
   FAppData->AddString(102, name, 102);
   FAppDataOpen = true;

@@ -120,9 +120,9 @@ public:
   void ReadXDataGroup(TdxfReader& AReader);
   // The application-defined groups of other applications (102 "{NAME", its values, 102 "}"), which hold the
   // application's values, never the record's own: a 102 that opens one, the values inside it and the 102 that closes
-  // it are taken here (true), kept for the model object (TkvDXFEntity::GetAppData). The reactors, the extension
-  // dictionary and a block's references ("{ACAD_REACTORS", "{ACAD_XDICTIONARY", "{BLKREFS") are left to ReadGroup. A
-  // group the record ends in, or that a 102 other than "}" ends, is kept as read, with a warning.
+  // it are taken here (true), kept for the model object (TkvDXFEntity::GetAppData). The reactors and the extension
+  // dictionary ("{ACAD_REACTORS", "{ACAD_XDICTIONARY") are left to ReadGroup. A group the record ends in, or that a
+  // 102 other than "}" ends, is kept as read, with a warning.
   bool ReadAppDataGroup(TdxfReader& AReader);
   // The extension dictionary (a 360 between the 102 brackets): the model object's entry in the document's
   // dictionary of extension dictionaries holds an empty dictionary with its handle, which the post-read steps

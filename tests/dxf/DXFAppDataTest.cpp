@@ -11,6 +11,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -336,21 +337,30 @@ TEST(DXFAppData, WhatATargetCannotHoldIsLeftOutWithAWarning)
 
 // What Debian's python3-ezdxf reads as the application data APP of the entity AHandle of a DXF text: its values as
 // "code=value" lines.
-std::string EzdxfAppData(const std::string& ADxf, const std::string& AHandle, const std::string& AApp)
+// Of several records, in one read: "HANDLE APP:" and the values of each.
+std::string EzdxfAppData(const std::string& ADxf, const std::vector<std::pair<std::string, std::string>>& AGroups)
 {
   qtest::TempDir dir;
   const std::filesystem::path file = dir / "appdata.dxf";
   std::ofstream(file, std::ios::binary) << ADxf;
   int status = -1;
   const std::string script = "import ezdxf, sys\n"
-                             "e = ezdxf.readfile(sys.argv[1]).entitydb[sys.argv[2]]\n"
-                             "if e.has_app_data(sys.argv[3]):\n"
-                             "    for t in e.get_app_data(sys.argv[3]): print('%d=%s' % (t.code, t.value))\n";
-  const std::string out = qtest::RunProcess("/usr/bin/python3 -c " + qtest::ShellQuote(script) + " " +
-                                                qtest::ShellQuote(file.string()) + " " + AHandle + " " + AApp,
-                                            status);
+                             "db = ezdxf.readfile(sys.argv[1]).entitydb\n"
+                             "for handle, app in zip(sys.argv[2::2], sys.argv[3::2]):\n"
+                             "    e = db[handle]\n"
+                             "    if len(sys.argv) > 4: print('%s %s:' % (handle, app))\n"
+                             "    if e.has_app_data(app):\n"
+                             "        for t in e.get_app_data(app): print('%d=%s' % (t.code, t.value))\n";
+  std::string command = "/usr/bin/python3 -c " + qtest::ShellQuote(script) + " " + qtest::ShellQuote(file.string());
+  for (const auto& [handle, app] : AGroups) command += " " + handle + " " + app;
+  const std::string out = qtest::RunProcess(command, status);
   EXPECT_EQ(status, 0) << out;
   return out;
+}
+
+std::string EzdxfAppData(const std::string& ADxf, const std::string& AHandle, const std::string& AApp)
+{
+  return EzdxfAppData(ADxf, {{AHandle, AApp}});
 }
 
 // An application-defined group of another application (102 "{NAME" ... 102 "}") holds the application's values,
@@ -409,6 +419,95 @@ TEST(DXFAppData, ApplicationGroupsOfOtherApplicationsAreTheirsAndKept)
   const std::string r12 = WriteDXF(*dxf, &warnings, acR12);
   EXPECT_TRUE(HasWarning(warnings, leftOut));
   EXPECT_EQ(r12.find("QVAPP"), std::string::npos);
+  ThroughDWG(*dxf, &warnings);
+  EXPECT_TRUE(HasWarning(warnings, leftOut));
+}
+
+// The same groups on a layer, on block records (the program's index of a block's inserts, "{BLKREFS", among them), on
+// the named-object dictionary and on a layout are theirs alike: kept as read, written back from R13 after each
+// record's handle, counted in the one warning by a target that holds none. A handle there that names nothing the
+// drawing holds (an entity the reader left out) is written null.
+TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
+{
+  using dxfrtest::Concat;
+  const auto record = [](const std::string& AKind, const std::string& AHandle, const TGroups& AAppData,
+                         const std::string& ASubclass, const TGroups& AOwn) {
+    return Concat({{{0, AKind}, {5, AHandle}}, AAppData,
+                   {{100, "AcDbSymbolTableRecord"}, {100, "AcDb" + ASubclass + "TableRecord"}}, AOwn});
+  };
+  const auto block = [](const std::string& AHandle, const std::string& AOwner, const std::string& AName) {
+    return TGroups{{0, "BLOCK"},  {5, AHandle},       {330, AOwner}, {100, "AcDbEntity"}, {8, "0"},
+                   {100, "AcDbBlockBegin"}, {2, AName}, {70, "0"},    {10, "0"},           {20, "0"},
+                   {30, "0"},     {3, AName},         {0, "ENDBLK"}, {5, AHandle + "1"},  {330, AOwner},
+                   {100, "AcDbEntity"}, {8, "0"},     {100, "AcDbBlockEnd"}};
+  };
+  const TGroups layers = dxfrtest::Table(
+      "LAYER", Concat({record("LAYER", "10", {}, "Layer", {{2, "0"}, {70, "0"}, {62, "7"}, {6, "CONTINUOUS"}}),
+                       record("LAYER", "11", {{102, "{QVLAYER"}, {1000, "layer note"}, {70, "3"}, {102, "}"}},
+                              "Layer", {{2, "XLAYER"}, {70, "0"}, {62, "1"}, {6, "CONTINUOUS"}})}));
+  const TGroups records = dxfrtest::Table(
+      "BLOCK_RECORD",
+      Concat({record("BLOCK_RECORD", "1F", {}, "Block", {{2, "*Model_Space"}}),
+              record("BLOCK_RECORD", "1E", {}, "Block", {{2, "*Paper_Space"}}),
+              record("BLOCK_RECORD", "21", {{102, "{QVREC"}, {40, "2.5"}, {102, "}"}}, "Block",
+                     {{2, "BLOCK1"}, {102, "{BLKREFS"}, {331, "100"}, {331, "1FF"}, {102, "}"}})}));
+  const TGroups objects = {
+      {0, "DICTIONARY"}, {5, "C"}, {102, "{QVDICT"}, {1, "root note"}, {102, "}"}, {330, "0"},
+      {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
+      {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "50"}, {3, "Sheet"},
+      {350, "51"},
+      {0, "LAYOUT"}, {5, "50"}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, ""}, {70, "1712"}, {100, "AcDbLayout"},
+      {1, "Model"}, {70, "1"}, {71, "0"}, {330, "1F"},
+      {0, "LAYOUT"}, {5, "51"}, {102, "{QVLAYOUT"}, {90, "7"}, {102, "}"}, {330, "D"}, {100, "AcDbPlotSettings"},
+      {1, ""}, {70, "688"}, {100, "AcDbLayout"}, {1, "Sheet"}, {70, "0"}, {71, "1"}, {330, "1E"}};
+  const std::string file = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+       dxfrtest::Section("TABLES", Concat({layers, records})),
+       dxfrtest::Section("BLOCKS", Concat({block("60", "1F", "*Model_Space"), block("61", "1E", "*Paper_Space"),
+                                           block("62", "21", "BLOCK1")})),
+       dxfrtest::Section("ENTITIES", {{0, "INSERT"}, {5, "100"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
+                                      {100, "AcDbBlockReference"}, {2, "BLOCK1"}, {10, "1"}, {20, "1"}, {30, "0"}}),
+       dxfrtest::Section("OBJECTS", objects)});
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(file);
+  EXPECT_TRUE(dxfrtest::WarningsOf(*dxf).empty());
+
+  // Each record by handle (the root dictionary, written under a handle of its own, as OBJECTS' first record), with
+  // its groups as ezdxf reads them.
+  const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
+      {"11", "QVLAYER", "1000=layer note\n70=3\n"}, {"21", "QVREC", "40=2.5\n"}, {"21", "BLKREFS", "331=100\n331=0\n"},
+      {"", "QVDICT", "1=root note\n"}, {"51", "QVLAYOUT", "90=7\n"}};
+  const auto expectKept = [&](const std::string& AWritten) {
+    const std::string root = dxftest::ValueOf(dxftest::Section(dxftest::Groups(AWritten), "OBJECTS"), 5);
+    std::vector<std::pair<std::string, std::string>> groups;
+    std::string all;
+    for (const auto& [handle, name, values] : expected) {
+      groups.emplace_back(handle.empty() ? root : handle, name);
+      all += groups.back().first + " " + name + ":\n" + values;
+    }
+    EXPECT_EQ(EzdxfAppData(AWritten, groups), all);
+    int status = -1;
+    const std::string audit = dxftest::StrictAudit(AWritten, status);
+    EXPECT_EQ(status, 0) << audit;
+  };
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    std::vector<UnicodeString> warnings;
+    const std::string written = WriteDXF(*dxf, &warnings, version);
+    EXPECT_FALSE(HasWarning(warnings, "application data")) << UnicodeToUtf8(warnings.empty() ? u"" : warnings[0]);
+    expectKept(written);
+    // Read again, the same groups.
+    TObjectPtr<TkvCADdxfImage> again = dxfrtest::LoadDXF(written);
+    expectKept(WriteDXF(*again, nullptr, version));
+  }
+
+  const std::string leftOut =
+      "the application data (groups 102 of other applications) of 4 records were left out: the version written "
+      "holds none";
+  std::vector<UnicodeString> warnings;
+  const std::string r12 = WriteDXF(*dxf, &warnings, acR12);
+  EXPECT_TRUE(HasWarning(warnings, leftOut)) << ::testing::PrintToString(warnings.size());
+  for (const char* name : {"QVLAYER", "QVREC", "BLKREFS", "QVDICT", "QVLAYOUT"})
+    EXPECT_EQ(r12.find(name), std::string::npos) << name;
   ThroughDWG(*dxf, &warnings);
   EXPECT_TRUE(HasWarning(warnings, leftOut));
 }
