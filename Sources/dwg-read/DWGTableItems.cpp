@@ -221,10 +221,12 @@ void TdwgVPort::ReadData(TdwgBitStream& ACursor)
   v.LensLength = ACursor.ReadBD();
   v.FrontClip = ACursor.ReadBD();
   v.BackClip = ACursor.ReadBD();
-  // The view mode: perspective, front clip, back clip and front clip not at the eye; UCS follow after the corners.
+  // The view mode: perspective, front clip, back clip and front clip at the eye (the DXF's 16 says it is not);
+  // UCS follow after the corners.
   v.ViewMode = 0;
-  for (int bit : {1, 2, 4, 16})
+  for (int bit : {1, 2, 4})
     if (ACursor.ReadBit()) v.ViewMode |= static_cast<int16_t>(bit);
+  if (!ACursor.ReadBit()) v.ViewMode |= 16;
   if (version >= acR2000) v.RenderMode = ACursor.ReadRC();
   if (version >= acR2007) {
     const uint8_t lighting[] = {dfB, dfRC, dfBD, dfBD};
@@ -246,7 +248,7 @@ void TdwgVPort::ReadData(TdwgBitStream& ACursor)
   v.SnapBase = ACursor.Read2RDPoint();
   v.SnapSpacing = ACursor.Read2RDPoint();
   bool ucsPerViewport = false;
-  TFPoint ucsOrigin{0, 0, 1}, ucsX{1, 0, 0}, ucsY{0, 1, 0};
+  TFPoint ucsOrigin, ucsX{1, 0, 0}, ucsY{0, 1, 0};
   if (version >= acR2000) {
     ACursor.Skip(1);
     ucsPerViewport = ACursor.ReadBit() != 0;
@@ -274,12 +276,11 @@ void TdwgVPort::ReadData(TdwgBitStream& ACursor)
   vport->SetViewTwistAngle(twist);
   vport->SetCircleZoomPercent(circleZoom);
   vport->Values() = v;
-  if (version >= acR2000) {
-    vport->SetUCSVP(ucsPerViewport);
-    vport->SetUCSOrigin(ucsOrigin);
-    vport->SetUCSXDir(ucsX);
-    vport->SetUCSYDir(ucsY);
-  }
+  // An R13 or R14 entry holds no UCS of its own: the world's, as the DXF reader gives an entry without one.
+  vport->SetUCSVP(ucsPerViewport);
+  vport->SetUCSOrigin(ucsOrigin);
+  vport->SetUCSXDir(ucsX);
+  vport->SetUCSYDir(ucsY);
 }
 
 void TdwgVPort::ApplyToModel(TdwgReader& AReader)

@@ -488,9 +488,10 @@ void TkvCADtoDWG::WriteDWGVPorts()
     bits.WriteBD(v.LensLength);
     bits.WriteBD(v.FrontClip);
     bits.WriteBD(v.BackClip);
-    // The view mode: perspective, front clip, back clip and front clip not at the eye, each a bit; UCS follow
-    // comes after the corners.
-    for (int bit : {1, 2, 4, 16}) bits.WriteBit((v.ViewMode & bit) != 0);
+    // The view mode: perspective, front clip, back clip and front clip at the eye (the DXF's 16 says it is not),
+    // each a bit; UCS follow comes after the corners.
+    for (int bit : {1, 2, 4}) bits.WriteBit((v.ViewMode & bit) != 0);
+    bits.WriteBit((v.ViewMode & 16) == 0);
     bits.WriteRC(static_cast<uint8_t>(v.RenderMode));
     bits.Write2RD(v.LowerLeft);
     bits.Write2RD(v.UpperRight);

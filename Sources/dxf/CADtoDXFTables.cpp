@@ -311,6 +311,10 @@ void TkvCADtoDXF::WriteVPortTable()
       AddPoint(112, vport.GetUCSYDir());
       AddInt(79, v.OrthoType);
       AddFloat(146, v.Elevation);
+    } else if (v.RenderMode != 0 || vport.GetUCSVP() || v.OrthoType != 0 || v.Elevation != 0 ||
+               !(vport.GetUCSOrigin() == TFPoint{}) || !(vport.GetUCSXDir() == TFPoint{1, 0, 0}) ||
+               !(vport.GetUCSYDir() == TFPoint{0, 1, 0})) {
+      NoteLoss(elViewportUCS, record.Item ? record.Item : &vport);
     }
   }
   AddTableEnd();

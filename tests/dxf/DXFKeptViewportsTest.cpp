@@ -36,6 +36,13 @@ const TGroups SavedEntry = {
     {40, "50"}, {41, "2"}, {42, "50"}, {43, "0"}, {44, "0"}, {50, "0"}, {51, "0"}, {71, "0"}, {72, "100"},
     {73, "1"}, {74, "1"}, {75, "0"}, {76, "0"}, {77, "0"}, {78, "0"}};
 
+// The model layout (22, of the block record 1F) naming the *ACTIVE VPORT (29).
+const TGroups ModelLayoutObjects = {
+    {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
+    {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "22"},
+    {0, "LAYOUT"}, {5, "22"}, {330, "D"}, {100, "AcDbPlotSettings"}, {100, "AcDbLayout"}, {1, "Model"},
+    {70, "1"}, {71, "0"}, {330, "1F"}, {331, "29"}};
+
 // An R2000 drawing with the VPORT entries given; with AObjects, the model space's block (record 1F, layout 22) too.
 std::string R2000Drawing(const TGroups& AVPorts, const TGroups& AObjects = {})
 {
@@ -61,6 +68,17 @@ std::vector<const TkvDXFVport*> Entries(TkvCADImage& APicture, const UnicodeStri
     if (const auto* entry = EntityAs<TkvDXFVport>(vports->GetEntity(i)); entry && SameText(entry->GetName(), AName))
       found.push_back(entry);
   return found;
+}
+
+// The layout's name: group 1 of its AcDbLayout part (the plot settings before it have one of their own).
+std::string LayoutName(const std::vector<dxftest::TGroup>& ALayout)
+{
+  bool layout = false;
+  for (const dxftest::TGroup& g : ALayout) {
+    if (g.Code == 100) layout = g.Value == "AcDbLayout";
+    if (layout && g.Code == 1) return g.Value;
+  }
+  return {};
 }
 
 void ExpectPoint(const TFPoint& AValue, double AX, double AY, double AZ, const char* AWhat)
@@ -152,7 +170,9 @@ TEST(DXFKeptViewports, TheWritersFrameTheDrawingOnlyWhereTheFileGivesNoActiveVie
           if (dxftest::ValueOf(record, 2) != "*ACTIVE") continue;
           ++actives;
           EXPECT_GT(std::stod(dxftest::ValueOf(record, 40)), 0);
-          if (c.ActiveHandle && version >= acR13) EXPECT_EQ(dxftest::ValueOf(record, 5), c.ActiveHandle);
+          if (c.ActiveHandle && version >= acR13) {
+            EXPECT_EQ(dxftest::ValueOf(record, 5), c.ActiveHandle);
+          }
         }
         EXPECT_EQ(actives, 1);
         EXPECT_EQ(records.size(), c.VPorts.empty() ? 1u : 2u - (c.ActiveHandle ? 1u : 0u));
@@ -163,12 +183,8 @@ TEST(DXFKeptViewports, TheWritersFrameTheDrawingOnlyWhereTheFileGivesNoActiveVie
 TEST(DXFKeptViewports, TheModelLayoutNamesTheActiveViewport)
 {
   // The model layout's last active viewport (331) names the *ACTIVE VPORT written, as the file's did.
-  const TGroups objects = {
-      {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
-      {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "22"},
-      {0, "LAYOUT"}, {5, "22"}, {330, "D"}, {100, "AcDbPlotSettings"}, {100, "AcDbLayout"}, {1, "Model"},
-      {70, "1"}, {71, "0"}, {330, "1F"}, {331, "29"}};
-  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(R2000Drawing(Concat({SavedEntry, ActiveEntry}), objects)).release());
+  TObjectPtr<TkvCADImage> read(
+      dxfrtest::LoadDXF(R2000Drawing(Concat({SavedEntry, ActiveEntry}), ModelLayoutObjects)).release());
   TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
   for (TkvCADImage* picture : {read.get(), dwg.get()})
     for (const TkvDWGVersion version : {acR2000, acR2013}) {
@@ -180,7 +196,7 @@ TEST(DXFKeptViewports, TheModelLayoutNamesTheActiveViewport)
       EXPECT_EQ(active, "29");
       bool model = false;
       for (const auto& layout : dxftest::Records(groups, "LAYOUT"))
-        if (dxftest::ValueOf(layout, 1) == "Model") {
+        if (LayoutName(layout) == "Model") {
           model = true;
           EXPECT_EQ(dxftest::ValueOf(layout, 331), active);
         }
@@ -200,9 +216,11 @@ std::string R12Drawing(bool AEmpty)
       {9, "$LIMMAX"}, {10, "420"}, {20, "297"}, {9, "$PEXTMIN"}, {10, "1"}, {20, "2"}, {30, "0"},
       {9, "$PEXTMAX"}, {10, "11"}, {20, "12"}, {30, "0"}, {9, "$PLIMMIN"}, {10, "0"}, {20, "0"},
       {9, "$PLIMMAX"}, {10, "12"}, {20, "9"}};
-  TGroups entities;
+  // A line in paper space, so that the drawing has a paper layout.
+  TGroups entities = {{0, "LINE"}, {8, "0"}, {67, "1"}, {10, "1"}, {20, "2"}, {11, "11"}, {21, "12"}};
   if (!AEmpty)
-    entities = {{0, "LINE"}, {8, "0"}, {10, "-3"}, {20, "-3"}, {30, "-3"}, {11, "40"}, {21, "40"}, {31, "40"}};
+    entities.insert(entities.end(), {{0, "LINE"}, {8, "0"}, {10, "-3"}, {20, "-3"}, {30, "-3"}, {11, "40"},
+                                     {21, "40"}, {31, "40"}});
   return FileOf({Section("HEADER", header), Section("ENTITIES", entities)});
 }
 
@@ -220,8 +238,8 @@ TEST(DXFKeptViewports, AMadeLayoutTakesTheHeadersLimitsAndExtents)
         const auto layouts = dxftest::Records(groups, "LAYOUT");
         ASSERT_GE(layouts.size(), 2u);
         for (const auto& layout : layouts) {
-          const bool model = dxftest::ValueOf(layout, 1) == "Model";
-          SCOPED_TRACE(dxftest::ValueOf(layout, 1));
+          const bool model = LayoutName(layout) == "Model";
+          SCOPED_TRACE(LayoutName(layout));
           const auto expect = [&layout](int ACode, double AX, double AY) {
             EXPECT_TRUE(dxftest::SameValue(dxftest::ValueOf(layout, ACode), std::to_string(AX))) << ACode;
             EXPECT_TRUE(dxftest::SameValue(dxftest::ValueOf(layout, ACode + 10), std::to_string(AY))) << ACode;
@@ -232,6 +250,23 @@ TEST(DXFKeptViewports, AMadeLayoutTakesTheHeadersLimitsAndExtents)
           expect(15, model ? high : 11, model ? high : 12);
         }
       }
+  }
+}
+
+TEST(DXFKeptViewports, WhatR12CannotHoldIsWarned)
+{
+  // R12 holds no render mode or UCS of a configuration: warned where the entry holds them, not on R2000 and later.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(R2000Drawing(ActiveEntry)).release());
+  const std::string ucs = "the render mode and UCS of 1 viewport were left out: the version written holds none";
+  const auto has = [&ucs](const std::vector<std::string>& AWarnings) {
+    for (const std::string& w : AWarnings)
+      if (w.find(ucs) != std::string::npos) return true;
+    return false;
+  };
+  for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+    std::vector<std::string> warnings;
+    dxftest::Write(*read, version, &warnings);
+    EXPECT_EQ(has(warnings), version == acR12) << version;
   }
 }
 
