@@ -355,6 +355,7 @@ void TkvDXFVport::AssignEntity(const TkvDXFEntity* ASource)
   FUCSYDir = source->FUCSYDir;
   FUCSXDir = source->FUCSXDir;
   FUCSVP = source->FUCSVP;
+  FValues = source->FValues;
 }
 
 void TkvDXFVport::SetViewDirection(const TFPoint& AValue)

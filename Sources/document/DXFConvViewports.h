@@ -208,6 +208,34 @@ private:
   bool FActive = false;
 };
 
+// The rest of what a VPORT entry holds (up to R2000) beside its view and UCS: the window's corners on the screen
+// (10, 11), snap and grid (13, 14, 15, 50, 75 to 78), lens and clipping (42 to 44), view mode (71: 1 perspective, 2
+// front clip, 4 back clip, 8 UCS follow, 16 front clip not at the eye), fast zoom (73), UCS icon (74: 1 on, 2 at the
+// origin), render mode (281), UCS elevation (146) and orthographic type (79). Defaults: what the writer gives the
+// *ACTIVE entry it makes.
+struct TkvVportValues {
+  TFPoint LowerLeft{0, 0, 0};
+  TFPoint UpperRight{1, 1, 0};
+  TFPoint SnapBase{0, 0, 0};
+  TFPoint SnapSpacing{1, 1, 0};
+  TFPoint GridSpacing{1, 1, 0};
+  double LensLength = 50;
+  double FrontClip = 0;
+  double BackClip = 0;
+  double SnapRotation = 0;  // degrees
+  double Elevation = 0;
+  int16_t ViewMode = 0;
+  int16_t FastZoom = 1;
+  int16_t UCSIcon = 1;
+  int16_t SnapOn = 0;
+  int16_t GridOn = 0;
+  int16_t SnapStyle = 0;
+  int16_t SnapIsoPair = 0;
+  int16_t OrthoType = 0;
+  int16_t RenderMode = 0;
+  bool operator==(const TkvVportValues&) const = default;
+};
+
 class TkvDXFVport : public TkvDXFPenTableItem {
 public:
   KV_DECLARE_CLASS()
@@ -247,6 +275,8 @@ public:
   void SetUCSYDir(const TFPoint& AValue) { FUCSYDir = AValue; }
   bool GetUCSVP() const { return FUCSVP; }
   void SetUCSVP(bool AValue) { FUCSVP = AValue; }
+  const TkvVportValues& GetValues() const { return FValues; }
+  TkvVportValues& Values() { return FValues; }
 
 private:
   int32_t FCircleZoomPercent = 100;
@@ -260,4 +290,5 @@ private:
   TFPoint FUCSYDir{0, 1, 0};
   TFPoint FUCSXDir{1, 0, 0};
   bool FUCSVP = false;
+  TkvVportValues FValues;
 };

@@ -677,6 +677,27 @@ void Tdwg12VPort::ReadData(Tdwg11Reader& AReader)
   vport->SetViewCenterPoint(Dwg12PointAt(data, 96, false));
   vport->SetViewAspectRatio(Dwg12PointAt(data, 112, false).X);
   vport->SetCircleZoomPercent(data[146]);
+  // The rest of the block: the corners, lens and clipping before the view; after it the view mode, six words of
+  // switches (fast zoom, UCS icon, snap, grid, snap style and isopair), the snap rotation, base and spacing and the
+  // grid spacing.
+  TkvVportValues& v = vport->Values();
+  v.LowerLeft = Dwg12PointAt(data, 0, false);
+  v.UpperRight = Dwg12PointAt(data, 16, false);
+  v.LensLength = Dwg12PointAt(data, 120, false).X;
+  v.FrontClip = Dwg12PointAt(data, 128, false).X;
+  v.BackClip = Dwg12PointAt(data, 136, false).X;
+  const auto word = [data](int AAt) { return static_cast<int16_t>(data[AAt] | (data[AAt + 1] << 8)); };
+  v.ViewMode = word(144);
+  v.FastZoom = word(148);
+  v.UCSIcon = word(150);
+  v.SnapOn = word(152);
+  v.GridOn = word(154);
+  v.SnapStyle = word(156);
+  v.SnapIsoPair = word(158);
+  v.SnapRotation = Dwg12PointAt(data, 160, false).X * Dwg12RadToDeg;
+  v.SnapBase = Dwg12PointAt(data, 168, false);
+  v.SnapSpacing = Dwg12PointAt(data, 184, false);
+  v.GridSpacing = Dwg12PointAt(data, 200, false);
 }
 
 Tdwg12BlockRecord::Tdwg12BlockRecord(TObjectPtr<TkvDXFEntity> AEntity, int ALength)

@@ -212,36 +212,52 @@ void TdwgVPort::ReadData(TdwgBitStream& ACursor)
 {
   const TkvDWGVersion version = FReader->FVersion;
   TdwgTableItem::ReadData(ACursor);
+  TkvVportValues v;
   const double height = ACursor.ReadBD();
-  const double aspect = ACursor.ReadBD();
+  const double width = ACursor.ReadBD();
   const TFPoint center = ACursor.Read2RDPoint();
   const TFPoint target = ACursor.Read3BD();
   const TFPoint direction = ACursor.Read3BD();
   const double twist = ACursor.ReadBD() * DwgRadToDeg;
-  const uint8_t lens[] = {dfBD, dfBD, dfBD, dfB, dfB, dfB, dfB};  // lens, clips, view mode
-  ACursor.SkipFields(lens);
-  if (version >= acR2000) ACursor.Skip(8);  // render mode
+  v.LensLength = ACursor.ReadBD();
+  v.FrontClip = ACursor.ReadBD();
+  v.BackClip = ACursor.ReadBD();
+  // The view mode: perspective, front clip, back clip and front clip at the eye (the DXF's 16 says it is not);
+  // UCS follow after the corners.
+  v.ViewMode = 0;
+  for (int bit : {1, 2, 4})
+    if (ACursor.ReadBit()) v.ViewMode |= static_cast<int16_t>(bit);
+  if (!ACursor.ReadBit()) v.ViewMode |= 16;
+  if (version >= acR2000) v.RenderMode = ACursor.ReadRC();
   if (version >= acR2007) {
     const uint8_t lighting[] = {dfB, dfRC, dfBD, dfBD};
     ACursor.SkipFields(lighting);
     (void)ReadCMC(ACursor, *FStringReader);  // ambient colour
   }
-  const uint8_t corners[] = {df2RD, df2RD, dfB};  // lower left, upper right, UCS follow
-  ACursor.SkipFields(corners);
+  v.LowerLeft = ACursor.Read2RDPoint();
+  v.UpperRight = ACursor.Read2RDPoint();
+  if (ACursor.ReadBit()) v.ViewMode |= 8;
   const int32_t circleZoom = ACursor.ReadBS();
-  // Fast zoom, UCS icon, grid on, grid spacing, snap on and style, snap isopair, rotation, base and spacing.
-  const uint8_t grid[] = {dfB, dfB, dfB, dfB, df2RD, dfB, dfB, dfBS, dfBD, df2RD, df2RD};
-  ACursor.SkipFields(grid);
+  v.FastZoom = ACursor.ReadBit();
+  v.UCSIcon = ACursor.Read2Bits();
+  v.GridOn = ACursor.ReadBit();
+  v.GridSpacing = ACursor.Read2RDPoint();
+  v.SnapOn = ACursor.ReadBit();
+  v.SnapStyle = ACursor.ReadBit();
+  v.SnapIsoPair = static_cast<int16_t>(ACursor.ReadBS());
+  v.SnapRotation = ACursor.ReadBD() * DwgRadToDeg;
+  v.SnapBase = ACursor.Read2RDPoint();
+  v.SnapSpacing = ACursor.Read2RDPoint();
   bool ucsPerViewport = false;
-  TFPoint ucsOrigin{0, 0, 1}, ucsX{1, 0, 0}, ucsY{0, 1, 0};
+  TFPoint ucsOrigin, ucsX{1, 0, 0}, ucsY{0, 1, 0};
   if (version >= acR2000) {
     ACursor.Skip(1);
     ucsPerViewport = ACursor.ReadBit() != 0;
     ucsOrigin = ACursor.Read3BD();
     ucsX = ACursor.Read3BD();
     ucsY = ACursor.Read3BD();
-    const uint8_t ucs[] = {dfBD, dfBS};  // elevation, orthographic type
-    ACursor.SkipFields(ucs);
+    v.Elevation = ACursor.ReadBD();
+    v.OrthoType = static_cast<int16_t>(ACursor.ReadBS());
   }
   if (version >= acR2007) {
     const uint8_t gridFlags[] = {dfBS, dfBS};
@@ -254,18 +270,18 @@ void TdwgVPort::ReadData(TdwgBitStream& ACursor)
   vport->SetName(UpperCase(FEntryName));
   vport->SetFlags(FFlags);
   vport->SetViewHeight(height);
-  if (height != 0) vport->SetViewAspectRatio(aspect / height);
+  if (height != 0) vport->SetViewAspectRatio(width / height);
   vport->SetViewCenterPoint(center);
   vport->SetViewTarget(target);
   vport->SetViewDirection(direction);
   vport->SetViewTwistAngle(twist);
   vport->SetCircleZoomPercent(circleZoom);
-  if (version >= acR2000) {
-    vport->SetUCSVP(ucsPerViewport);
-    vport->SetUCSOrigin(ucsOrigin);
-    vport->SetUCSXDir(ucsX);
-    vport->SetUCSYDir(ucsY);
-  }
+  vport->Values() = v;
+  // An R13 or R14 entry holds no UCS of its own: the world's, as the DXF reader gives an entry without one.
+  vport->SetUCSVP(ucsPerViewport);
+  vport->SetUCSOrigin(ucsOrigin);
+  vport->SetUCSXDir(ucsX);
+  vport->SetUCSYDir(ucsY);
 }
 
 void TdwgVPort::ApplyToModel(TdwgReader& AReader)

@@ -177,21 +177,21 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
                            FlagSet15ToInt(static_cast<uint16_t>(p.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
 
   // The flags, tab order, limits, extents and UCS type a file gave (as the DXF writer writes them).
-  static const TkvLayoutValues madeUp;
-  const TkvLayoutValues& values = cornerLayout ? cornerLayout->GetValues() : madeUp;
+  TkvLayoutValues values;
+  LayoutCorners(cornerLayout, values);
   bits.WriteTV(AName, FCodePage, false);
   bits.WriteBS(static_cast<int16_t>(values.TabOrder >= 0 ? values.TabOrder : ATabOrder));
   bits.WriteBS(values.Flags);
   bits.Write3BD(ZeroPoint);
-  bits.Write2RD(values.HasLimits ? values.LimMin : GetLayoutLimMin(cornerLayout));
-  bits.Write2RD(values.HasLimits ? values.LimMax : GetLayoutLimMax(cornerLayout));
+  bits.Write2RD(values.LimMin);
+  bits.Write2RD(values.LimMax);
   bits.Write3BD(ZeroPoint);
   bits.Write3BD(AxisX);
   bits.Write3BD(AxisY);
   bits.WriteBD(0);
   bits.WriteBS(values.UCSOrthoType);
-  bits.Write3BD(values.HasExtents ? values.ExtMin : GetLayoutExtMin(cornerLayout));
-  bits.Write3BD(values.HasExtents ? values.ExtMax : GetLayoutExtMax(cornerLayout));
+  bits.Write3BD(values.ExtMin);
+  bits.Write3BD(values.ExtMax);
 
   uint64_t record = 0;
   uint64_t viewport = 0;
@@ -202,8 +202,12 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   } else if (ALayout && FLayoutBlockHandles.count(ALayout->GetIndex())) {
     record = FLayoutBlockHandles[ALayout->GetIndex()];
   }
-  // The last active viewport the file gave (none where it gave none, as the DXF writer writes it).
-  if (const TkvDXFEntity* last = AModel ? nullptr : LastActiveViewport(ALayout)) viewport = last->GetHandle();
+  // The last active viewport the file gave (none where it gave none, as the DXF writer writes it): the model's names
+  // the *ACTIVE VPORT written.
+  if (const TkvDXFEntity* last = AModel ? nullptr : LastActiveViewport(ALayout))
+    viewport = last->GetHandle();
+  else if (AModel && values.LastViewport != 0)
+    viewport = ActiveVPortHandle();
   if (record == 0) throw Exception(u"Handle is invalid");
   FinishObjectRecord(bits,
                      {{AOwner, 4}, {AOwner, 4}, {XDictionaryReference(ALayout, AHandle), 3}, {record, 4},

@@ -1,6 +1,6 @@
 // The symbol tables: control objects with their entries, the block headers with their BLOCK and ENDBLK records, and
 // the entries the writer makes up for the file (layer "0", a STANDARD text and dimension style, BYLAYER and BYBLOCK,
-// the active VPORT, a temporary *PAPER_SPACE).
+// the *ACTIVE VPORT where the drawing gives none, a temporary *PAPER_SPACE).
 //
 // Choices where the letter of the layout leaves room:
 // - The *MODEL_SPACE and *PAPER_SPACE headers name their real first and last entity, as R2000 files do (readers
@@ -466,53 +466,61 @@ void TkvCADtoDWG::WriteDWGLayers()
 }
 
 // ---------------------------------------------------------------------------------------------------------------
-// The active viewport.
+// The viewport configurations.
 
 void TkvCADtoDWG::WriteDWGVPorts()
 {
-  const uint64_t handle = NextHandle();
-  const TObjectPtr<TkvDXFVport> vport = CreateActiveVPort(handle);
-  const TObjectPtr<TkvDXFViewport> view = CreateModelViewport(NextHandle());
-  TkvDWGBits bits;
-  // The record stands for the drawing's active view record: its extended data goes with it.
-  WriteDWGObjectHeader(kCodeVPort, bits, nullptr, 3, 0, handle, ActiveVPortRecord());
-  WriteEntryStart(bits, vport ? vport->GetName() : UnicodeString(u"*ACTIVE"), false, false);
-  bits.WriteBD(view->GetPSpaceHeight());
-  bits.WriteBD(view->GetPSpaceWidth());
-  bits.Write2RD(view->GetMSpaceCenter());
-  bits.Write3BD(view->GetViewTarget());
-  bits.Write3BD(view->GetViewDirection());
-  bits.WriteBD(view->GetViewTwistAngle() * M_PI / 180.0);
-  bits.WriteBD(50.0);
-  bits.WriteBD(view->GetFrontClipPlane());
-  bits.WriteBD(view->GetBackClipPlane());
-  bits.WriteBB(0);
-  bits.WriteBB(0);
-  bits.WriteRC(0);
-  bits.Write2RD(TF2DPoint{0, 0});
-  bits.Write2RD(TF2DPoint{1, 1});
-  bits.WriteBit(false);
-  bits.WriteBS(100);
-  bits.WriteBit(true);
-  bits.WriteBB(2);
-  bits.WriteBit(false);
-  bits.Write2RD(TF2DPoint{1, 1});
-  bits.WriteBit(false);
-  bits.WriteBit(false);
-  bits.WriteBS(0);
-  bits.WriteBD(0);
-  bits.Write2RD(TF2DPoint{0, 0});
-  bits.Write2RD(TF2DPoint{1, 1});
-  bits.WriteBit(false);
-  bits.WriteBit(vport && vport->GetUCSVP());
-  bits.Write3BD(vport ? vport->GetUCSOrigin() : ZeroPoint);
-  bits.Write3BD(vport ? vport->GetUCSXDir() : AxisX);
-  bits.Write3BD(vport ? vport->GetUCSYDir() : AxisY);
-  bits.WriteBD(0);
-  bits.WriteBS(0);
-  FinishObjectRecord(bits, {{GetControlObjectHandle(kvDWGCodeVPortControl), 4}, {0, 3}, {0, 5}, {0, 5}, {0, 5}},
-                     kCodeVPort, handle);
-  WriteDWGControlObject(kvDWGCodeVPortControl, {{handle, 2}}, {});
+  TObjectPtr<TkvDXFVport> made;
+  TkvDWGHandleArray entries;
+  for (const TkvVPortToWrite& record : VPortsToWrite(made)) {
+    const TkvDXFVport& vport = *record.Values;
+    const TkvVportValues& v = vport.GetValues();
+    const UnicodeString name = vport.GetName().empty() ? UnicodeString(u"*ACTIVE") : vport.GetName();
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(kCodeVPort, bits, nullptr, 3, 0, record.Handle, record.Item);
+    WriteEntryStart(bits, name, (vport.GetFlags() & 0x40) != 0, HasBarSeparator(name));
+    bits.WriteBD(vport.GetViewHeight());
+    bits.WriteBD(vport.GetViewHeight() * vport.GetViewAspectRatio());  // the view's width
+    bits.Write2RD(vport.GetViewCenterPoint());
+    bits.Write3BD(vport.GetViewTarget());
+    bits.Write3BD(vport.GetViewDirection());
+    bits.WriteBD(vport.GetViewTwistAngle() * M_PI / 180.0);
+    bits.WriteBD(v.LensLength);
+    bits.WriteBD(v.FrontClip);
+    bits.WriteBD(v.BackClip);
+    // The view mode: perspective, front clip, back clip and front clip at the eye (the DXF's 16 says it is not),
+    // each a bit; UCS follow comes after the corners.
+    for (int bit : {1, 2, 4}) bits.WriteBit((v.ViewMode & bit) != 0);
+    bits.WriteBit((v.ViewMode & 16) == 0);
+    bits.WriteRC(static_cast<uint8_t>(v.RenderMode));
+    bits.Write2RD(v.LowerLeft);
+    bits.Write2RD(v.UpperRight);
+    bits.WriteBit((v.ViewMode & 8) != 0);
+    bits.WriteBS(vport.GetCircleZoomPercent());
+    bits.WriteBit(v.FastZoom != 0);
+    bits.WriteBB(static_cast<uint8_t>(v.UCSIcon & 3));
+    bits.WriteBit(v.GridOn != 0);
+    bits.Write2RD(v.GridSpacing);
+    bits.WriteBit(v.SnapOn != 0);
+    bits.WriteBit(v.SnapStyle != 0);
+    bits.WriteBS(v.SnapIsoPair);
+    bits.WriteBD(v.SnapRotation * M_PI / 180.0);
+    bits.Write2RD(v.SnapBase);
+    bits.Write2RD(v.SnapSpacing);
+    bits.WriteBit(false);
+    bits.WriteBit(vport.GetUCSVP());
+    bits.Write3BD(vport.GetUCSOrigin());
+    bits.Write3BD(vport.GetUCSXDir());
+    bits.Write3BD(vport.GetUCSYDir());
+    bits.WriteBD(v.Elevation);
+    bits.WriteBS(v.OrthoType);
+    FinishObjectRecord(bits,
+                       {{GetControlObjectHandle(kvDWGCodeVPortControl), 4},
+                        {XDictionaryReference(record.Item, record.Handle), 3}, {0, 5}, {0, 5}, {0, 5}},
+                       kCodeVPort, record.Handle);
+    entries.push_back({record.Handle, 2});
+  }
+  WriteDWGControlObject(kvDWGCodeVPortControl, entries, {});
 }
 
 // ---------------------------------------------------------------------------------------------------------------

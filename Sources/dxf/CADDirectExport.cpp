@@ -645,6 +645,37 @@ TObjectPtr<TkvDXFVport> TkvCADDirectExport::CreateActiveVPort(uint64_t AHandle) 
   return FCADImage->CreateActiveVPort(AHandle);
 }
 
+std::vector<TkvCADDirectExport::TkvVPortToWrite> TkvCADDirectExport::VPortsToWrite(TObjectPtr<TkvDXFVport>& AMade)
+{
+  std::vector<TkvVPortToWrite> written;
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFGroup* vports = document ? document->GetSection(csVPorts) : nullptr;
+  const auto isActive = [](const TkvDXFVport* AEntry) { return SameText(AEntry->GetName(), u"*ACTIVE"); };
+  bool viewGiven = false;
+  for (int i = 0; vports && i < vports->GetCount(); ++i)
+    if (auto* entry = EntityAs<TkvDXFVport>(vports->GetEntity(i)); entry && isActive(entry))
+      viewGiven = viewGiven || entry->GetViewHeight() > 0;
+  FActiveVPortHandle = 0;
+  for (int i = 0; vports && i < vports->GetCount(); ++i) {
+    auto* entry = EntityAs<TkvDXFVport>(vports->GetEntity(i));
+    if (!entry) continue;
+    if (entry->GetHandle() == 0) entry->SetHandle(NextHandle());
+    const TkvDXFVport* values = entry;
+    if (isActive(entry) && !viewGiven && !AMade) {
+      AMade = CreateActiveVPort(entry->GetHandle());
+      values = AMade.get();
+    }
+    if (isActive(entry) && FActiveVPortHandle == 0) FActiveVPortHandle = entry->GetHandle();
+    written.push_back({entry, values, entry->GetHandle()});
+  }
+  if (FActiveVPortHandle == 0) {
+    AMade = CreateActiveVPort(NextHandle());
+    FActiveVPortHandle = AMade->GetHandle();
+    written.insert(written.begin(), {nullptr, AMade.get(), FActiveVPortHandle});
+  }
+  return written;
+}
+
 namespace {
 
 // The picture's extents as a low and a high corner (the extents keep the larger Y in Top).
@@ -684,14 +715,42 @@ void TkvCADDirectExport::BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& 
   AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
 }
 
-TFPoint TkvCADDirectExport::GetLayoutLimMin(const TkvDXFLayout* ALayout) const
+void TkvCADDirectExport::LayoutCorners(const TkvDXFLayout* ALayout, TkvLayoutValues& AValues) const
 {
-  return ALayout ? ALayout->GetLinMin() : TFPoint{};
-}
-
-TFPoint TkvCADDirectExport::GetLayoutLimMax(const TkvDXFLayout* ALayout) const
-{
-  return ALayout ? ALayout->GetLinMax() : TFPoint{};
+  if (ALayout) AValues = ALayout->GetValues();
+  const TFRect box = ALayout ? ALayout->GetBox() : TFRect{};
+  const bool valid = ALayout && box.Left <= box.Right;
+  const TFPoint low = valid ? ALayout->GetExtMin() : TFPoint{};
+  const TFPoint high = valid ? ALayout->GetExtMax() : TFPoint{};
+  const TkvDXFConverter* document = GetConverter();
+  const bool model = ALayout && ALayout->GetIsModel();
+  const bool header = document && ALayout && (model || ALayout == GetSecondLayout());
+  const UnicodeString prefix = model ? u"$" : u"$P";
+  const auto headerPair = [&](const char16_t* AMin, const char16_t* AMax, TFPoint& AFrom, TFPoint& ATo) {
+    const TkvHeaderVariables& kept = document->HeaderVariables();
+    if (!kept.Find(prefix + AMin) || !kept.Find(prefix + AMax)) return false;
+    AFrom = kept.Point(prefix + AMin, low);
+    ATo = kept.Point(prefix + AMax, high);
+    return true;
+  };
+  if (!AValues.HasLimits) {
+    if (!header || !headerPair(u"LIMMIN", u"LIMMAX", AValues.LimMin, AValues.LimMax)) {
+      AValues.LimMin = low;
+      AValues.LimMax = high;
+    }
+    AValues.HasLimits = true;
+  }
+  if (!AValues.HasExtents) {
+    const TkvHeadVarStruct* h = model ? &document->HeadVarStruct() : nullptr;
+    if (h && !(h->ExtMim == TFPoint{} && h->ExtMax == TFPoint{})) {
+      AValues.ExtMin = h->ExtMim;
+      AValues.ExtMax = h->ExtMax;
+    } else if (model || !header || !headerPair(u"EXTMIN", u"EXTMAX", AValues.ExtMin, AValues.ExtMax)) {
+      AValues.ExtMin = low;
+      AValues.ExtMax = high;
+    }
+    AValues.HasExtents = true;
+  }
 }
 
 UnicodeString TkvCADDirectExport::UniqueKey(const UnicodeString& AName, std::vector<UnicodeString>& ATaken)

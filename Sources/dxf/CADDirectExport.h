@@ -43,6 +43,7 @@ class TkvDXFLayer;
 class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
+struct TkvLayoutValues;
 class TkvDXFDimensionStyle;
 class TkvDXFLeader;
 class TkvCADCurvePolygon;
@@ -313,6 +314,19 @@ public:
   static double FileObliqueAngle(double ADegrees);
   TObjectPtr<TkvDXFViewport> CreateModelViewport(uint64_t AHandle) const;
   TObjectPtr<TkvDXFVport> CreateActiveVPort(uint64_t AHandle) const;
+  // A VPORT entry a writer writes: Item gives the record its handle and the data of other applications (nil for none),
+  // Values everything else.
+  struct TkvVPortToWrite {
+    const TkvDXFEntity* Item;
+    const TkvDXFVport* Values;
+    uint64_t Handle;
+  };
+  // The VPORT entries a writer writes: every entry of the drawing's VPORT table, in its order, an entry without a
+  // handle given a new one (which stays on it). Where no *ACTIVE entry holds a view (a height), the writer's own
+  // *ACTIVE framing the drawing (made in AMade) takes the place of the first *ACTIVE entry, whose handle and data it
+  // keeps, or comes first. ActiveVPortHandle names the first *ACTIVE written afterwards.
+  std::vector<TkvVPortToWrite> VPortsToWrite(TObjectPtr<TkvDXFVport>& AMade);
+  uint64_t ActiveVPortHandle() const { return FActiveVPortHandle; }
   // The corners of a layout: the model's from the picture's extents through the current layout's rotation, a paper
   // layout's from its box; the origin without a layout.
   TFPoint GetLayoutExtMin(const TkvDXFLayout* ALayout) const;
@@ -329,9 +343,11 @@ public:
   // was never set. The header's limits where a file gave none: the drawing's extents for the model, the first paper
   // layout's box for the paper, alike in DXF and DWG.
   static void BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& AHigh);
-  // The limits corners of a layout; the origin without a layout.
-  TFPoint GetLayoutLimMin(const TkvDXFLayout* ALayout) const;
-  TFPoint GetLayoutLimMax(const TkvDXFLayout* ALayout) const;
+  // The limits and extents a writer gives a layout (nil: a layout the writer makes): those its file gave; for a
+  // layout whose file gave none (one a reader made for a file without layouts) those of the drawing's header, as
+  // the file gave them: $LIMMIN, $LIMMAX, $EXTMIN and $EXTMAX for the model, $PLIMMIN ... for the paper space
+  // (GetSecondLayout). Else its box as both, the origin for a box never set (and for nil).
+  void LayoutCorners(const TkvDXFLayout* ALayout, TkvLayoutValues& AValues) const;
 
   // --- Data of other applications (CADDirectExportXData.cpp) -------------------------------------------------------
   // The extended data of the record of AObject: what the object was read with (GetXData) and, with AClassData, what
@@ -351,8 +367,6 @@ public:
   // The application data of AObject (TkvDXFEntity::GetAppData) was written. What a save does not write of the
   // objects ScanDrawing met with application data is left out: WarnLosses counts those records.
   void NoteAppDataWritten(const TkvDXFEntity* AObject) { FAppDataHolders.erase(AObject); }
-  // The drawing's "*ACTIVE" view record, which the writers' own active record stands for; nil when it has none.
-  const TkvDXFEntity* ActiveVPortRecord() const;
   // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree), and not an entry of AObject when
   // that is a dictionary: what the writers write of the objects' extension dictionaries; nil otherwise.
   static TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject);
@@ -589,6 +603,7 @@ private:
   std::vector<UnicodeString> FHeaderVarsLeftOut, FHeaderHandlesLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
+  uint64_t FActiveVPortHandle = 0;  // VPortsToWrite's
   // The objects with application data whose data the save has not written (ScanDrawing, NoteAppDataWritten).
   std::unordered_set<const TkvDXFEntity*> FAppDataHolders;
 };

@@ -61,13 +61,6 @@ bool NameIn(const std::vector<UnicodeString>& ANames, const UnicodeString& AName
 
 }  // namespace
 
-const TkvDXFEntity* TkvCADDirectExport::ActiveVPortRecord() const
-{
-  const TkvDXFConverter* document = GetConverter();
-  const TkvDXFGroup* vports = document ? document->GetSection(csVPorts) : nullptr;
-  return vports ? vports->FindEntByName(u"*ACTIVE") : nullptr;
-}
-
 bool TkvCADDirectExport::CollectExtData(const TkvDXFEntity* AObject, bool AClassData,
                                         const std::vector<UnicodeString>& ASkip, TkvCADExtendedData& AData)
 {

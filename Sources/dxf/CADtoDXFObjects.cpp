@@ -432,25 +432,24 @@ void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, const UnicodeString& AName,
   AddSubclass("Layout");
   AddString(1, AName);
   // The flags, tab order, limits, extents and UCS type a file gave; a layout made anew numbers its tab in the
-  // writer's order and gives its box as both limits and extents.
-  const TkvLayoutValues& values = ALayout->GetValues();
+  // writer's order and takes the header's limits and extents (LayoutCorners).
+  TkvLayoutValues values;
+  LayoutCorners(ALayout, values);
   AddInt(70, values.Flags);
   AddInt(71, values.TabOrder >= 0 ? values.TabOrder : ATabOrder);
-  // A layout whose box was never set has the empty sentinel: it is written as the origin.
-  const TFRect box = ALayout->GetBox();
-  const bool valid = box.Left <= box.Right;
-  const TFPoint low = valid ? ALayout->GetExtMin() : TFPoint{};
-  const TFPoint high = valid ? ALayout->GetExtMax() : TFPoint{};
-  AddPoint2D(10, values.HasLimits ? values.LimMin : low);
-  AddPoint2D(11, values.HasLimits ? values.LimMax : high);
+  AddPoint2D(10, values.LimMin);
+  AddPoint2D(11, values.LimMax);
   AddPoint(12, TFPoint{});
-  AddPoint(14, values.HasExtents ? values.ExtMin : low);
-  AddPoint(15, values.HasExtents ? values.ExtMax : high);
+  AddPoint(14, values.ExtMin);
+  AddPoint(15, values.ExtMax);
   AddFloat(146, 0.0);
   AddPoint(13, TFPoint{});
   AddPoint(16, TFPoint{1, 0, 0});
   AddPoint(17, TFPoint{0, 1, 0});
   AddInt(76, values.UCSOrthoType);
   AddHandleValue(330, LayoutBlockRecordHandle(ALayout, ALayoutIndex));
-  if (const TkvDXFEntity* viewport = LastActiveViewport(ALayout)) AddHandleValue(331, ObjectHandle(viewport));
+  if (const TkvDXFEntity* viewport = LastActiveViewport(ALayout))
+    AddHandleValue(331, ObjectHandle(viewport));
+  else if (ALayout->GetIsModel() && values.LastViewport != 0)
+    AddHandleValue(331, ActiveVPortHandle());  // the model's names the *ACTIVE VPORT written
 }

@@ -275,37 +275,54 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
 void TkvCADtoDXF::WriteVPortTable()
 {
   AddTableStart(GetConverter()->GetSection(csVPorts), "VPORT");
-  const TObjectPtr<TkvDXFViewport> view = CreateModelViewport(NextHandle());
-  AddTableRecordHeader(nullptr, "VPORT", 0, 5, u"*ACTIVE", "Viewport");
-  // The record stands for the drawing's active view record: its extended data goes with it.
-  OpenRecordExtData(ActiveVPortRecord());
-  AddPoint2D(10, TFPoint{0, 0, 0});
-  AddPoint2D(11, TFPoint{1, 1, 0});
-  if (FVersion >= acR13)
-    AddPoint(12, view->GetMSpaceCenter());
-  else
-    AddPoint2D(12, view->GetMSpaceCenter());
-  AddPoint2D(13, TFPoint{0, 0, 0});
-  AddPoint2D(14, TFPoint{1, 1, 0});
-  AddPoint2D(15, TFPoint{1, 1, 0});
-  AddPoint(16, view->GetViewDirection());
-  AddPoint(17, view->GetViewTarget());
-  const double height = view->GetPSpaceHeight();
-  AddFloat(40, height);
-  AddFloat(41, height != 0 ? view->GetPSpaceWidth() / height : 1.0);
-  AddFloat(42, 50.0);
-  AddFloat(43, view->GetFrontClipPlane());
-  AddFloat(44, view->GetBackClipPlane());
-  AddFloat(50, 0.0);
-  AddFloat(51, view->GetViewTwistAngle());
-  AddInt(71, 0);
-  AddInt(72, 100);
-  AddInt(73, 1);
-  AddInt(74, 1);
-  AddInt(75, 0);
-  AddInt(76, 0);
-  AddInt(77, 0);
-  AddInt(78, 0);
+  TObjectPtr<TkvDXFVport> made;
+  for (const TkvVPortToWrite& record : VPortsToWrite(made)) {
+    const TkvDXFVport& vport = *record.Values;
+    const TkvVportValues& v = vport.GetValues();
+    const UnicodeString name = vport.GetName().empty() ? UnicodeString(u"*ACTIVE") : vport.GetName();
+    AddTableRecordHeader(record.Item ? record.Item : &vport, "VPORT",
+                         GetSymbolFlags(vport.GetFlags(), name, 0, u"viewport configuration"), 5, name, "Viewport");
+    AddPoint2D(10, v.LowerLeft);
+    AddPoint2D(11, v.UpperRight);
+    if (FVersion >= acR13)
+      AddPoint(12, vport.GetViewCenterPoint());
+    else
+      AddPoint2D(12, vport.GetViewCenterPoint());
+    AddPoint2D(13, v.SnapBase);
+    AddPoint2D(14, v.SnapSpacing);
+    AddPoint2D(15, v.GridSpacing);
+    AddPoint(16, vport.GetViewDirection());
+    AddPoint(17, vport.GetViewTarget());
+    AddFloat(40, vport.GetViewHeight());
+    AddFloat(41, vport.GetViewAspectRatio());
+    AddFloat(42, v.LensLength);
+    AddFloat(43, v.FrontClip);
+    AddFloat(44, v.BackClip);
+    AddFloat(50, v.SnapRotation);
+    AddFloat(51, vport.GetViewTwistAngle());
+    AddInt(71, v.ViewMode);
+    AddInt(72, vport.GetCircleZoomPercent());
+    AddInt(73, v.FastZoom);
+    AddInt(74, v.UCSIcon);
+    AddInt(75, v.SnapOn);
+    AddInt(76, v.GridOn);
+    AddInt(77, v.SnapStyle);
+    AddInt(78, v.SnapIsoPair);
+    // The render mode and the viewport's own UCS came with R2000.
+    if (FVersion >= acR2000) {
+      AddInt(281, v.RenderMode);
+      AddInt(65, vport.GetUCSVP() ? 1 : 0);
+      AddPoint(110, vport.GetUCSOrigin());
+      AddPoint(111, vport.GetUCSXDir());
+      AddPoint(112, vport.GetUCSYDir());
+      AddInt(79, v.OrthoType);
+      AddFloat(146, v.Elevation);
+    } else if (v.RenderMode != 0 || vport.GetUCSVP() || v.OrthoType != 0 || v.Elevation != 0 ||
+               !(vport.GetUCSOrigin() == TFPoint{}) || !(vport.GetUCSXDir() == TFPoint{1, 0, 0}) ||
+               !(vport.GetUCSYDir() == TFPoint{0, 1, 0})) {
+      NoteLoss(elViewportUCS, record.Item ? record.Item : &vport);
+    }
+  }
   AddTableEnd();
 }
 

@@ -438,7 +438,20 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader)
 // ---------------------------------------------------------------------------------------------------------------
 // VPORT
 
-TdxfVport::TdxfVport() { FPoints[6] = TFPoint{0, 0, 1}; }
+// An entry that leaves a group out takes what the writer gives the *ACTIVE entry it makes.
+TdxfVport::TdxfVport()
+{
+  const TkvVportValues made;
+  FPoints[1] = made.UpperRight;
+  FPoints[4] = made.SnapSpacing;
+  FPoints[5] = made.GridSpacing;
+  FPoints[6] = TFPoint{0, 0, 1};
+  FFloats[41 - 40] = 1;
+  FFloats[42 - 40] = made.LensLength;
+  FInts[72 - 60] = 100;
+  FInts[73 - 60] = made.FastZoom;
+  FInts[74 - 60] = made.UCSIcon;
+}
 
 void TdxfVport::SetLayerByName(TdxfReader&, const UnicodeString&) {}
 
@@ -456,6 +469,8 @@ void TdxfVport::ReadGroup(TdxfReader& AReader)
     case 122: FYDir.Y = AReader.FloatValue(); break;
     case 132: FYDir.Z = AReader.FloatValue(); break;
     case 65: FUCSVP = AReader.IntValue() == 1; break;
+    case 146: FElevation = AReader.FloatValue(); break;
+    case 281: FRenderMode = static_cast<int16_t>(AReader.IntValue()); break;
     default: break;
   }
 }
@@ -477,4 +492,26 @@ void TdxfVport::Apply(TdxfReader& AReader)
   vport->SetViewHeight(FFloats[40 - 40]);
   vport->SetViewTwistAngle(FFloats[51 - 40]);
   vport->SetName(TrimSpaces(FTexts[2 - 1]));
+  TkvVportValues& v = vport->Values();
+  v.LowerLeft = FPoints[0];
+  v.UpperRight = FPoints[1];
+  v.SnapBase = FPoints[3];
+  v.SnapSpacing = FPoints[4];
+  v.GridSpacing = FPoints[5];
+  for (TFPoint* corner : {&v.LowerLeft, &v.UpperRight, &v.SnapBase, &v.SnapSpacing, &v.GridSpacing}) corner->Z = 0;
+  v.LensLength = FFloats[42 - 40];
+  v.FrontClip = FFloats[43 - 40];
+  v.BackClip = FFloats[44 - 40];
+  v.SnapRotation = FFloats[50 - 40];
+  v.Elevation = FElevation;
+  const auto small = [this](int AGroup) { return static_cast<int16_t>(FInts[AGroup - 60]); };
+  v.ViewMode = small(71);
+  v.FastZoom = small(73);
+  v.UCSIcon = small(74);
+  v.SnapOn = small(75);
+  v.GridOn = small(76);
+  v.SnapStyle = small(77);
+  v.SnapIsoPair = small(78);
+  v.OrthoType = small(79);
+  v.RenderMode = FRenderMode;
 }

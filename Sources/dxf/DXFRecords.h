@@ -598,6 +598,8 @@ private:
   TFPoint FXDir{1, 0, 0};
   TFPoint FYDir{0, 1, 0};
   bool FUCSVP = false;
+  double FElevation = 0;
+  int16_t FRenderMode = 0;
 };
 
 // ---------------------------------------------------------------------------------------------------------------
