@@ -526,8 +526,11 @@ void TkvCADDirectExport::WarnHeaderVariablesLeftOut()
 {
   const auto variables = [this](std::vector<UnicodeString>& ANames, const char16_t* AOne, const char16_t* AMany) {
     if (ANames.empty()) return;
+    // The first names alone: a hostile file may give a hundred thousand variables.
+    constexpr size_t kNamed = 20;
     UnicodeString names;
-    for (const UnicodeString& name : ANames) names += (names.empty() ? u"" : u", ") + name;
+    for (size_t i = 0; i < ANames.size() && i < kNamed; ++i) names += (i == 0 ? u"" : u", ") + ANames[i];
+    if (ANames.size() > kNamed) names += u" and " + IntToStr(int64_t(ANames.size() - kNamed)) + u" more";
     const bool one = ANames.size() == 1;
     AddWarning(IntToStr(int64_t(ANames.size())) + (one ? u" header variable was" : u" header variables were") +
                u" left out: " + (one ? AOne : AMany) + u" (" + names + u")");
