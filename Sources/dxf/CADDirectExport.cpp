@@ -704,6 +704,16 @@ UnicodeString TkvCADDirectExport::UniqueKey(const UnicodeString& AName, std::vec
   return key;
 }
 
+UnicodeString TkvCADDirectExport::DictionaryKey(const UnicodeString& ALabel, const UnicodeString& AName,
+                                                std::vector<UnicodeString>& ATaken)
+{
+  UnicodeString key = UniqueKey(AName, ATaken);
+  if (key != AName)
+    AddWarning(ALabel + u": the entry \"" + AName + u"\" was written as \"" + key +
+               u"\": the dictionary holds that key already");
+  return key;
+}
+
 std::vector<UnicodeString> TkvCADDirectExport::LayoutKeys(const UnicodeString& AModelName) const
 {
   std::vector<UnicodeString> keys, taken;

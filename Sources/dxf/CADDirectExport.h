@@ -317,6 +317,11 @@ public:
   // AName, or where ATaken holds it already (letter case ignored) the first of AName (2), AName (3) ... that it does
   // not hold; the answer joins ATaken. No dictionary a writer writes holds a key twice.
   static UnicodeString UniqueKey(const UnicodeString& AName, std::vector<UnicodeString>& ATaken);
+  // The key an entry AName of a dictionary is written under (UniqueKey); one changed to keep it unique is warned
+  // ("DICTIONARY 1A: the entry "NAME" was written as "NAME (2)": the dictionary holds that key already"), the
+  // dictionary named by ALabel. The entry is kept: a reader reaches its object through the dictionary alone.
+  UnicodeString DictionaryKey(const UnicodeString& ALabel, const UnicodeString& AName,
+                              std::vector<UnicodeString>& ATaken);
   // The keys the layouts are written under in ACAD_LAYOUT, by layout index: their names (the model's AModelName, when
   // given), each made unique (UniqueKey). A damaged file may give two layouts one name.
   std::vector<UnicodeString> LayoutKeys(const UnicodeString& AModelName = {}) const;

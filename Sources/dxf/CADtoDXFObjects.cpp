@@ -35,7 +35,7 @@ void TkvCADtoDXF::AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, 
 
 void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle, bool AHardOwned)
 {
-  AddString(3, UniqueKey(AName, FDictionaryKeys));
+  AddString(3, DictionaryKey(RecordLabel(), AName, FDictionaryKeys));
   AddHandleValue(AHardOwned ? 360 : 350, AHandle);
 }
 
@@ -172,7 +172,8 @@ void TkvCADtoDXF::WriteDXFObjects()
       AddFloat(49, element->GetOffset());
       AddInt(62, ColorCADToACI(element->GetColorCAD()));
       const TkvDXFEntity* lineType = element->GetLineType();
-      AddString(6, lineType && !IsLinkObject(lineType) ? NameInFile(csLTypes, lineType->GetName()) : UnicodeString());
+      const UnicodeString name = lineType && !IsLinkObject(lineType) ? lineType->GetName() : element->GetLineTypeName();
+      AddString(6, name.empty() ? name : NameInFile(csLTypes, name));
     }
   }
   if (mlines.empty()) {

@@ -276,4 +276,73 @@ TEST(DXFKeptObjects, LayoutsOfOneNameAreWrittenUnderKeysOfTheirOwn)
   EXPECT_EQ(names, expected);
 }
 
+// Two multiline styles and their elements' line types: an R2000 file of the styles WALL and wall (one key, letter
+// case ignored), the first element of WALL naming BORDERX2, which the LTYPE table does not define.
+std::string MLineStylesFile()
+{
+  const auto style = [](const std::string& AHandle, const std::string& AName, const std::string& ALineType) {
+    return TGroups{{0, "MLINESTYLE"}, {5, AHandle}, {330, "17"}, {100, "AcDbMlineStyle"}, {2, AName}, {70, "0"},
+                   {3, ""}, {62, "256"}, {51, "90"}, {52, "90"}, {71, "2"}, {49, "0.5"}, {62, "256"}, {6, ALineType},
+                   {49, "-0.5"}, {62, "256"}, {6, "BYLAYER"}};
+  };
+  const TGroups ltypes = dxfrtest::Table(
+      "LTYPE", {{0, "LTYPE"}, {5, "14"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                {2, "CONTINUOUS"}, {70, "0"}, {3, "Solid line"}, {72, "65"}, {73, "0"}, {40, "0.0"}});
+  const TGroups objects = Section(
+      "OBJECTS", Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_MLINESTYLE"},
+                          {350, "17"}, {0, "DICTIONARY"}, {5, "17"}, {330, "C"}, {100, "AcDbDictionary"},
+                          {3, "WALL"}, {350, "30"}, {3, "wall"}, {350, "31"}},
+                         style("30", "WALL", "BORDERX2"), style("31", "wall", "BYLAYER")}));
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", ltypes), objects});
+}
+
+// The element's line type the table lacks is warned by the reader as any name that names nothing, and the DXF
+// writer writes it back; an R2000 DWG names an element's line type by its place in the table and writes it by layer.
+TEST(DXFKeptObjects, AnElementsLineTypeTheTableLacksIsWarnedAndKeptInDXF)
+{
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(MLineStylesFile()).release());
+  const std::vector<std::string> warnings = dxfrtest::WarningsOf(*read);
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "a MLINESTYLE names line type 'BORDERX2', which the file's LTYPE table does not hold"),
+            warnings.end())
+      << ::testing::PrintToString(warnings);
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    std::vector<std::string> lineTypes;
+    const auto groups = dxftest::Groups(dxftest::Write(*read, version));
+    for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "MLINESTYLE"))
+      for (const auto& group : record)
+        if (group.Code == 6) lineTypes.push_back(group.Value);
+    EXPECT_EQ(lineTypes, (std::vector<std::string>{"BORDERX2", "BYLAYER", "BYLAYER", "BYLAYER"})) << version;
+  }
+}
+
+// A dictionary holds each key once, whatever its case: both writers write the second entry of a key under a key
+// made unique, and say so in the same words; the object stays reachable.
+TEST(DXFKeptObjects, ASecondEntryOfAKeyIsWrittenUnderAKeyOfItsOwnWithAWarning)
+{
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(MLineStylesFile()).release());
+  const std::string renamed = "the entry \"wall\" was written as \"wall (2)\": the dictionary holds that key already";
+  const auto warned = [&renamed](const std::vector<std::string>& AWarnings) {
+    return std::count_if(AWarnings.begin(), AWarnings.end(), [&renamed](const std::string& A) {
+      return A.starts_with("DICTIONARY ") && A.ends_with(": " + renamed);
+    });
+  };
+  std::vector<std::string> warnings;
+  const auto groups = dxftest::Groups(dxftest::Write(*read, acR2013, &warnings));
+  EXPECT_EQ(warned(warnings), 1) << ::testing::PrintToString(warnings);
+  std::vector<std::string> keys;
+  for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "DICTIONARY")) {
+    if (dxftest::ValueOf(record, 3) != "WALL") continue;
+    for (const auto& group : record)
+      if (group.Code == 3) keys.push_back(group.Value);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"WALL", "wall (2)"}));
+  warnings.clear();
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_EQ(warned(warnings), 1) << ::testing::PrintToString(warnings);
+  const TkvDXFGroup* styles = back->GetConverter()->GetSection(csMLineStyles);
+  ASSERT_TRUE(styles);
+  EXPECT_EQ(styles->GetCount(), 2) << "both styles are read back from the DWG";
+}
+
 }  // namespace kept_objects
