@@ -118,7 +118,7 @@ void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
   std::vector<std::pair<UnicodeString, uint64_t>> entries;
   std::vector<UnicodeString> keys;
   for (const auto& [name, handle] : AEntries)
-    entries.emplace_back(DictionaryKey(u"DICTIONARY " + IntToHex(AHandle, 1), name, keys), handle);
+    entries.emplace_back(DictionaryKey(AHandle, name, keys), handle);
   TkvDWGBits bits;
   WriteDWGObjectHeader(kvDWGCodeDictionary, bits, nullptr, 3, 0, AHandle, AObject);
   bits.WriteBL(static_cast<int32_t>(entries.size()));
@@ -383,7 +383,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       entries = FWrittenImageDefs;
       FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {
-      const std::vector<UnicodeString> keys = LayoutKeys(u"Model");
+      const std::vector<UnicodeString> keys = LayoutKeys(dictionary.Handle, u"Model");
       TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
       if (model) {
         const uint64_t handle = GetDWGHandle(model, true, true, true, {}, 0);

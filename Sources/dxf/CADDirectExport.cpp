@@ -704,25 +704,25 @@ UnicodeString TkvCADDirectExport::UniqueKey(const UnicodeString& AName, std::vec
   return key;
 }
 
-UnicodeString TkvCADDirectExport::DictionaryKey(const UnicodeString& ALabel, const UnicodeString& AName,
+UnicodeString TkvCADDirectExport::DictionaryKey(uint64_t ADictionary, const UnicodeString& AName,
                                                 std::vector<UnicodeString>& ATaken)
 {
   UnicodeString key = UniqueKey(AName, ATaken);
   if (key != AName)
-    AddWarning(ALabel + u": the entry \"" + AName + u"\" was written as \"" + key +
+    AddWarning(u"DICTIONARY " + IntToHex(ADictionary, 1) + u": the entry \"" + AName + u"\" was written as \"" + key +
                u"\": the dictionary holds that key already");
   return key;
 }
 
-std::vector<UnicodeString> TkvCADDirectExport::LayoutKeys(const UnicodeString& AModelName) const
+std::vector<UnicodeString> TkvCADDirectExport::LayoutKeys(uint64_t ADictionary, const UnicodeString& AModelName)
 {
   std::vector<UnicodeString> keys, taken;
   for (int i = 0; FCADImage && i < FCADImage->LayoutsCount(); ++i) {
     const TkvDXFLayout* layout = FCADImage->GetLayout(i);
     if (i == 0 && !AModelName.empty())
-      keys.push_back(UniqueKey(AModelName, taken));
+      keys.push_back(DictionaryKey(ADictionary, AModelName, taken));
     else
-      keys.push_back(UniqueKey(layout ? layout->GetName() : UnicodeString(), taken));
+      keys.push_back(DictionaryKey(ADictionary, layout ? layout->GetName() : UnicodeString(), taken));
   }
   return keys;
 }

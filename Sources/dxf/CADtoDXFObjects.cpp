@@ -35,7 +35,7 @@ void TkvCADtoDXF::AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, 
 
 void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle, bool AHardOwned)
 {
-  AddString(3, DictionaryKey(RecordLabel(), AName, FDictionaryKeys));
+  AddString(3, DictionaryKey(FRecordHandle, AName, FDictionaryKeys));
   AddHandleValue(AHardOwned ? 360 : 350, AHandle);
 }
 
@@ -235,7 +235,7 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   if (!layouts.empty()) {
     AddStandardDictionaryStart(layoutDict, root, u"ACAD_LAYOUT");
-    const std::vector<UnicodeString> keys = LayoutKeys();
+    const std::vector<UnicodeString> keys = LayoutKeys(layoutDict);
     std::vector<uint64_t> handles;
     for (const auto& [layout, index] : layouts) {
       handles.push_back(ObjectHandle(layout));

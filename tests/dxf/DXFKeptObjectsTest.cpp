@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
@@ -246,16 +247,37 @@ TEST(DXFKeptObjects, ShadePlotSettingsLeftOutOfADWGAreWarned)
       << ::testing::PrintToString(warnings);
 }
 
+// The warnings of keys a writer changed: those ending "the entry "A" was written as "B": the dictionary holds that
+// key already", each as the pair A, B.
+std::vector<std::pair<std::string, std::string>> ChangedKeys(const std::vector<std::string>& AWarnings)
+{
+  std::vector<std::pair<std::string, std::string>> changed;
+  const std::string entry = ": the entry \"", written = "\" was written as \"",
+                    end = "\": the dictionary holds that key already";
+  for (const std::string& warning : AWarnings) {
+    const size_t from = warning.find(entry), as = warning.find(written);
+    if (!warning.starts_with("DICTIONARY ") || !warning.ends_with(end) || from == std::string::npos ||
+        as == std::string::npos)
+      continue;
+    changed.emplace_back(warning.substr(from + entry.size(), as - from - entry.size()),
+                         warning.substr(as + written.size(), warning.size() - end.size() - as - written.size()));
+  }
+  return changed;
+}
+
 // A damaged file may leave a paper layout named Model beside the model's: no writer writes a key twice in
-// ACAD_LAYOUT, and the layout keeps its place under a name of its own.
+// ACAD_LAYOUT, and the layout keeps its place under a name of its own, which both writers warn.
 TEST(DXFKeptObjects, LayoutsOfOneNameAreWrittenUnderKeysOfTheirOwn)
 {
   TObjectPtr<dxftest::TDrawingPicture> picture = dxftest::NewPicture();
   dxftest::AddLayout(*picture, u"Model");
   dxftest::AddLayout(*picture, u"MODEL");
   const std::vector<std::string> expected{"Model", "Layout1", "Model (2)", "MODEL (3)"};
+  const std::vector<std::pair<std::string, std::string>> changed{{"Model", "Model (2)"}, {"MODEL", "MODEL (3)"}};
   for (const TkvDWGVersion version : {acR2000, acR2013}) {
-    const auto groups = dxftest::Groups(dxftest::Write(*picture, version));
+    std::vector<std::string> warnings;
+    const auto groups = dxftest::Groups(dxftest::Write(*picture, version, &warnings));
+    EXPECT_EQ(ChangedKeys(warnings), changed) << version;
     std::vector<std::string> keys, names;
     for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "DICTIONARY")) {
       if (dxftest::ValueOf(record, 3) != "Model") continue;
@@ -270,7 +292,9 @@ TEST(DXFKeptObjects, LayoutsOfOneNameAreWrittenUnderKeysOfTheirOwn)
     EXPECT_EQ(keys, expected) << version;
     EXPECT_EQ(names, expected) << version;
   }
-  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture);
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture, &warnings);
+  EXPECT_EQ(ChangedKeys(warnings), changed);
   std::vector<std::string> names;
   for (int i = 0; i < back->LayoutsCount(); ++i) names.push_back(UnicodeToUtf8(back->GetLayout(i)->GetName()));
   EXPECT_EQ(names, expected);
@@ -321,15 +345,10 @@ TEST(DXFKeptObjects, AnElementsLineTypeTheTableLacksIsWarnedAndKeptInDXF)
 TEST(DXFKeptObjects, ASecondEntryOfAKeyIsWrittenUnderAKeyOfItsOwnWithAWarning)
 {
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(MLineStylesFile()).release());
-  const std::string renamed = "the entry \"wall\" was written as \"wall (2)\": the dictionary holds that key already";
-  const auto warned = [&renamed](const std::vector<std::string>& AWarnings) {
-    return std::count_if(AWarnings.begin(), AWarnings.end(), [&renamed](const std::string& A) {
-      return A.starts_with("DICTIONARY ") && A.ends_with(": " + renamed);
-    });
-  };
+  const std::vector<std::pair<std::string, std::string>> changed{{"wall", "wall (2)"}};
   std::vector<std::string> warnings;
   const auto groups = dxftest::Groups(dxftest::Write(*read, acR2013, &warnings));
-  EXPECT_EQ(warned(warnings), 1) << ::testing::PrintToString(warnings);
+  EXPECT_EQ(ChangedKeys(warnings), changed) << ::testing::PrintToString(warnings);
   std::vector<std::string> keys;
   for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "DICTIONARY")) {
     if (dxftest::ValueOf(record, 3) != "WALL") continue;
@@ -339,7 +358,7 @@ TEST(DXFKeptObjects, ASecondEntryOfAKeyIsWrittenUnderAKeyOfItsOwnWithAWarning)
   EXPECT_EQ(keys, (std::vector<std::string>{"WALL", "wall (2)"}));
   warnings.clear();
   TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*read, &warnings);
-  EXPECT_EQ(warned(warnings), 1) << ::testing::PrintToString(warnings);
+  EXPECT_EQ(ChangedKeys(warnings), changed) << ::testing::PrintToString(warnings);
   const TkvDXFGroup* styles = back->GetConverter()->GetSection(csMLineStyles);
   ASSERT_TRUE(styles);
   EXPECT_EQ(styles->GetCount(), 2) << "both styles are read back from the DWG";
