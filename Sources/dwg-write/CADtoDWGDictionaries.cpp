@@ -17,11 +17,11 @@
 // - ACAD_PLOTSETTINGS and ACAD_COLOR are registered when the drawing has page setups and colour-book colours, and
 //   list their PLOTSETTINGS and DBCOLOR records (a colour as R2000 holds it: its index, the book's data in its
 //   extended data); ACAD_GROUP lists the drawing's GROUP records, each with the members written.
-// - A dictionary holds each key once: an entry whose key an entry before it has is left out, with a warning.
+// - A dictionary holds each key once: an entry whose key an entry before it has is written under a key made unique
+//   ("NAME (2)"), with a warning.
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unordered_set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDictionaries.h"
@@ -117,17 +117,11 @@ void TkvCADtoDWG::WriteDWGDictionary(uint64_t AHandle, uint64_t AOwner,
   const auto* dictionary = AOwnFlags ? CachedCast<const TkvDXFDictionary>(AObject) : nullptr;
   const bool hardOwner = dictionary && dictionary->GetHardOwner();
   // A dictionary holds each key once (readers find an entry by its key, whatever its case): an entry whose key an
-  // entry before it has is left out. (The layouts' keys are made unique before: a layout is never left out.)
+  // entry before it has is written under a key made unique, with a warning.
   std::vector<std::pair<UnicodeString, uint64_t>> entries;
-  std::unordered_set<UnicodeString> keys;
-  for (const auto& entry : AEntries) {
-    if (keys.insert(UpperCase(entry.first)).second) {
-      entries.push_back(entry);
-      continue;
-    }
-    AddWarning(u"DICTIONARY " + IntToHex(AHandle, 1) + u": the entry \"" + entry.first +
-               u"\" was left out: the dictionary holds that key already");
-  }
+  std::vector<UnicodeString> keys;
+  for (const auto& [name, handle] : AEntries)
+    entries.emplace_back(DictionaryKey(AHandle, name, keys), handle);
   const uint16_t code = ADefault != 0 ? GetClassNumber(u"ACDBDICTIONARYWDFLT") : kvDWGCodeDictionary;
   TkvDWGBits bits;
   WriteDWGObjectHeader(code, bits, nullptr, 3, 0, AHandle, AObject);
@@ -413,7 +407,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       entries = FWrittenImageDefs;
       FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {
-      const std::vector<UnicodeString> keys = LayoutKeys(u"Model");
+      const std::vector<UnicodeString> keys = LayoutKeys(dictionary.Handle, u"Model");
       TkvDXFLayout* model = FCADImage ? FCADImage->GetLayout(0) : nullptr;
       if (model) {
         const uint64_t handle = GetDWGHandle(model, true, true, true, {}, 0);

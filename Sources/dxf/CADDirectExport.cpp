@@ -530,8 +530,11 @@ void TkvCADDirectExport::WarnHeaderVariablesLeftOut()
 {
   const auto variables = [this](std::vector<UnicodeString>& ANames, const char16_t* AOne, const char16_t* AMany) {
     if (ANames.empty()) return;
+    // The first names alone: a hostile file may give a hundred thousand variables.
+    constexpr size_t kNamed = 20;
     UnicodeString names;
-    for (const UnicodeString& name : ANames) names += (names.empty() ? u"" : u", ") + name;
+    for (size_t i = 0; i < ANames.size() && i < kNamed; ++i) names += (i == 0 ? u"" : u", ") + ANames[i];
+    if (ANames.size() > kNamed) names += u" and " + IntToStr(int64_t(ANames.size() - kNamed)) + u" more";
     const bool one = ANames.size() == 1;
     AddWarning(IntToStr(int64_t(ANames.size())) + (one ? u" header variable was" : u" header variables were") +
                u" left out: " + (one ? AOne : AMany) + u" (" + names + u")");
@@ -764,15 +767,25 @@ UnicodeString TkvCADDirectExport::UniqueKey(const UnicodeString& AName, std::vec
   return key;
 }
 
-std::vector<UnicodeString> TkvCADDirectExport::LayoutKeys(const UnicodeString& AModelName) const
+UnicodeString TkvCADDirectExport::DictionaryKey(uint64_t ADictionary, const UnicodeString& AName,
+                                                std::vector<UnicodeString>& ATaken)
+{
+  UnicodeString key = UniqueKey(AName, ATaken);
+  if (key != AName)
+    AddWarning(u"DICTIONARY " + IntToHex(ADictionary, 1) + u": the entry \"" + AName + u"\" was written as \"" + key +
+               u"\": the dictionary holds that key already");
+  return key;
+}
+
+std::vector<UnicodeString> TkvCADDirectExport::LayoutKeys(uint64_t ADictionary, const UnicodeString& AModelName)
 {
   std::vector<UnicodeString> keys, taken;
   for (int i = 0; FCADImage && i < FCADImage->LayoutsCount(); ++i) {
     const TkvDXFLayout* layout = FCADImage->GetLayout(i);
     if (i == 0 && !AModelName.empty())
-      keys.push_back(UniqueKey(AModelName, taken));
+      keys.push_back(DictionaryKey(ADictionary, AModelName, taken));
     else
-      keys.push_back(UniqueKey(layout ? layout->GetName() : UnicodeString(), taken));
+      keys.push_back(DictionaryKey(ADictionary, layout ? layout->GetName() : UnicodeString(), taken));
   }
   return keys;
 }

@@ -334,9 +334,14 @@ public:
   // AName, or where ATaken holds it already (letter case ignored) the first of AName (2), AName (3) ... that it does
   // not hold; the answer joins ATaken. No dictionary a writer writes holds a key twice.
   static UnicodeString UniqueKey(const UnicodeString& AName, std::vector<UnicodeString>& ATaken);
-  // The keys the layouts are written under in ACAD_LAYOUT, by layout index: their names (the model's AModelName, when
-  // given), each made unique (UniqueKey). A damaged file may give two layouts one name.
-  std::vector<UnicodeString> LayoutKeys(const UnicodeString& AModelName = {}) const;
+  // The key an entry AName of the dictionary written under the handle ADictionary takes (UniqueKey); one changed to
+  // keep it unique is warned ("DICTIONARY 1A: the entry "NAME" was written as "NAME (2)": the dictionary holds that
+  // key already). The entry is kept: a reader reaches its object through the dictionary alone.
+  UnicodeString DictionaryKey(uint64_t ADictionary, const UnicodeString& AName, std::vector<UnicodeString>& ATaken);
+  // The keys the layouts are written under in ACAD_LAYOUT (written under the handle ADictionary), by layout index:
+  // their names (the model's AModelName, when given), each made unique (DictionaryKey, which warns a changed one). A
+  // damaged file may give two layouts one name.
+  std::vector<UnicodeString> LayoutKeys(uint64_t ADictionary, const UnicodeString& AModelName = {});
   // The viewport of a paper layout's block that the layout names as its last active one; nil for none.
   static const TkvDXFEntity* LastActiveViewport(const TkvDXFLayout* ALayout);
   // A box's low and high corner in X and Y, whichever of Top and Bottom holds the larger Y; the origin for a box that

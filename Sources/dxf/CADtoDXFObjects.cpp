@@ -35,7 +35,7 @@ void TkvCADtoDXF::AddStandardDictionaryStart(uint64_t AHandle, uint64_t AOwner, 
 
 void TkvCADtoDXF::AddDictionaryEntry(const UnicodeString& AName, uint64_t AHandle, bool AHardOwned)
 {
-  AddString(3, UniqueKey(AName, FDictionaryKeys));
+  AddString(3, DictionaryKey(FRecordHandle, AName, FDictionaryKeys));
   AddHandleValue(AHardOwned ? 360 : 350, AHandle);
 }
 
@@ -176,7 +176,8 @@ void TkvCADtoDXF::WriteDXFObjects()
       AddFloat(49, element->GetOffset());
       AddInt(62, ColorCADToACI(element->GetColorCAD()));
       const TkvDXFEntity* lineType = element->GetLineType();
-      AddString(6, lineType && !IsLinkObject(lineType) ? NameInFile(csLTypes, lineType->GetName()) : UnicodeString());
+      const UnicodeString name = lineType && !IsLinkObject(lineType) ? lineType->GetName() : element->GetLineTypeName();
+      AddString(6, name.empty() ? name : NameInFile(csLTypes, name));
     }
   }
   if (mlines.empty()) {
@@ -240,7 +241,7 @@ void TkvCADtoDXF::WriteDXFObjects()
 
   if (!layouts.empty()) {
     AddStandardDictionaryStart(layoutDict, root, u"ACAD_LAYOUT");
-    const std::vector<UnicodeString> keys = LayoutKeys();
+    const std::vector<UnicodeString> keys = LayoutKeys(layoutDict);
     std::vector<uint64_t> handles;
     for (const auto& [layout, index] : layouts) {
       handles.push_back(ObjectHandle(layout));

@@ -671,6 +671,9 @@ void TdxfObject::ApplyXDictionary(TdxfReader& AReader)
 
 void TdxfObject::Read(TdxfReader& AReader)
 {
+  // A name the groups look up (a multiline style element's line type) is asked for by this record.
+  const UnicodeString kind = FIsSection ? FRecordName + u" section" : FRecordName;
+  AReader.SetCurrentRecord(kind);
   {
     // A value's warning noted while the groups are read names this record.
     struct TReading {
@@ -687,7 +690,7 @@ void TdxfObject::Read(TdxfReader& AReader)
     AReader.SettleBadValues(RecordLabel(), true);
     return;
   }
-  AReader.SetCurrentRecord(FIsSection ? FRecordName + u" section" : FRecordName);
+  AReader.SetCurrentRecord(kind);
   Apply(AReader);
   if (AReader.HasPendingBadValues()) {
     FLeftOutForValues = IsDrawingEntity() && AReader.PendingBadValuesLeaveOut();

@@ -46,6 +46,7 @@ TkvDXFEntity* TkvMLineEntry::GetLineType() const { return FLineTypeItem ? FLineT
 void TkvMLineEntry::SetLineType(TkvDXFEntity* AValue)
 {
   if (FLineTypeItem) FLineTypeItem->SetItem(AValue);
+  FLineTypeName.clear();
 }
 
 void TkvMLineEntry::ResolveLinks(TkvDXFConverter* AConverter)
@@ -53,7 +54,9 @@ void TkvMLineEntry::ResolveLinks(TkvDXFConverter* AConverter)
   TkvDXFEntity::ResolveLinks(AConverter);
   if (!AConverter || !FLineTypeItem || !FLineTypeItem->IsLink()) return;
   auto* link = static_cast<TkvLinkObject*>(FLineTypeItem->GetItem());
-  FLineTypeItem->SetItem(link->GetObject(AConverter->GetSection(csLTypes)));
+  TkvDXFEntity* lineType = link->GetObject(AConverter->GetSection(csLTypes));
+  FLineTypeName = lineType ? UnicodeString() : link->GetName();
+  FLineTypeItem->SetItem(lineType);
 }
 
 void TkvMLineEntry::ReleaseReferences()
@@ -76,6 +79,7 @@ void TkvMLineEntry::AssignEntity(const TkvDXFEntity* ASource)
   if (!source) return;
   FColor = source->FColor;
   SetLineType(source->GetLineType());
+  FLineTypeName = source->FLineTypeName;
   FOffset = source->FOffset;
 }
 

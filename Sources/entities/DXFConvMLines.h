@@ -47,9 +47,14 @@ public:
   void SetColorCAD(const TkvColorCAD& AValue) override { FColor = AValue; }
   // A TkvDXFLineType, a placeholder until links are resolved, or nil.
   TkvDXFEntity* GetLineType() const override;
+  // Forgets the name of a line type the table does not hold (GetLineTypeName).
   void SetLineType(TkvDXFEntity* AValue) override;
-  // A placeholder line type is resolved in the LTYPE table.
+  // A placeholder line type is resolved in the LTYPE table; a name the table does not hold leaves the line type nil
+  // and is kept (GetLineTypeName).
   void ResolveLinks(TkvDXFConverter* AConverter) override;
+  // The name of the line type the element was read with that the LTYPE table does not hold (a file may name one
+  // it does not define): a DXF element names its line type, and writes it back; empty otherwise.
+  const UnicodeString& GetLineTypeName() const { return FLineTypeName; }
   // The line type is let go.
   void ReleaseReferences() override;
   void FreeOwnedParts() override;
@@ -62,6 +67,7 @@ public:
 private:
   TkvColorCAD FColor;
   TObjectPtr<TkvTableItem> FLineTypeItem;
+  UnicodeString FLineTypeName;
   double FOffset = 0;
 };
 

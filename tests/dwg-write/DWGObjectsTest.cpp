@@ -209,7 +209,8 @@ TEST(DWGObjects, TheNamedObjectDictionaryListsItsDictionariesWithoutBlankOrDangl
 // The dictionaries a drawing keeps of its own beside the writer's: a dictionary of XRECORDs that the table styles'
 // dictionary holds goes with the writer's ACAD_TABLESTYLE, which the named-object dictionary lists once; and of two
 // entries of one key (letter case ignored), the writer's variable HIDETEXT and the drawing's XRECORD "hidetext" in
-// its variables' dictionary, the first is written, the second left out with a warning.
+// its variables' dictionary, the first is written under its key, the second under a key made unique ("hidetext (2)"),
+// with a warning.
 TEST(DWGObjects, EachDictionaryHoldsAKeyOnce)
 {
   auto picture = qtest::NewDWGPicture();
@@ -249,9 +250,11 @@ TEST(DWGObjects, EachDictionaryHoldsAKeyOnce)
   EXPECT_EQ(DictionaryKeys(records, *styles), (std::vector<std::string>{"Standard", "RT"}));
   const qtest::TDWGRecordView* variables = dictionaryOf("AcDbVariableDictionary");
   ASSERT_NE(variables, nullptr);
-  EXPECT_EQ(DictionaryKeys(records, *variables), (std::vector<std::string>{"CANNOSCALE", "DIMASSOC", "HIDETEXT"}));
+  EXPECT_EQ(DictionaryKeys(records, *variables),
+            (std::vector<std::string>{"CANNOSCALE", "DIMASSOC", "HIDETEXT", "hidetext (2)"}));
   ASSERT_EQ(warnings.size(), 1u);
-  EXPECT_NE(warnings[0].find(u"the entry \"hidetext\" was left out: the dictionary holds that key already"),
+  EXPECT_NE(warnings[0].find(u"the entry \"hidetext\" was written as \"hidetext (2)\": the dictionary holds that key "
+                             u"already"),
             UnicodeString::npos)
       << UnicodeToUtf8(warnings[0]);
 }

@@ -195,6 +195,29 @@ TEST(DXFKeptHeaderVariables, ReadByNameInTheFilesOrder)
                 "1 header variable was left out: the version written does not hold it ($CUSTOM)"});
 }
 
+// A file of many variables no version holds: the warning names the first twenty and counts the others, from the DXF
+// and the DWG writer alike (a hostile file may give a hundred thousand).
+TEST(DXFKeptHeaderVariables, ManyLeftOutNamedByTheFirstTwenty)
+{
+  TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}};
+  std::string named;
+  for (int i = 1; i <= 23; ++i) {
+    const std::string name = "$CUSTOM" + std::to_string(i);
+    header.push_back({9, name});
+    header.push_back({70, "1"});
+    if (i <= 20) named += (i == 1 ? "" : ", ") + name;
+  }
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(FileOf({Section("HEADER", header)})).release());
+  const std::vector<std::string> expected = {
+      "23 header variables were left out: the version written holds none of them (" + named + " and 3 more)"};
+  std::vector<std::string> warnings;
+  dxftest::Write(*read, acR2013, &warnings);
+  EXPECT_EQ(HeaderWarnings(warnings), expected);
+  warnings.clear();
+  dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_EQ(HeaderWarnings(warnings), expected);
+}
+
 // The value of group ACode of the header variable AName in a DXF text; empty when it is not written.
 std::string WrittenValue(const std::string& ADxf, std::string_view AName, int ACode)
 {

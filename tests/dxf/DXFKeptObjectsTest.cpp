@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "DXFReaderTestSupport.h"
@@ -246,16 +247,37 @@ TEST(DXFKeptObjects, ShadePlotSettingsLeftOutOfADWGAreWarned)
       << ::testing::PrintToString(warnings);
 }
 
+// The warnings of keys a writer changed: those ending "the entry "A" was written as "B": the dictionary holds that
+// key already", each as the pair A, B.
+std::vector<std::pair<std::string, std::string>> ChangedKeys(const std::vector<std::string>& AWarnings)
+{
+  std::vector<std::pair<std::string, std::string>> changed;
+  const std::string entry = ": the entry \"", written = "\" was written as \"",
+                    end = "\": the dictionary holds that key already";
+  for (const std::string& warning : AWarnings) {
+    const size_t from = warning.find(entry), as = warning.find(written);
+    if (!warning.starts_with("DICTIONARY ") || !warning.ends_with(end) || from == std::string::npos ||
+        as == std::string::npos)
+      continue;
+    changed.emplace_back(warning.substr(from + entry.size(), as - from - entry.size()),
+                         warning.substr(as + written.size(), warning.size() - end.size() - as - written.size()));
+  }
+  return changed;
+}
+
 // A damaged file may leave a paper layout named Model beside the model's: no writer writes a key twice in
-// ACAD_LAYOUT, and the layout keeps its place under a name of its own.
+// ACAD_LAYOUT, and the layout keeps its place under a name of its own, which both writers warn.
 TEST(DXFKeptObjects, LayoutsOfOneNameAreWrittenUnderKeysOfTheirOwn)
 {
   TObjectPtr<dxftest::TDrawingPicture> picture = dxftest::NewPicture();
   dxftest::AddLayout(*picture, u"Model");
   dxftest::AddLayout(*picture, u"MODEL");
   const std::vector<std::string> expected{"Model", "Layout1", "Model (2)", "MODEL (3)"};
+  const std::vector<std::pair<std::string, std::string>> changed{{"Model", "Model (2)"}, {"MODEL", "MODEL (3)"}};
   for (const TkvDWGVersion version : {acR2000, acR2013}) {
-    const auto groups = dxftest::Groups(dxftest::Write(*picture, version));
+    std::vector<std::string> warnings;
+    const auto groups = dxftest::Groups(dxftest::Write(*picture, version, &warnings));
+    EXPECT_EQ(ChangedKeys(warnings), changed) << version;
     std::vector<std::string> keys, names;
     for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "DICTIONARY")) {
       if (dxftest::ValueOf(record, 3) != "Model") continue;
@@ -270,10 +292,76 @@ TEST(DXFKeptObjects, LayoutsOfOneNameAreWrittenUnderKeysOfTheirOwn)
     EXPECT_EQ(keys, expected) << version;
     EXPECT_EQ(names, expected) << version;
   }
-  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture);
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture, &warnings);
+  EXPECT_EQ(ChangedKeys(warnings), changed);
   std::vector<std::string> names;
   for (int i = 0; i < back->LayoutsCount(); ++i) names.push_back(UnicodeToUtf8(back->GetLayout(i)->GetName()));
   EXPECT_EQ(names, expected);
+}
+
+// Two multiline styles and their elements' line types: an R2000 file of the styles WALL and wall (one key, letter
+// case ignored), the first element of WALL naming BORDERX2, which the LTYPE table does not define.
+std::string MLineStylesFile()
+{
+  const auto style = [](const std::string& AHandle, const std::string& AName, const std::string& ALineType) {
+    return TGroups{{0, "MLINESTYLE"}, {5, AHandle}, {330, "17"}, {100, "AcDbMlineStyle"}, {2, AName}, {70, "0"},
+                   {3, ""}, {62, "256"}, {51, "90"}, {52, "90"}, {71, "2"}, {49, "0.5"}, {62, "256"}, {6, ALineType},
+                   {49, "-0.5"}, {62, "256"}, {6, "BYLAYER"}};
+  };
+  const TGroups ltypes = dxfrtest::Table(
+      "LTYPE", {{0, "LTYPE"}, {5, "14"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                {2, "CONTINUOUS"}, {70, "0"}, {3, "Solid line"}, {72, "65"}, {73, "0"}, {40, "0.0"}});
+  const TGroups objects = Section(
+      "OBJECTS", Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_MLINESTYLE"},
+                          {350, "17"}, {0, "DICTIONARY"}, {5, "17"}, {330, "C"}, {100, "AcDbDictionary"},
+                          {3, "WALL"}, {350, "30"}, {3, "wall"}, {350, "31"}},
+                         style("30", "WALL", "BORDERX2"), style("31", "wall", "BYLAYER")}));
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), Section("TABLES", ltypes), objects});
+}
+
+// The element's line type the table lacks is warned by the reader as any name that names nothing, and the DXF
+// writer writes it back; an R2000 DWG names an element's line type by its place in the table and writes it by layer.
+TEST(DXFKeptObjects, AnElementsLineTypeTheTableLacksIsWarnedAndKeptInDXF)
+{
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(MLineStylesFile()).release());
+  const std::vector<std::string> warnings = dxfrtest::WarningsOf(*read);
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      "a MLINESTYLE names line type 'BORDERX2', which the file's LTYPE table does not hold"),
+            warnings.end())
+      << ::testing::PrintToString(warnings);
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    std::vector<std::string> lineTypes;
+    const auto groups = dxftest::Groups(dxftest::Write(*read, version));
+    for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "MLINESTYLE"))
+      for (const auto& group : record)
+        if (group.Code == 6) lineTypes.push_back(group.Value);
+    EXPECT_EQ(lineTypes, (std::vector<std::string>{"BORDERX2", "BYLAYER", "BYLAYER", "BYLAYER"})) << version;
+  }
+}
+
+// A dictionary holds each key once, whatever its case: both writers write the second entry of a key under a key
+// made unique, and say so in the same words; the object stays reachable.
+TEST(DXFKeptObjects, ASecondEntryOfAKeyIsWrittenUnderAKeyOfItsOwnWithAWarning)
+{
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(MLineStylesFile()).release());
+  const std::vector<std::pair<std::string, std::string>> changed{{"wall", "wall (2)"}};
+  std::vector<std::string> warnings;
+  const auto groups = dxftest::Groups(dxftest::Write(*read, acR2013, &warnings));
+  EXPECT_EQ(ChangedKeys(warnings), changed) << ::testing::PrintToString(warnings);
+  std::vector<std::string> keys;
+  for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "DICTIONARY")) {
+    if (dxftest::ValueOf(record, 3) != "WALL") continue;
+    for (const auto& group : record)
+      if (group.Code == 3) keys.push_back(group.Value);
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"WALL", "wall (2)"}));
+  warnings.clear();
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_EQ(ChangedKeys(warnings), changed) << ::testing::PrintToString(warnings);
+  const TkvDXFGroup* styles = back->GetConverter()->GetSection(csMLineStyles);
+  ASSERT_TRUE(styles);
+  EXPECT_EQ(styles->GetCount(), 2) << "both styles are read back from the DWG";
 }
 
 }  // namespace kept_objects

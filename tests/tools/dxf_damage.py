@@ -987,7 +987,11 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     if any(mark.upper() in w for w in upper for mark in ALL_LOST):
         return []
     lost = lost_records(whole, variant, source_handles)
-    named = [any(names(w, words) for w in upper) for _, words, _, _ in lost]
+    # A warning of many header variables names the first twenty and counts the others ("... and 80 more)"): it names
+    # every header variable.
+    many_variables = any(re.search(r'HEADER VARIABLES WERE LEFT OUT: .* AND \d+ MORE\)$', w) for w in upper)
+    named = [any(names(w, words) for w in upper) or (many_variables and signature[1] == 'HEADER')
+             for signature, words, _, _ in lost]
     if not any(named):
         return [signature[:2] for signature, _, _, _ in lost]
     # A changed record stands in both conversions under its handle: named on one side, it is named on both (a hatch
