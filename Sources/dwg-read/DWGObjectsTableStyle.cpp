@@ -1,4 +1,4 @@
-// TABLESTYLE objects of R13 to R2007 files.
+// TABLESTYLE objects of R13 to R2007 files; those of R2010 and later are not read (the load warning says so).
 #include "document/DXFConv.h"
 #include "dwg-read/DWGEntityKinds.h"
 #include "dwg-read/DWGEntityKinds2.h"
@@ -55,8 +55,9 @@ void TdwgAcadTableStyle::ReadData(TdwgBitStream& ACursor)
       cell->SetBorderColor(j, ReadStyleColor(ACursor));
     }
     if (version >= acR2007) {
-      (void)ACursor.ReadBS();  // data type
-      (void)ACursor.ReadBS();  // unit type
+      cell->SetDataType(ACursor.ReadBS());
+      cell->SetUnitType(ACursor.ReadBS());
+      cell->SetValueDataGiven(true);
     }
   }
   ReadOwnerHandles(ACursor);
@@ -68,7 +69,11 @@ void TdwgAcadTableStyle::ReadData(TdwgBitStream& ACursor)
 void TdwgAcadTableStyle::ApplyToModel(TdwgReader& AReader)
 {
   TdwgObject::ApplyToModel(AReader);
-  if (AReader.FVersion >= acR2010) return;
+  if (AReader.FVersion >= acR2010) {
+    // Nothing of the style was read: it keeps the settings of a new style, which the load warning says.
+    AReader.FLeftOut.NoteValue(lvTableStyleData);
+    return;
+  }
   auto& style = DwgModelAs<TkvDXFAcadTableStyle>(FEntity);
   const uint64_t handles[] = {FDataTextStyle, FTitleTextStyle, FHeaderTextStyle};
   for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader})

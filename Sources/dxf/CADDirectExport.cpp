@@ -504,6 +504,11 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the render mode and UCS of " + IntToStr(count) + (one ? u" viewport were" : u" viewports were") +
                    u" left out: the version written holds none");
         break;
+      case elTableStyleData:
+        AddWarning(u"the R2007 and later data of " + IntToStr(count) + (one ? u" table style" : u" table styles") +
+                   u" (object version, the cell styles' data types, unit types and value formats) was left out: "
+                   u"the version written holds none");
+        break;
       case elLossKinds: break;
     }
   }

@@ -259,6 +259,7 @@ public:
     elMTextBackground,
     elShadePlot,
     elViewportUCS,
+    elTableStyleData,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);

@@ -307,6 +307,11 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
                            u" left out (lighting, brightness and contrast, sun, shade plot mode, grid frequency): "
                            u"the drawing model holds none");
         break;
+      case lvTableStyleData:
+        warnings.push_back(u"the settings and cell styles of " + IntToStr(count) +
+                           (count == 1 ? u" table style were" : u" table styles were") +
+                           u" left out (each holds those of a new style): the DWG reader reads none of R2010 and later");
+        break;
     }
   }
   return warnings;
