@@ -54,10 +54,12 @@ void TdwgAcadTableStyle::ReadData(TdwgBitStream& ACursor)
       cell->SetBorderVisible(j, ACursor.ReadBit() != 0);
       cell->SetBorderColor(j, ReadStyleColor(ACursor));
     }
+    // R2007 gives each cell style its value data here (data type, unit type, format), in a form the reader does not
+    // know for certain (what it reads as the unit type is not what the authoring program's DXF gives): the load
+    // warning says it is left out.
     if (version >= acR2007) {
-      cell->SetDataType(ACursor.ReadBS());
-      cell->SetUnitType(ACursor.ReadBS());
-      cell->SetValueDataGiven(true);
+      (void)ACursor.ReadBS();
+      (void)ACursor.ReadBS();
     }
   }
   ReadOwnerHandles(ACursor);
@@ -74,6 +76,7 @@ void TdwgAcadTableStyle::ApplyToModel(TdwgReader& AReader)
     AReader.FLeftOut.NoteValue(lvTableStyleData);
     return;
   }
+  if (AReader.FVersion >= acR2007) AReader.FLeftOut.NoteValue(lvTableCellValueData);
   auto& style = DwgModelAs<TkvDXFAcadTableStyle>(FEntity);
   const uint64_t handles[] = {FDataTextStyle, FTitleTextStyle, FHeaderTextStyle};
   for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader})

@@ -1,6 +1,6 @@
 // TABLESTYLE records built with the bit writer: R13 to R2007 read the settings and the three cell styles with their
 // borders (line weight in hundredths, a negative weight kept as it is) and colours (an index, or 0 and the colour
-// value), from R2007 with their data and unit types; R2010 reads nothing and warns.
+// value); R2007's value data of the cell styles and R2010's whole style are not read, which the load warns.
 #include <gtest/gtest.h>
 
 #include "EntityTestSupport.h"
@@ -77,12 +77,14 @@ TEST(Entity2TableStyle, CellStylesAndBordersBeforeR2010)
       EXPECT_EQ(cell->GetBorderLineWeight(1), -1);
       EXPECT_FALSE(cell->GetBorderVisible(2));
       EXPECT_EQ(cell->GetBorderColor(5).Color, 3u);
-      // R2007 gives each cell style its data and unit type, which the DXF writer writes from R2007.
-      EXPECT_EQ(cell->GetValueDataGiven(), version >= acR2007);
-      EXPECT_EQ(cell->GetDataType(), version >= acR2007 ? 512 + static_cast<int>(type) : 0);
-      EXPECT_EQ(cell->GetUnitType(), version >= acR2007 ? static_cast<int>(type) : 0);
+      EXPECT_FALSE(cell->GetValueDataGiven());
     }
-    EXPECT_TRUE(read.Read.Reader.FLeftOut.Warnings().empty());
+    // R2007 gives each cell style value data the reader does not read: the load warning says so.
+    std::vector<UnicodeString> warnings;
+    if (version >= acR2007)
+      warnings.push_back(u"the data types, unit types and value formats of the cell styles of 1 table style were left "
+                         u"out: the DWG reader does not read them in R2007 files");
+    EXPECT_EQ(read.Read.Reader.FLeftOut.Warnings(), warnings);
     // Filed in the dictionary of table styles when it has no owner.
     EXPECT_TRUE(read.Read.Reader.GetDictionary(u"TABLESTYLES")->IndexOfEntity(style) >= 0);
   }

@@ -69,7 +69,8 @@ std::vector<dxftest::TGroup> WrittenStyleGroups(const std::string& AWritten)
   const auto& record = records[0];
   auto marker = std::find_if(record.begin(), record.end(),
                              [](const dxftest::TGroup& A) { return A.Code == 100 && A.Value == "AcDbTableStyle"; });
-  return marker == record.end() ? std::vector<dxftest::TGroup>{} : std::vector<dxftest::TGroup>(marker + 1, record.end());
+  if (marker == record.end()) return {};
+  return std::vector<dxftest::TGroup>(marker + 1, record.end());
 }
 
 // StyleGroups as a version writes them: without the object version before R2010, without the value data before
