@@ -1,4 +1,4 @@
-// TABLESTYLE objects of R13 to R2007 files.
+// TABLESTYLE objects of R13 to R2007 files; those of R2010 and later are not read (the load warning says so).
 #include "document/DXFConv.h"
 #include "dwg-read/DWGEntityKinds.h"
 #include "dwg-read/DWGEntityKinds2.h"
@@ -54,9 +54,12 @@ void TdwgAcadTableStyle::ReadData(TdwgBitStream& ACursor)
       cell->SetBorderVisible(j, ACursor.ReadBit() != 0);
       cell->SetBorderColor(j, ReadStyleColor(ACursor));
     }
+    // R2007 gives each cell style its value data here (data type, unit type, format), in a form the reader does not
+    // know for certain (what it reads as the unit type is not what the authoring program's DXF gives): the load
+    // warning says it is left out.
     if (version >= acR2007) {
-      (void)ACursor.ReadBS();  // data type
-      (void)ACursor.ReadBS();  // unit type
+      (void)ACursor.ReadBS();
+      (void)ACursor.ReadBS();
     }
   }
   ReadOwnerHandles(ACursor);
@@ -68,7 +71,12 @@ void TdwgAcadTableStyle::ReadData(TdwgBitStream& ACursor)
 void TdwgAcadTableStyle::ApplyToModel(TdwgReader& AReader)
 {
   TdwgObject::ApplyToModel(AReader);
-  if (AReader.FVersion >= acR2010) return;
+  if (AReader.FVersion >= acR2010) {
+    // Nothing of the style was read: it keeps the settings of a new style, which the load warning says.
+    AReader.FLeftOut.NoteValue(lvTableStyleData);
+    return;
+  }
+  if (AReader.FVersion >= acR2007) AReader.FLeftOut.NoteValue(lvTableCellValueData);
   auto& style = DwgModelAs<TkvDXFAcadTableStyle>(FEntity);
   const uint64_t handles[] = {FDataTextStyle, FTitleTextStyle, FHeaderTextStyle};
   for (const TkvAcadTableCellType type : {cttData, cttTitle, cttHeader})

@@ -72,6 +72,8 @@ void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_
   const uint16_t code = GetClassNumber(u"TABLESTYLE");
   TkvDWGBits bits;
   WriteDWGObjectHeader(code, bits, const_cast<TkvDXFAcadTableStyle*>(&AStyle), 3, 1, AHandle);
+  // R2000 holds no object version and no value data of a cell style (R2007 and later).
+  if (AStyle.HoldsLaterData()) NoteLoss(elTableStyleData, &AStyle);
   bits.WriteTV(AStyle.GetDescription(), FCodePage, false);
   bits.WriteBS(AStyle.GetFlowDirection());
   bits.WriteBS(AStyle.GetFlags());

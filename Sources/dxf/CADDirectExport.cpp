@@ -507,6 +507,10 @@ void TkvCADDirectExport::WarnLosses()
       case elPlotStyle:
         AddWarning(u"the plot styles of " + IntToStr(count) + (one ? u" layer were" : u" layers were") +
                    u" left out: the version written holds none");
+      case elTableStyleData:
+        AddWarning(u"the R2007 and later data of " + IntToStr(count) + (one ? u" table style" : u" table styles") +
+                   u" (object version, the cell styles' data types, unit types and value formats) was left out: "
+                   u"the version written holds none");
         break;
       case elLossKinds: break;
     }

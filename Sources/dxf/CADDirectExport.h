@@ -263,6 +263,7 @@ public:
     elShadePlot,
     elViewportUCS,
     elPlotStyle,
+    elTableStyleData,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);

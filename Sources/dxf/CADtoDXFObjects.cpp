@@ -212,6 +212,12 @@ void TkvCADtoDXF::WriteDXFObjects()
       AddObjectHandle(style, handle);
       AddHandleValue(330, tableStyleDict);
       AddSubclass("TableStyle");
+      // What R2007 and later add (the object version from R2010, a cell style's value data from R2007) stands where
+      // the file it was read from gave it; a version that holds neither leaves it out with the save's warning.
+      const std::optional<int32_t> objectVersion = style->GetObjectVersion();
+      if (objectVersion && FVersion >= acR2010) AddInt(280, *objectVersion);
+      if (style->HoldsLaterData() && (FVersion < acR2007 || (objectVersion && FVersion < acR2010)))
+        NoteLoss(elTableStyleData, style);
       AddString(3, style->GetDescription());
       AddInt(70, style->GetFlowDirection());
       AddInt(71, style->GetFlags());
@@ -228,6 +234,11 @@ void TkvCADtoDXF::WriteDXFObjects()
         AddInt(62, ColorCADToACI(cells->GetTextColor()));
         AddInt(63, ColorCADToACI(cells->GetFillColor()));
         AddInt(283, cells->GetBkColorOn() ? 1 : 0);
+        if (cells->GetValueDataGiven() && FVersion >= acR2007) {
+          AddInt(90, cells->GetDataType());
+          AddInt(91, cells->GetUnitType());
+          AddString(1, cells->GetValueFormat());
+        }
         for (int i = 0; i < TkvAcadTableCellStyle::BorderCount(); ++i) {
           AddInt(274 + i, LineWeightToCode(false, cells->GetBorderLineWeight(i)));
           AddInt(284 + i, cells->GetBorderVisible(i) ? 1 : 0);

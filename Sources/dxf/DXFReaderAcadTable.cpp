@@ -230,7 +230,20 @@ void TdxfAcadTableStyle::ReadGroup(TdxfReader& AReader)
   TkvAcadTableCellStyle* cell = nullptr;
   if (FCellTypeIndex < AcadTableCellTypeCount)
     cell = style->GetCellStyle(static_cast<TkvAcadTableCellType>(FCellTypeIndex < 0 ? cttData : FCellTypeIndex));
+  // R2010 and later give the version of the object's format first, under the code of the title suppression.
+  if (code == 280 && !FSettingsRead) {
+    style->SetObjectVersion(AReader.IntValue());
+    return;
+  }
+  if (code == 3 || code == 70 || code == 71 || code == 40 || code == 41 || code == 280 || code == 281 || code == 7)
+    FSettingsRead = true;
   switch (code) {
+    case 1:
+      if (cell) {
+        cell->SetValueFormat(AReader.UValue());
+        cell->SetValueDataGiven(true);
+      }
+      break;
     case 7:
       if (cell) cell->SetTextStyle(AReader.Conv()->StyleByName(TrimSpaces(AReader.UValue())));
       break;
@@ -248,10 +261,16 @@ void TdxfAcadTableStyle::ReadGroup(TdxfReader& AReader)
     case 70: style->SetFlowDirection(AReader.IntValue()); break;
     case 71: style->SetFlags(AReader.IntValue()); break;
     case 90:
-      if (cell) cell->SetDataType(AReader.IntValue());
+      if (cell) {
+        cell->SetDataType(AReader.IntValue());
+        cell->SetValueDataGiven(true);
+      }
       break;
     case 91:
-      if (cell) cell->SetUnitType(AReader.IntValue());
+      if (cell) {
+        cell->SetUnitType(AReader.IntValue());
+        cell->SetValueDataGiven(true);
+      }
       break;
     case 140:
       if (cell) cell->SetTextHeight(AReader.FloatValue());

@@ -1120,7 +1120,8 @@ private:
   bool FGridMade = false;
 };
 
-// "TABLESTYLE": the data, title and header cell styles, each started by a group 7.
+// "TABLESTYLE": the object version (R2010 and later), the settings, then the data, title and header cell styles,
+// each started by a group 7 (from R2007 with its data type, unit type and value format: 90, 91, 1).
 class TdxfAcadTableStyle : public TdxfEntity {
 public:
   void SetLayerByName(TdxfReader& AReader, const UnicodeString& AName) override;
@@ -1133,6 +1134,8 @@ protected:
 
 private:
   int FCellTypeIndex = -1;
+  // A group of the style's settings or cell styles was read: a 280 is the title suppression from then on.
+  bool FSettingsRead = false;
 };
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -308,6 +308,17 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
                            u" left out (lighting, brightness and contrast, sun, shade plot mode, grid frequency): "
                            u"the drawing model holds none");
         break;
+      case lvTableStyleData:
+        warnings.push_back(u"the settings and cell styles of " + IntToStr(count) +
+                           (count == 1 ? u" table style were" : u" table styles were") +
+                           u" left out (each holds those of a new style): "
+                           u"the DWG reader reads none of R2010 and later");
+        break;
+      case lvTableCellValueData:
+        warnings.push_back(u"the data types, unit types and value formats of the cell styles of " + IntToStr(count) +
+                           (count == 1 ? u" table style were" : u" table styles were") +
+                           u" left out: the DWG reader does not read them in R2007 files");
+        break;
     }
   }
   return warnings;

@@ -1,6 +1,8 @@
 // Cell styles and table styles.
 #include "text/DXFConvTableStyles.h"
 
+#include <algorithm>
+
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLinks.h"
@@ -42,6 +44,8 @@ void TkvAcadTableCellStyle::Assign(const TkvAcadTableCellStyle& ASource)
   FTextColor = ASource.FTextColor;
   FTextHeight = ASource.FTextHeight;
   FUnitType = ASource.FUnitType;
+  FValueFormat = ASource.FValueFormat;
+  FValueDataGiven = ASource.FValueDataGiven;
 }
 
 void TkvAcadTableCellStyle::ResolveLinks(TkvDXFConverter* AConverter)
@@ -113,6 +117,12 @@ void TkvDXFAcadTableStyle::SetCellStyle(TkvAcadTableCellType AType, const TkvAca
   if (AStyle && own) own->Assign(*AStyle);
 }
 
+bool TkvDXFAcadTableStyle::HoldsLaterData() const
+{
+  return FObjectVersion.has_value() ||
+         std::any_of(FCellStyle.begin(), FCellStyle.end(), [](const auto& A) { return A && A->GetValueDataGiven(); });
+}
+
 void TkvDXFAcadTableStyle::FreeOwnedParts()
 {
   TkvDXFOwneredItem::FreeOwnedParts();
@@ -148,4 +158,5 @@ void TkvDXFAcadTableStyle::AssignEntity(const TkvDXFEntity* ASource)
   FFlowDirection = source->FFlowDirection;
   FHorzCellMargin = source->FHorzCellMargin;
   FVertCellMargin = source->FVertCellMargin;
+  FObjectVersion = source->FObjectVersion;
 }

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "document/DXFConvTableItems.h"
 
@@ -82,6 +83,13 @@ public:
   void SetTextHeight(double AValue) { FTextHeight = AValue; }
   int32_t GetUnitType() const { return FUnitType; }
   void SetUnitType(int32_t AValue) { FUnitType = AValue; }
+  // The format of the cell's value (group 1 of a table style of R2007 and later).
+  const UnicodeString& GetValueFormat() const { return FValueFormat; }
+  void SetValueFormat(const UnicodeString& AValue) { FValueFormat = AValue; }
+  // Whether the cell style holds the data type, unit type and value format that R2007 and later give each cell
+  // style of a table style (a file of those versions gave them): written from R2007, left out with a warning before.
+  bool GetValueDataGiven() const { return FValueDataGiven; }
+  void SetValueDataGiven(bool AValue) { FValueDataGiven = AValue; }
   // The text style (a TkvDXFStyle, or a placeholder during a read); nil when none.
   TkvDXFEntity* GetTextStyle() const;
   void SetTextStyle(TkvDXFEntity* AValue);
@@ -117,6 +125,8 @@ private:
   double FTextHeight;
   TObjectPtr<TkvTableItem> FTextStyleItem;
   int32_t FUnitType = 0;
+  UnicodeString FValueFormat;
+  bool FValueDataGiven = false;
 };
 
 // Two colours are the same value: kind, number or value, and colour-book name.
@@ -146,6 +156,13 @@ public:
   void SetHorzCellMargin(double AValue) { FHorzCellMargin = AValue; }
   double GetVertCellMargin() const { return FVertCellMargin; }
   void SetVertCellMargin(double AValue) { FVertCellMargin = AValue; }
+  // The version of the object's format that R2010 and later give first (group 280 before the description); none
+  // when the file gave none.
+  std::optional<int32_t> GetObjectVersion() const { return FObjectVersion; }
+  void SetObjectVersion(std::optional<int32_t> AValue) { FObjectVersion = AValue; }
+  // Whether the style holds data of R2007 and later (its object version, the value data of a cell style), which
+  // a version before R2007 does not hold.
+  bool HoldsLaterData() const;
 
   int32_t GetFlags() const override { return FFlags; }
   void SetFlags(int32_t AValue) override { FFlags = AValue; }
@@ -154,8 +171,8 @@ public:
   void Loaded(TkvDXFConverter* AConverter) override;
   // The base step, then each cell style resolves its text style.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
-  // The name, flags, the three cell styles by copy, header and title suppression, description, flow direction and
-  // both margins.
+  // The name, flags, the three cell styles by copy, header and title suppression, description, flow direction, both
+  // margins and the object version.
   void AssignEntity(const TkvDXFEntity* ASource) override;
 
 private:
@@ -167,4 +184,5 @@ private:
   double FHorzCellMargin = DefaultCellMargin;
   bool FTitleSuppressed = false;
   double FVertCellMargin = DefaultCellMargin;
+  std::optional<int32_t> FObjectVersion;
 };

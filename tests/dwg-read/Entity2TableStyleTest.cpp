@@ -1,6 +1,6 @@
 // TABLESTYLE records built with the bit writer: R13 to R2007 read the settings and the three cell styles with their
 // borders (line weight in hundredths, a negative weight kept as it is) and colours (an index, or 0 and the colour
-// value); R2010 reads nothing.
+// value); R2007's value data of the cell styles and R2010's whole style are not read, which the load warns.
 #include <gtest/gtest.h>
 
 #include "EntityTestSupport.h"
@@ -43,7 +43,7 @@ std::vector<uint8_t> TableStyle2Record(TkvDWGVersion V)
       d.B(j != 2);
       d.BS(3);
     }
-    if (V >= acR2007) d.BS(0), d.BS(0);
+    if (V >= acR2007) d.BS(static_cast<int16_t>(512 + cell)), d.BS(static_cast<int16_t>(cell));  // data, unit type
   }
   w.BeginHandles();
   w.OwnerHandles(0);
@@ -77,17 +77,27 @@ TEST(Entity2TableStyle, CellStylesAndBordersBeforeR2010)
       EXPECT_EQ(cell->GetBorderLineWeight(1), -1);
       EXPECT_FALSE(cell->GetBorderVisible(2));
       EXPECT_EQ(cell->GetBorderColor(5).Color, 3u);
+      EXPECT_FALSE(cell->GetValueDataGiven());
     }
+    // R2007 gives each cell style value data the reader does not read: the load warning says so.
+    std::vector<UnicodeString> warnings;
+    if (version >= acR2007)
+      warnings.push_back(u"the data types, unit types and value formats of the cell styles of 1 table style were left "
+                         u"out: the DWG reader does not read them in R2007 files");
+    EXPECT_EQ(read.Read.Reader.FLeftOut.Warnings(), warnings);
     // Filed in the dictionary of table styles when it has no owner.
     EXPECT_TRUE(read.Read.Reader.GetDictionary(u"TABLESTYLES")->IndexOfEntity(style) >= 0);
   }
-  // R2010: nothing is read, the model keeps its defaults.
+  // R2010: nothing is read, the model keeps its defaults, and the load warning says so.
   EntityRead read(acR2010, {{0x40, TableStyle2Record(acR2010)}});
   auto* style = read.LoadAs<TkvDXFAcadTableStyle>(0x40);
   ASSERT_TRUE(style);
   EXPECT_FALSE(read.Failed());
   EXPECT_TRUE(style->GetDescription().empty());
   EXPECT_FALSE(style->GetTitleSuppressed());
+  EXPECT_EQ(read.Read.Reader.FLeftOut.Warnings(),
+            std::vector<UnicodeString>{u"the settings and cell styles of 1 table style were left out (each holds "
+                                       u"those of a new style): the DWG reader reads none of R2010 and later"});
 }
 
 }  // namespace entity2_tablestyle_test
