@@ -107,6 +107,11 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "VIEWPORT", "(added)", "file:example_r1[34]*", "an R13 or R14 DXF holds one paper space: its authoring program leaves out the viewport of the drawing's other layout, which its DWG holds (written in the block $PAPER_SPACE1)"},
     {"DWG>DXF", "VIEWPORT", "(added)", "any", "the DXF writer writes an overall viewport (ID 1) for a paper layout whose block holds none, where the authoring program writes none for a layout never opened"},
     {"*", "VPORT", "*", "any", "the model holds no viewport table: the writer writes one *ACTIVE entry that frames the drawing"},
+    {"DWG>DXF", "THUMBNAILIMAGE", "(added)", "any", "not a loss: the DWG holds a preview, whose bitmap the reader keeps as the drawing's thumbnail and the DXF writer writes, where its authoring program wrote the companion DXF without one"},
+    {"DWG>DXF", "THUMBNAILIMAGE", "bytes|size", "file:sample_2000*", "the companion's thumbnail section is damaged (it holds 16891 bytes where its size, 90, says 17007): the DWG's preview bitmap (16904 bytes) is written whole"},
+    {"DXF>AC1009", "THUMBNAILIMAGE", "(missing)", "any", "R12 holds no thumbnail (the THUMBNAILIMAGE section came with R2000): the writer leaves it out with its warning (\"the drawing's thumbnail was left out: the version written holds none\")"},
+    {"DXF>DWG>*|DWG>DWG>*", "THUMBNAILIMAGE", "(added)", "any", "not a loss: a DWG holds a preview, which the DWG writer draws for a drawing without a thumbnail (or with one no DWG preview holds, with its warning) and the DWG reader keeps as the drawing's thumbnail"},
+    {"DXF>DWG>*", "THUMBNAILIMAGE", "bytes|size", "file:sample_2000*", "the file's thumbnail is no bitmap a DWG preview holds: the DWG writer draws the preview anew with its warning (\"the drawing's thumbnail was left out: it is no bitmap a DWG preview holds (the preview was drawn anew)\"), which the DWG reader reads back"},
     {"*", "VIEW", "(missing)", "any", "the model holds no named views: the readers say so (\"N VIEW table entries were not converted: the drawing model holds no named views\"), and the writer writes the VIEW table empty"},
     {"*", "DICTIONARY", "(added)", "notkey:*/DICTIONARY", "the writer writes the dictionaries its version requires"},
     {"*", "*", "(added)", "ours:WIPEOUTVARIABLES", "the writer writes the objects its version requires"},
@@ -402,15 +407,13 @@ const std::vector<TAcceptedDifference> kByDesign = {
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
     {"DWG>DXF", "HEADER", "$*", "absent;below:AC1013", "a DWG of R12 and older holds its header variables by place: the reader keeps the header record's and those whose places are known (limits, trace width, units and precisions, sketch increment); the places of the others are still to be found (Sources/dwg-read/DWG12.cpp)"},
-    {"*", "THUMBNAILIMAGE", "(missing)", "any", "K19 open: a DXF's THUMBNAILIMAGE is kept (from R2000), but the DWG reader keeps no preview image, so a DWG written as DXF holds none where its authoring program's DXF does"},
     {"*", "TABLESTYLE", "tags|tags(count)", "any", "K19 open: the model holds a table style in its R2000 form (flow, margins, the text style, height, alignment, colours and borders of three cell styles): the cell style data of R2007 and later files (90 to 94, 170 to 179 and the CELLSTYLE data) is not kept, and the tags after it stand elsewhere"},
     {"*", "ACDBDICTIONARYWDFLT|ACDBPLACEHOLDER", "(missing)", "any", "K19 open: the model holds no plot styles: the plot style name dictionary (ACAD_PLOTSTYLENAME) and its Normal placeholder are not written"},
     {"*", "*", "appdata:*", "absent", "K19 open: the application-defined groups (102 {NAME ... 102 }) of entities are kept, but those of block records ({BLKREFS ...}), table entries and objects are dropped by the readers without a warning"},
-    {"*", "DICTIONARY", "hard_owned", "ref:1;ours:0", "K19 open: a dictionary keeps its hard-owner and cloning flags, but the DWG reader reads no hard-owner flag of R13 and R14 dictionaries, which are written without it"},
+    {"DWG>DXF", "DICTIONARY", "hard_owned", "ref:1;ours:0;below:AC1015", "K19 open: the DWG reader keeps the hard-owner flag of R14 dictionaries, but the DXF writer writes the flag (280) from R2000 only: an empty hard-owned dictionary (the extension dictionary of the leader 72E of r14/Leader) reads as not hard-owned from the R14 DXF written; whether R14 DXF holds the flag is still to be settled (Sources/dxf/CADtoDXFExtData.cpp)"},
     {"*", "LAYOUT", "limmin*|limmax*|extmin*|extmax*", "any", "K19 open: a layout keeps the limits and extents its file gives, but one the reader makes for a file without layouts (R12 and older) is written with its one box as both, an empty one as 1e20 and -1e20 through DWG"},
     {"*", "LAYOUT", "viewport_handle", "absent", "K19 open: a paper layout keeps its last active viewport (331), but the model layout's, which names the *Active VPORT record, is not kept"},
     {"*", "MLINESTYLE", "elements", "file:*additional-entities*", "K19 open: an element's line type that the LTYPE table does not define (BORDERX2 of the style TEST) is dropped by the DXF reader without a warning: the DXF writer writes none, the DWG writer BYLAYER"},
-    {"DWG>DXF", "VIEWPORT", "xdata:ACAD", "ref:1;ours:0;file:example_r1[34]*", "K19 open: the DWG reader does not read the MVIEW data of R13 and R14 viewports (their view switches and drawing aids): the writer completes their MVIEW data from the status flags, none set, where the companions hold fast zoom and the UCS icon on (1)"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
