@@ -790,7 +790,9 @@ void TdxfReader::ClaimHandle(TkvDXFEntity* AObject, const TdxfObject& ARecord)
   const TkvDXFEntity*& holder = HandleHolder(handle);
   if (!holder) {
     holder = AObject;
-  } else if (holder != AObject) {
+  } else {
+    // Each object claims its handle once: a holder at this object's own address is a record freed since (it was not
+    // kept) whose memory the allocator gave to this one, so the handle is given twice all the same.
     FHandleDuplicates.emplace_back(AObject, handle);
     FHandleDuplicateRecords.push_back(ARecord.RecordLabel());
   }
