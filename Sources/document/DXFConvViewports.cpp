@@ -2,6 +2,7 @@
 #include "document/DXFConvViewports.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvBlocks.h"
@@ -10,10 +11,53 @@
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvMView.h"
 #include "document/DXFConvPolylines.h"
 #include "document/DXFConvRoutines.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionGeometry.h"
+
+// ---------------------------------------------------------------------------------------------------------------
+// The MVIEW data of files before R2000.
+
+namespace {
+
+// The integers of the MVIEW data that are fields of the status flags: their place, shift and mask. The circle zoom
+// (place 2) is an aid.
+struct TkvMViewSwitch {
+  int Index, Shift;
+  int32_t Mask;
+};
+constexpr TkvMViewSwitch MViewSwitches[] = {{1, 0, 31}, {3, 7, 1},  {4, 5, 3},  {5, 8, 1},
+                                            {6, 9, 1},  {7, 10, 1}, {8, 12, 3}, {9, 11, 1}};
+constexpr int MViewCircleZoom = 2;
+
+}  // namespace
+
+void ApplyMViewInteger(int AIndex, int32_t AValue, int32_t& AFlags, TkvViewportAids& AAids)
+{
+  if (AIndex == MViewCircleZoom) AAids.CircleZoom = AValue >= 1 && AValue <= 20000 ? AValue : 100;
+  for (const TkvMViewSwitch& s : MViewSwitches)
+    if (s.Index == AIndex) AFlags = (AFlags & ~(s.Mask << s.Shift)) | ((AValue & s.Mask) << s.Shift);
+}
+
+int32_t MViewInteger(int AIndex, int32_t AFlags, const TkvViewportAids& AAids)
+{
+  if (AIndex == 0) return 16;
+  if (AIndex == MViewCircleZoom) return AAids.CircleZoom;
+  for (const TkvMViewSwitch& s : MViewSwitches)
+    if (s.Index == AIndex) return (AFlags >> s.Shift) & s.Mask;
+  return 0;
+}
+
+bool ApplyMViewAid(int AIndex, double AValue, TkvViewportAids& AAids)
+{
+  double* const aids[] = {&AAids.SnapAngle,     &AAids.SnapBase.X,    &AAids.SnapBase.Y,   &AAids.SnapSpacing.X,
+                          &AAids.SnapSpacing.Y, &AAids.GridSpacing.X, &AAids.GridSpacing.Y};
+  if (AIndex < 7 || AIndex >= 7 + static_cast<int>(std::size(aids))) return false;
+  *aids[AIndex - 7] = AValue;
+  return true;
+}
 
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFViewport.

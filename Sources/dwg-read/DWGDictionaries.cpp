@@ -30,12 +30,17 @@ void TdwgDictionary::ReadData(TdwgBitStream& ACursor)
   const TkvDWGVersion version = FReader->FVersion;
   ReadObjectCommon(ACursor);
   FSubEnts = ACursor.ReadBL();
-  if (version == acR14) ACursor.Skip(8);
+  // R14 keeps the hard-owner flag alone (as R2000 does after its cloning flag); R13 keeps neither.
+  auto* dictionary = CachedCast<TkvDXFDictionary>(FEntity);
+  if (version == acR14) {
+    const bool hardOwner = ACursor.ReadRC() != 0;
+    if (dictionary) dictionary->SetHardOwner(hardOwner);
+  }
   if (version >= acR2000) {
     const int32_t cloning = ACursor.ReadBS();
     const bool hardOwner = ACursor.ReadRC() != 0;
     if (cloning == 256) ACursor.Skip(8);
-    if (auto* dictionary = CachedCast<TkvDXFDictionary>(FEntity)) {
+    if (dictionary) {
       dictionary->SetHardOwner(hardOwner);
       if (cloning >= 0 && cloning <= 5) dictionary->SetCloning(static_cast<int16_t>(cloning));
     }

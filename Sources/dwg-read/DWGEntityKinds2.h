@@ -87,6 +87,7 @@ public:
 
   int FCount_10 = 0;
   int FCount_40 = 0;
+  int FCount_70 = 0;
   uint64_t FEntHeaderHandle = 0;
   int32_t FFrozenLayerCount = 0;
   // A display setting other than those the authoring program gives every viewport (see ReadEntityData).

@@ -2,6 +2,7 @@
 #include "dwg-read/DWGEntityKinds.h"
 #include "dwg-read/DWGEntityKinds2.h"
 #include "document/DXFConv.h"
+#include "document/DXFConvMView.h"
 #include "document/DXFConvViewports.h"
 #include "foundation/ExtData.h"
 
@@ -28,8 +29,13 @@ bool TdwgViewport::ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHan
         case 4: viewport.Offset({0, value, 0}); break;
         case 6: viewport.SetFrontClipPlane(value); break;
         case 7: viewport.SetBackClipPlane(value); break;
-        default: break;  // 5: the lens length
+        default: ApplyMViewAid(FCount_40 - 1, value, viewport.Aids()); break;  // 5: the lens length
       }
+    } else if (code == 1070) {
+      // The version, then the view switches (the status flags of later files) and the circle zoom.
+      int32_t flags = viewport.GetFlags();
+      ApplyMViewInteger(FCount_70++, AData->GetDataInt16(i), flags, viewport.Aids());
+      viewport.SetFlags(flags);
     } else if (group == 1010) {
       const TFPoint point = AData->GetDataPoint(i);
       switch (++FCount_10) {

@@ -187,8 +187,10 @@ public:
   // 1 classes, 2 object map, 4 measurement (R13 to R2000), 5 template (R2007 on), 6 data storage). In preview-only
   // mode (GetLoadPreviewOnly) the preview is read first, and nothing else when one was found.
   virtual void ReadFileSections();
-  // The first BMP entry of the preview area at the preview seeker becomes the document's preview (a document that
-  // keeps none, or a broken bitmap: no preview, no error). Every offset and size is bounded by the file.
+  // The first BMP entry of the preview area at the preview seeker. In preview-only mode it becomes the document's
+  // preview (a document that keeps none, or a broken bitmap: no preview, no error); in a full read its bitmap (the
+  // form a DXF thumbnail holds) becomes the drawing's thumbnail (FThumbnail), and a broken one, or a preview of
+  // other forms alone (PNG, WMF), is a load warning. Every offset and size is bounded by the file.
   virtual void ReadPreviewImage();
   // Loads the objects into the document (see DWGReaderBuild.cpp for the steps). An empty object map is refused
   // ("DWG file header is corrupted") outside preview-only mode.
@@ -463,6 +465,8 @@ public:
   TkvDXFConverter* FConverter;
   TdwgHeaderHandles FHeaderHandles;
   int32_t FImage = 0;  // the preview seeker of the file header
+  // The bitmap of the preview (ReadPreviewImage), the document's thumbnail once BuildDrawing has cleared it.
+  std::vector<uint8_t> FThumbnail;
   uint64_t FMaxHandle = 0;
   const uint8_t* FMem = nullptr;  // the section being read
   TkvObjectsMap FObjMap;

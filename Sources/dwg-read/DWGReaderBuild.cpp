@@ -102,6 +102,7 @@ void TdwgReader::BuildDrawing()
   StartGivingBack();
 
   document.Clear();
+  if (!FThumbnail.empty()) document.SetThumbnail(std::move(FThumbnail));
   if (TkvDXFGroup* layouts = document.GetSection(csLayouts)) {
     if (TkvDXFEntity* owner = layouts->GetOwner()) owner->RemoveEntity(layouts);
     document.SetSection(csLayouts, nullptr);

@@ -7,6 +7,7 @@
 #include "document/DXFConvDocument.h"
 #include "dwg-read/DWGReader.h"
 #include "foundation/kvBitmap.h"
+#include "foundation/kvFunctionText.h"
 #include "platform/gfx/Graphic.h"
 
 namespace {
@@ -14,6 +15,8 @@ namespace {
 constexpr uint8_t PreviewSentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28, 0x28,
                                          0x9D, 0x57, 0xCA, 0x3F, 0x9D, 0x44, 0x10, 0x2B};
 constexpr uint8_t PreviewBmpCode = 2;
+constexpr uint8_t PreviewWmfCode = 3;
+constexpr uint8_t PreviewPngCode = 6;
 constexpr int BmpFileHeaderSize = 14;
 constexpr int BmpInfoHeaderSize = 40;
 
@@ -49,6 +52,53 @@ std::vector<uint8_t> BmpFileOfDib(const std::vector<uint8_t>& ADib)
   return file;
 }
 
+// The preview area at the seeker AImage of a file of ATotal bytes (from AStart of AStream): its entries (code, start,
+// size), those whose 9 bytes lie in the area. False when the file holds no preview area there (no seeker, or the
+// sentinel missing).
+struct TdwgPreviewEntry {
+  uint8_t Code;
+  int64_t Start, Size;
+};
+
+bool ReadPreviewArea(plat::TStream& AStream, int64_t AStart, int64_t ATotal, int64_t AImage,
+                     std::vector<TdwgPreviewEntry>& AEntries)
+{
+  if (AImage <= 0 || AImage >= ATotal) return false;
+  const int64_t size = std::min<int64_t>(DwgPreviewAreaSize, ATotal - AImage);
+  if (size < 21) return false;
+  std::vector<uint8_t> area(static_cast<size_t>(size));
+  AStream.SetPosition(AStart + AImage);
+  AStream.ReadBuffer(area.data(), size);
+  if (std::memcmp(area.data(), PreviewSentinel, 16) != 0) return false;
+  const int count = area[20];
+  for (int i = 0; i < count && 21 + 9 * (i + 1) <= size; ++i) {
+    const uint8_t* entry = area.data() + 21 + 9 * i;
+    AEntries.push_back({entry[0], PreviewLE32(entry + 1), PreviewLE32(entry + 5)});
+  }
+  return true;
+}
+
+// The bitmap of a BMP entry (a device-independent bitmap, the form a DXF thumbnail holds) when it lies in the file
+// and loads; empty otherwise.
+std::vector<uint8_t> ReadPreviewDib(plat::TStream& AStream, int64_t AStart, int64_t ATotal,
+                                    const TdwgPreviewEntry& AEntry, std::unique_ptr<TkvBitmap>* ABitmap)
+{
+  if (AEntry.Size < BmpInfoHeaderSize || AEntry.Start > ATotal || AEntry.Size > ATotal - AEntry.Start) return {};
+  std::vector<uint8_t> dib(static_cast<size_t>(AEntry.Size));
+  AStream.SetPosition(AStart + AEntry.Start);
+  AStream.ReadBuffer(dib.data(), AEntry.Size);
+  plat::TMemoryStream file(BmpFileOfDib(dib));
+  auto bitmap = std::make_unique<TkvBitmap>();
+  try {
+    bitmap->loadFromStream(file);
+  } catch (const Exception&) {
+    return {};
+  }
+  if (bitmap->empty()) return {};
+  if (ABitmap) *ABitmap = std::move(bitmap);
+  return dib;
+}
+
 }  // namespace
 
 void TdwgReader::ReadPreviewImage()
@@ -60,34 +110,33 @@ void TdwgReader::ReadPreviewImage()
     ~TPositionReset() { Stream.SetPosition(Position); }
   } reset{*FStream, keep};
   const int64_t total = FStream->Size() - FStart;
-  if (FImage <= 0 || FImage >= total) return;
-  const int64_t size = std::min<int64_t>(DwgPreviewAreaSize, total - FImage);
-  if (size < 21) return;
-  std::vector<uint8_t> area(static_cast<size_t>(size));
-  FStream->SetPosition(FStart + FImage);
-  FStream->ReadBuffer(area.data(), size);
-  if (std::memcmp(area.data(), PreviewSentinel, 16) != 0) return;
-  const int count = area[20];
-  for (int i = 0; i < count && 21 + 9 * (i + 1) <= size; ++i) {
-    const uint8_t* entry = area.data() + 21 + 9 * i;
-    if (entry[0] != PreviewBmpCode) continue;
-    // Only the first BMP entry is tried; it must lie in the file.
-    const int64_t start = PreviewLE32(entry + 1);
-    const int64_t length = PreviewLE32(entry + 5);
-    if (length < BmpInfoHeaderSize || start > total || length > total - start) return;
-    std::vector<uint8_t> dib(static_cast<size_t>(length));
-    FStream->SetPosition(FStart + start);
-    FStream->ReadBuffer(dib.data(), length);
-    plat::TMemoryStream file(BmpFileOfDib(dib));
-    auto bitmap = std::make_unique<TkvBitmap>();
-    try {
-      bitmap->loadFromStream(file);
-    } catch (const Exception&) {
-      return;  // a broken preview: none
-    }
-    if (!bitmap->empty()) SetPreview(std::move(bitmap));
+  std::vector<TdwgPreviewEntry> entries;
+  if (!ReadPreviewArea(*FStream, FStart, total, FImage, entries)) return;
+  const bool thumbnail = !GetLoadPreviewOnly();
+  for (const TdwgPreviewEntry& entry : entries) {
+    if (entry.Code != PreviewBmpCode) continue;
+    // Only the first BMP entry is tried (a broken one: no preview).
+    std::unique_ptr<TkvBitmap> bitmap;
+    std::vector<uint8_t> dib = ReadPreviewDib(*FStream, FStart, total, entry, thumbnail ? nullptr : &bitmap);
+    if (bitmap) SetPreview(std::move(bitmap));
+    if (!thumbnail) return;
+    if (dib.empty())
+      FLoadWarnings.push_back(u"the drawing's preview image (a bitmap of " + IntToStr(entry.Size) + u" bytes at byte " +
+                              IntToStr(entry.Start) + u" of the file) is damaged: it was left out");
+    else
+      FThumbnail = std::move(dib);
     return;
   }
+  // A preview of later files may be a PNG image, of older ones a metafile beside the bitmap: the document's thumbnail
+  // is a bitmap alone, as a DXF holds it.
+  if (!thumbnail) return;
+  for (const TdwgPreviewEntry& entry : entries)
+    if (entry.Code == PreviewPngCode || entry.Code == PreviewWmfCode) {
+      FLoadWarnings.push_back(UnicodeString(u"the drawing's preview image (") +
+                              (entry.Code == PreviewPngCode ? u"PNG" : u"WMF") +
+                              u") was left out: the drawing model holds no thumbnail but a bitmap (BMP)");
+      return;
+    }
 }
 
 void TdwgReader::ReadMeasurement(int64_t ASeeker, int64_t ASize)

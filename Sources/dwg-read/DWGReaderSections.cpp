@@ -43,11 +43,10 @@ void TdwgReader::ReadFileSections()
     if (header[24] != 0) throw EdwgError(SdwgEncrypted);
     count = 0;
   }
-  // A preview-only read takes the thumbnail and nothing else when there is one.
-  if (GetLoadPreviewOnly()) {
-    ReadPreviewImage();
-    if (Preview()) return;
-  }
+  // A preview-only read takes the thumbnail and nothing else when there is one; a full read keeps it as the
+  // drawing's thumbnail (read here, before the file is taken whole: no part of it is read twice).
+  ReadPreviewImage();
+  if (GetLoadPreviewOnly() && Preview()) return;
   // The locator records follow the fixed header; their count must be plausible and they must lie in the file.
   if (count > DwgMaxLocators)
     throw plat::EReadError(AsciiToUnicode(SdwgHeaderCorrupted) + u": it counts " + IntToStr(int64_t(count)) +

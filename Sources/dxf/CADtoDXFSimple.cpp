@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvMView.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
 #include "dxf/CADtoDXF.h"
@@ -504,13 +505,11 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
     if (aids.RenderMode != 0 || aids.UCSOrigin != TFPoint{} || aids.UCSXAxis != TFPoint{1, 0, 0} ||
         aids.UCSYAxis != TFPoint{0, 1, 0} || aids.Elevation != 0 || aids.OrthoType != 0)
       NoteLoss(elViewportUCS, viewport);
-    for (int value : {flags & 31, aids.CircleZoom, (flags >> 7) & 1, (flags >> 5) & 3, (flags >> 8) & 1,
-                      (flags >> 9) & 1, (flags >> 10) & 1, (flags >> 12) & 3})
-      AddInt(1070, value);
+    for (int i = 1; i < MViewIntegerCount - 1; ++i) AddInt(1070, MViewInteger(i, flags, aids));
     for (double value : {aids.SnapAngle, aids.SnapBase.X, aids.SnapBase.Y, aids.SnapSpacing.X, aids.SnapSpacing.Y,
                          aids.GridSpacing.X, aids.GridSpacing.Y})
       AddFloat(1040, value);
-    AddInt(1070, (flags >> 11) & 1);
+    AddInt(1070, MViewInteger(MViewIntegerCount - 1, flags, aids));
     AddAscii(1002, "{");
     const TkvInt64List& frozen = viewport->FrozenLayers();
     for (int i = 0; i < frozen.Count(); ++i)

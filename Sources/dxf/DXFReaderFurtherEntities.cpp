@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "document/DXFConvLayers.h"
+#include "document/DXFConvMView.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
@@ -164,42 +165,20 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 1040: {
       if (!FIsAcad) return;
       const double value = AReader.FloatValue();
-      switch (FCount_1040++) {
+      switch (FCount_1040) {
         case 0: FFloats[51 - 40] = value; break;
         case 1: FFloats[45 - 40] = value; break;
         case 2: FPoints[2].X = value; break;
         case 3: FPoints[2].Y = value; break;
-        case 7: FAids.SnapAngle = value; break;
-        case 8: FAids.SnapBase.X = value; break;
-        case 9: FAids.SnapBase.Y = value; break;
-        case 10: FAids.SnapSpacing.X = value; break;
-        case 11: FAids.SnapSpacing.Y = value; break;
-        case 12: FAids.GridSpacing.X = value; break;
-        case 13: FAids.GridSpacing.Y = value; break;
-        default: break;
+        default: ApplyMViewAid(FCount_1040, value, FAids); break;
       }
+      ++FCount_1040;
       return;
     }
-    // After the version (16): the view mode (the status flags 1 to 16), circle zoom, fast zoom, UCS icon (on, at the
-    // origin), snap, grid, snap style, isometric plane; after the spacings, hidden lines when plotted.
-    case 1070: {
-      if (!FIsAcad) return;
-      const int32_t value = AReader.IntValue();
-      const auto flag = [&](int AShift, int32_t AMask) { FMViewFlags |= (value & AMask) << AShift; };
-      switch (FCount_1070++) {
-        case 1: flag(0, 31); break;
-        case 2: FAids.CircleZoom = value >= 1 && value <= 20000 ? value : 100; break;
-        case 3: flag(7, 1); break;
-        case 4: flag(5, 3); break;
-        case 5: flag(8, 1); break;
-        case 6: flag(9, 1); break;
-        case 7: flag(10, 1); break;
-        case 8: flag(12, 3); break;
-        case 9: flag(11, 1); break;
-        default: break;
-      }
+    // The view switches and the drawing aids (ApplyMViewInteger).
+    case 1070:
+      if (FIsAcad) ApplyMViewInteger(FCount_1070++, AReader.IntValue(), FMViewFlags, FAids);
       return;
-    }
     // The drawing aids and render mode.
     case 13: FAids.SnapBase.X = AReader.FloatValue(); return;
     case 23: FAids.SnapBase.Y = AReader.FloatValue(); return;

@@ -333,16 +333,11 @@ qtest::DWGFileBuilder::PreviewMaker PreviewArea(std::vector<std::pair<uint8_t, s
 
 std::vector<uint8_t> DrawingWithPreview(qtest::DWGFileBuilder::PreviewMaker APreview)
 {
-  // A drawing of the builder, with the preview appended to the file: the builder's file is rebuilt with it.
+  // A drawing of the builder, with the preview at the end of the file.
   DWGDrawingBuilder drawing(acR2000);
   drawing.Header.TextSize = 7.25;
-  const std::vector<uint8_t> plain = drawing.Build();
-  // Put the preview behind the file and point the header's seeker at it.
-  std::vector<uint8_t> bytes = plain;
-  const std::vector<uint8_t> area = APreview(static_cast<int64_t>(bytes.size()));
-  for (int i = 0; i < 4; ++i) bytes[13 + i] = static_cast<uint8_t>(bytes.size() >> (8 * i));
-  bytes.insert(bytes.end(), area.begin(), area.end());
-  return bytes;
+  drawing.Preview = std::move(APreview);
+  return drawing.Build();
 }
 
 TObjectPtr<TkvDWGImage> LoadPreviewOnly(const std::vector<uint8_t>& ABytes, bool APreviewOnly)
@@ -410,6 +405,50 @@ TEST(DwgPicture, BrokenOrMissingPreviewsLoadTheDrawing)
   TObjectPtr<TkvDWGImage> picture;
   ASSERT_NO_THROW(picture = LoadPreviewOnly(past, true));
   EXPECT_FALSE(picture->Preview());
+}
+
+// A full load keeps the preview's first bitmap as the drawing's thumbnail, the form a DXF's THUMBNAILIMAGE holds; a
+// damaged bitmap, or a preview of other forms alone, is a load warning and no thumbnail, and the drawing loads.
+TEST(DwgPicture, FullLoadKeepsThePreviewBitmapAsTheThumbnail)
+{
+  const std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0};
+  const std::vector<uint8_t> wmf = {0xD7, 0xCD, 0xC6, 0x9A, 0, 0, 0, 0};
+  std::vector<uint8_t> broken = PreviewDib();
+  broken[14] = 7;  // bits per pixel no bitmap has
+  std::vector<uint8_t> past = DrawingWithPreview(PreviewArea({{2, PreviewDib()}}));
+  past.resize(past.size() - 10);
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> File;
+    std::vector<uint8_t> Thumbnail;
+    const char* Warning;  // a part of the one load warning; nil: none
+  };
+  const Case cases[] = {
+      {"a bitmap after a PNG", DrawingWithPreview(PreviewArea({{1, std::vector<uint8_t>(80)}, {6, png},
+                                                              {2, PreviewDib()}})),
+       PreviewDib(), nullptr},
+      {"a bitmap beside its metafile", DrawingWithPreview(PreviewArea({{2, PreviewDib()}, {3, wmf}})), PreviewDib(),
+       nullptr},
+      {"a PNG alone", DrawingWithPreview(PreviewArea({{1, std::vector<uint8_t>(80)}, {6, png}})), {},
+       "the drawing's preview image (PNG) was left out: the drawing model holds no thumbnail but a bitmap (BMP)"},
+      {"a metafile alone", DrawingWithPreview(PreviewArea({{3, wmf}})), {}, "preview image (WMF) was left out"},
+      {"a damaged bitmap", DrawingWithPreview(PreviewArea({{2, broken}})), {}, "is damaged: it was left out"},
+      {"a bitmap past the end of the file", past, {}, "is damaged: it was left out"},
+      {"no preview area at the seeker", DrawingWithPreview([](int64_t) { return std::vector<uint8_t>(30, 0); }), {},
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = LoadPreviewOnly(c.File, false));
+    EXPECT_EQ(picture->GetConverter()->HeadVarStruct().TextSize, 7.25);
+    EXPECT_EQ(picture->GetConverter()->GetThumbnail(), c.Thumbnail);
+    const std::vector<std::string> warnings = dwgtest::WarningsOf(*picture);
+    if (c.Warning)
+      EXPECT_THAT(warnings, testing::ElementsAre(testing::HasSubstr(c.Warning)));
+    else
+      EXPECT_THAT(warnings, testing::IsEmpty());
+  }
 }
 
 TEST(DwgPicture, RegisteredForItsExtensionsAndClipboardFormat)

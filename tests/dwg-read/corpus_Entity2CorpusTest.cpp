@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvMView.h"
 #include "document/DXFConvModule.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-read/DWGObjectTypes.h"
@@ -367,6 +368,58 @@ TEST(DwgEntity2Corpus, ProxyGraphicsKeepTheirLightweightPolylines)
   }
   const std::map<uint64_t, int> expected = {{0x2FD, 1}, {0x2FE, 1}, {0x2FF, 1}, {0x36D, 2}, {0x36E, 2}, {0x4AA, 2}};
   EXPECT_EQ(perProxy, expected);
+}
+
+
+// What R13 and R14 files keep apart from the fields of later versions, against their companion DXF: a viewport's view
+// switches and drawing aids (the integers 1 to 9 of its MVIEW data: the view mode, circle zoom, fast zoom, UCS icon,
+// snap, grid, snap style, isometric plane and hidden lines when plotted; its grid spacing), and the hard-owner flag of
+// an R14 dictionary (the extension dictionaries of these drawings hold their entries hard, the others do not).
+TObjectPtr<TkvCADImage> LoadDwgSample(const fs::path& AFile)
+{
+  RegisterDocumentClasses();
+  RegisterTextClasses();
+  RegisterDWGReader();
+  TObjectPtr<TkvCADImage> picture = CreateCADImage(FindCADFileClass(u".dwg"));
+  picture->LoadFromFile(Utf8ToUnicode(AFile.string()));
+  return picture;
+}
+
+TEST(DwgEntity2Corpus, OlderViewportsTakeTheirMViewSwitchesAndAids)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const struct {
+    const char* File;
+    std::vector<int32_t> Integers;
+  } cases[] = {{"example_r13.dwg", {0, 1000, 0, 1, 0, 0, 0, 0, 0}},
+               {"example_r14.dwg", {0, 1000, 1, 1, 0, 0, 0, 0, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.File);
+    TObjectPtr<TkvCADImage> picture = LoadDwgSample(samples / "dwg-dxf" / c.File);
+    const auto* viewport = dynamic_cast<const TkvDXFViewport*>(picture->GetConverter()->FindObjByHandle(0x88));
+    ASSERT_NE(viewport, nullptr);
+    std::vector<int32_t> integers;
+    for (int i = 1; i < MViewIntegerCount; ++i)
+      integers.push_back(MViewInteger(i, viewport->GetFlags(), viewport->GetAids()));
+    EXPECT_EQ(integers, c.Integers);
+    EXPECT_EQ(viewport->GetAids().GridSpacing, (TFPoint{10, 10, 0}));
+    EXPECT_NEAR(viewport->GetMSpaceHeight(), 228.4221935424805, 1e-9);
+  }
+}
+
+TEST(DwgEntity2Corpus, R14DictionariesKeepTheirHardOwnerFlag)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  TObjectPtr<TkvCADImage> picture = LoadDwgSample(samples / "dwg-dxf/example_r14.dwg");
+  const std::map<uint64_t, bool> expected = {{0x2C0, true}, {0x429, true}, {0x448, true},
+                                             {0xC, false},   {0x1A, false},  {0x6A, false}};
+  std::map<uint64_t, bool> ours;
+  for (const auto& [handle, hard] : expected) {
+    const TkvDXFEntity* object = picture->GetConverter()->FindObjByHandle(handle);
+    if (const auto* dictionary = dynamic_cast<const TkvDXFDictionary*>(object))
+      ours[handle] = dictionary->GetHardOwner();
+  }
+  EXPECT_EQ(ours, expected);
 }
 
 }  // namespace dwg_entity2_corpus

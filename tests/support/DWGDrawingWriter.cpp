@@ -737,6 +737,7 @@ std::vector<uint8_t> DWGDrawingBuilder::Build()
     highest = std::max(highest, handle);
   }
   file.SetHeaderVariables(BuildHeaderVariables(v, HeaderFor(highest)));
+  if (Preview) file.SetPreview(Preview);
   return file.Build();
 }
 

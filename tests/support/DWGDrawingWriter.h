@@ -193,6 +193,8 @@ public:
   std::vector<std::pair<std::u16string, uint64_t>> NamedEntries;
   // The classes section (class-based objects of the test's own records).
   std::vector<DWGTestClass> Classes;
+  // The preview area Build writes after the sections, at the seeker of the file header (none when empty).
+  DWGFileBuilder::PreviewMaker Preview;
 
   // A record of the test's own under its handle (written in place of, or besides, the standard ones).
   void Replace(uint64_t AHandle, std::vector<uint8_t> ARecord) { FOwn[AHandle] = std::move(ARecord); }
