@@ -507,6 +507,7 @@ void TkvCADDirectExport::WarnLosses()
       case elPlotStyle:
         AddWarning(u"the plot styles of " + IntToStr(count) + (one ? u" layer were" : u" layers were") +
                    u" left out: the version written holds none");
+        break;
       case elTableStyleData:
         AddWarning(u"the R2007 and later data of " + IntToStr(count) + (one ? u" table style" : u" table styles") +
                    u" (object version, the cell styles' data types, unit types and value formats) was left out: "
