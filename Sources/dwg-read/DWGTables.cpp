@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "document/DXFConv.h"
+#include "foundation/ExtData.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
@@ -393,7 +394,18 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
   FBlockEnd = ReadHandle();
   if (version >= acR2000) {
     FPHnds->RequireCount(FInsertCount, 8);
-    for (int i = 0; i < FInsertCount; ++i) (void)ReadHandle();
+    // The block's inserts: the authoring program's index of them, which DXF gives as the record's {BLKREFS group.
+    TObjectPtr<TkvCADExtendedData> references;
+    for (int i = 0; i < FInsertCount; ++i) {
+      const uint64_t insert = ReadHandle();
+      if (insert == 0 || !record) continue;
+      if (!references) {
+        references.reset(new TkvCADExtendedData());
+        references->AddString(102, u"BLKREFS", 102);
+      }
+      references->AddInt64(331, static_cast<int64_t>(insert), 1005);
+    }
+    if (references && !record->GetAppData()) record->SetAppData(std::move(references));
     FLayout = ReadHandle();
     if (FLayout != 0) FReader->FRecordLayouts[FHandle] = FLayout;
   }

@@ -109,6 +109,22 @@ bool TkvCADDirectExport::CollectExtData(const TkvDXFEntity* AObject, bool AClass
   return AData.DataCount() > 0;
 }
 
+namespace {
+
+// Whether the object holds application data a target without such groups loses. A block record's {BLKREFS is the
+// authoring program's index of the block's inserts: a DWG holds it as the block header's insert handles, which the
+// DWG writer writes from the inserts, and R12, which has no block records, keeps the inserts themselves.
+bool HoldsAppDataBesidesBlockRefs(const TkvDXFEntity* AObject)
+{
+  const TkvCADExtendedData* data = AObject->GetAppData();
+  if (!data) return false;
+  for (int i = 0, count = data->DataCount(); i < count; ++i)
+    if (data->GetDataCode(i) == 102 && !SameText(data->GetDataString(i), u"BLKREFS")) return true;
+  return false;
+}
+
+}  // namespace
+
 uint64_t TkvCADDirectExport::ScanDrawing()
 {
   // One walk of every object for what the save needs to know of them all: a second walk of a drawing of many
@@ -130,7 +146,7 @@ uint64_t TkvCADDirectExport::ScanDrawing()
     highest = std::max(highest, object->GetHandle());
     if (const auto* block = CachedCast<const TkvDXFBlock>(object))
       if (const TkvDXFEntity* record = block->GetBlockRecord()) highest = std::max(highest, record->GetHandle());
-    if (object->GetAppData()) FAppDataHolders.insert(object);
+    if (HoldsAppDataBesidesBlockRefs(object)) FAppDataHolders.insert(object);
     if (const TkvCADExtendedData* data = object->GetXData())
       for (int i = 0; i < data->DataCount(); i = data->XDataBlockEnd(i)) {
         const UnicodeString name = TrimSpaces(data->XDataBlockName(i));

@@ -425,8 +425,9 @@ TEST(DXFAppData, ApplicationGroupsOfOtherApplicationsAreTheirsAndKept)
 
 // The same groups on a layer, on block records (the program's index of a block's inserts, "{BLKREFS", among them), on
 // the named-object dictionary and on a layout are theirs alike: kept as read, written back from R13 after each
-// record's handle, counted in the one warning by a target that holds none. A handle there that names nothing the
-// drawing holds (an entity the reader left out) is written null.
+// record's handle, counted in the one warning by a target that holds none (a block record's {BLKREFS alone is not
+// counted: a DWG holds a block's inserts as its block header's, R12 the inserts alone). A handle there that names
+// nothing the drawing holds (an entity the reader left out) is written null.
 TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
 {
   using dxfrtest::Concat;
@@ -450,7 +451,8 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
       Concat({record("BLOCK_RECORD", "1F", {}, "Block", {{2, "*Model_Space"}}),
               record("BLOCK_RECORD", "1E", {}, "Block", {{2, "*Paper_Space"}}),
               record("BLOCK_RECORD", "21", {{102, "{QVREC"}, {40, "2.5"}, {102, "}"}}, "Block",
-                     {{2, "BLOCK1"}, {102, "{BLKREFS"}, {331, "100"}, {331, "1FF"}, {102, "}"}})}));
+                     {{2, "BLOCK1"}, {102, "{BLKREFS"}, {331, "100"}, {331, "1FF"}, {102, "}"}}),
+              record("BLOCK_RECORD", "22", {}, "Block", {{2, "BLOCK2"}, {102, "{BLKREFS"}, {331, "100"}, {102, "}"}})}));
   const TGroups objects = {
       {0, "DICTIONARY"}, {5, "C"}, {102, "{QVDICT"}, {1, "root note"}, {102, "}"}, {330, "0"},
       {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
@@ -464,7 +466,8 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
       {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
        dxfrtest::Section("TABLES", Concat({layers, records})),
        dxfrtest::Section("BLOCKS", Concat({block("60", "1F", "*Model_Space"), block("61", "1E", "*Paper_Space"),
-                                           block("62", "21", "BLOCK1")})),
+                                           block("62", "21", "BLOCK1"),
+                                           block("63", "22", "BLOCK2")})),
        dxfrtest::Section("ENTITIES", {{0, "INSERT"}, {5, "100"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"},
                                       {100, "AcDbBlockReference"}, {2, "BLOCK1"}, {10, "1"}, {20, "1"}, {30, "0"}}),
        dxfrtest::Section("OBJECTS", objects)});
@@ -475,6 +478,7 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
   // its groups as ezdxf reads them.
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
       {"11", "QVLAYER", "1000=layer note\n70=3\n"}, {"21", "QVREC", "40=2.5\n"}, {"21", "BLKREFS", "331=100\n331=0\n"},
+      {"22", "BLKREFS", "331=100\n"},
       {"", "QVDICT", "1=root note\n"}, {"51", "QVLAYOUT", "90=7\n"}};
   const auto expectKept = [&](const std::string& AWritten) {
     const std::string root = dxftest::ValueOf(dxftest::Section(dxftest::Groups(AWritten), "OBJECTS"), 5);
