@@ -686,14 +686,22 @@ void Tdwg12VPort::ReadData(Tdwg11Reader& AReader)
   v.LensLength = Dwg12PointAt(data, 120, false).X;
   v.FrontClip = Dwg12PointAt(data, 128, false).X;
   v.BackClip = Dwg12PointAt(data, 136, false).X;
-  const auto word = [data](int AAt) { return static_cast<int16_t>(data[AAt] | (data[AAt + 1] << 8)); };
-  v.ViewMode = word(144);
-  v.FastZoom = word(148);
-  v.UCSIcon = word(150);
-  v.SnapOn = word(152);
-  v.GridOn = word(154);
-  v.SnapStyle = word(156);
-  v.SnapIsoPair = word(158);
+  // A file before R11 holds no check values: a switch beyond its values is damage, read as its first value (off),
+  // with a warning.
+  const auto word = [&](int AAt, const char16_t* AWhat, int16_t ALast) {
+    const auto value = static_cast<int16_t>(data[AAt] | (data[AAt + 1] << 8));
+    if (value >= 0 && value <= ALast) return value;
+    AReader.FLoadWarnings.push_back(u"The viewport table entry '" + EscapeForMessage(GetName(), 64) + u"' holds the " +
+                                    AWhat + u" " + IntToStr(value) + u", which is no value of it: it was read as 0");
+    return int16_t{0};
+  };
+  v.ViewMode = word(144, u"view mode", 31);
+  v.FastZoom = word(148, u"fast zoom switch", 1);
+  v.UCSIcon = word(150, u"UCS icon setting", 3);
+  v.SnapOn = word(152, u"snap switch", 1);
+  v.GridOn = word(154, u"grid switch", 1);
+  v.SnapStyle = word(156, u"snap style", 1);
+  v.SnapIsoPair = word(158, u"isometric plane", 2);
   v.SnapRotation = Dwg12PointAt(data, 160, false).X * Dwg12RadToDeg;
   v.SnapBase = Dwg12PointAt(data, 168, false);
   v.SnapSpacing = Dwg12PointAt(data, 184, false);

@@ -114,9 +114,16 @@ class OldValues:
         entities, ent_end, blocks, _, block_end = struct.unpack_from("<iiiii", data, 20)
         if block_end == 0:
             block_end = len(data)
-        for at in (96, 104, 112, 120, 128, 136, 144, 152, 160, 306, 314, 386, 435, 483, 965, 1707):
+        # The header's doubles: the records' values, then the drawing settings at their places (a real, an angle, the
+        # doubles of a 2D or 3D point).
+        settings = [224, 378, 386, 266, 965, 973, 1707] + list(range(419, 492, 8))
+        settings += [at + 8 * i for at in (200, 234, 250, 280, 362, 1639, 1655) for i in range(2)]
+        settings += [at + 8 * i for at in (1043, 1067, 1503, 1527, 1591, 1615) for i in range(3)]
+        for at in [96, 104, 112, 120, 128, 136, 144, 152, 160, 306, 314] + settings:
             if at + 8 <= entities:
                 self.doubles.add(at)
+        # The dates of creation and of the last save (days and milliseconds, two longs each) are values too.
+        self.numbers = [(799, min(815, entities))]
         self.records(entities, ent_end)
         self.records(blocks, block_end)
         name_length = 34 if release >= 12 else 32
@@ -135,7 +142,9 @@ class OldValues:
                     n = min(data[p + 49], 12) if p + 49 < len(data) else 0
                     self.doubles.update(p + 58 + 8 * i for i in range(n))
                 elif name == "viewport table":
-                    self.doubles.update(p + o for o in (32, 40, 48, 56, 64, 72, 80, 88, 96, 104, 112))
+                    # The corners, the view (target, direction, twist, height, centre, aspect), lens and clipping,
+                    # then the snap rotation, base and spacing and the grid spacing.
+                    self.doubles.update(p + o for o in (*range(0, 137, 8), *range(160, 209, 8)))
 
     def records(self, start, end):
         p = start
@@ -271,6 +280,8 @@ class OldValues:
                 return math.isfinite(struct.unpack("<d", bytes(raw))[0])
         # A character of a text or name into another character, or into a zero byte, which ends the text early (the
         # files' own names hold bytes after their end).
+        if any(s <= at < e for s, e in self.numbers):
+            return True
         old = self.data[at]
         return (any(s <= at < e for s, e in self.texts) and 0x20 <= old < 0x7F and
                 (new == 0 or 0x20 <= new < 0x7F or (new >= 0x80 and new not in CP1252_UNDEFINED)))
