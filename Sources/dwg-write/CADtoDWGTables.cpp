@@ -182,8 +182,9 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   if (ABlock->HasReferences()) {
     TkvList* references = ABlock->GetReferences();
     for (int i = 0; i < references->Count(); ++i)
+      // Only the inserts: a dimension style that draws its arrows with the block refers to it too.
       if (auto* insert = static_cast<TkvDXFEntity*>(references->GetItem(i));
-          insert && insert->GetHandle() != 0 && !ClosesBlockCycle(insert))
+          CachedCast<TkvDXFInsert>(insert) && insert->GetHandle() != 0 && !ClosesBlockCycle(insert))
         inserts.push_back(insert->GetHandle());
     // In handle order: the block keeps its references by address, and no file may depend on where objects lie.
     std::sort(inserts.begin(), inserts.end());

@@ -408,6 +408,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "LAYOUT|MLINESTYLE", "(added)", "key:/ACAD_LAYOUT/MODEL,/ACAD_LAYOUT/LAYOUT1,/ACAD_MLINESTYLE/STANDARD", "the writer writes the objects its version requires (the layouts of model and paper space, the multiline style STANDARD) where the file holds none (a file of R12, or one without objects)"},
     {"DXF>*", "LAYOUT", "standard_scale_type", "file:dimradial_above_long.dxf;ref:34;ours:0", "a standard scale type outside the values the reader knows (75 34: 0 to 32) is read as 0 (scaled to fit), with the reader's warning"},
     {"*", "LAYOUT", "plot_layout_flags", "key:/ACAD_LAYOUT/MODEL;bits:1024", "the model's layout is written with its model flag (1024), which the file's lacks"},
+    {"DXF>DWG>*", "BLOCK", "appdata:BLKREFS", "new", "a DWG's block header lists the inserts of its block: the DWG writer lists them where the source DXF, written without the authoring program's index, gave the inserts alone, and the reader gives the list back as the block record's {BLKREFS"},
     {"DXF>AC1009", "BLOCK", "appdata:BLKREFS", "absent", "R12 holds no block records: a block record's {BLKREFS (the authoring program's index of the block's inserts) goes with it, and the inserts stay"},
     {"DXF>AC1009|DXF>DWG>*", "*", "appdata:*", "absent", "R12 and DWG hold no application-defined groups (102 {NAME ... 102 }): the writers leave them out with their warning (\"the application data (groups 102 of other applications) of N records were left out: the version written holds none\")"},
 };
