@@ -399,10 +399,12 @@ public:
   // placeholder objects; from R2000): the document's, then those its layers name that it lacks, "Normal" when there
   // are none; each under a handle of the save, given with the dictionary's on the first call of the save. Default:
   // the index of the default entry (the document's, else "Normal", else the first).
+  // No member initialisers: the struct is held in a std::optional of the enclosing class, which some compilers find
+  // not default-constructible before that class is complete; PlotStyleEntries sets every field.
   struct TkvPlotStyleEntries {
-    uint64_t Dictionary = 0;
+    uint64_t Dictionary;
     std::vector<std::pair<UnicodeString, uint64_t>> Entries;
-    size_t Default = 0;
+    size_t Default;
   };
   const TkvPlotStyleEntries& PlotStyleEntries();
   // The handle of the placeholder ALayer names: its own style's, else the default's (PlotStyleEntries).

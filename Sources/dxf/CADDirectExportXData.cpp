@@ -334,7 +334,7 @@ std::vector<TkvCADDirectExport::TGroupToWrite> TkvCADDirectExport::GroupsToWrite
 const TkvCADDirectExport::TkvPlotStyleEntries& TkvCADDirectExport::PlotStyleEntries()
 {
   if (FPlotStyles) return *FPlotStyles;
-  TkvPlotStyleEntries& styles = FPlotStyles.emplace();
+  TkvPlotStyleEntries& styles = FPlotStyles.emplace(TkvPlotStyleEntries{0, {}, 0});
   const TkvDXFConverter* document = GetConverter();
   std::vector<UnicodeString> names;
   int defaultIndex = -1;
