@@ -36,6 +36,10 @@ void TdwgObject::CreateObjectReader(int AType, std::unique_ptr<TdwgObject>& AObj
   const int type = ResolveObjectType(AType);
   const TdwgObjectTypeRow& row = DwgObjectTypeRow(type);
   if (!row.Reader || !row.Model) return;
+  // R13 and R14 hold no plot styles: a plot style name dictionary a later program left in such a file is laid out
+  // in a form the reader does not know (its entries do not name objects of the file), and is passed over like the
+  // other objects the model does without.
+  if (type == DwgPlotStyleDictionaryType && FReader->FVersion < acR2000) return;
   std::unique_ptr<TdwgObject> object = row.Reader();
   TObjectPtr<TkvDXFEntity> model = CreateInstance<TkvDXFEntity>(row.Model());
   if (!object || !model) return;

@@ -127,7 +127,7 @@ const TdwgTypeEntry TypeEntries[] = {
     {94, {NewDwgReader<TdwgMesh>, Model<TkvDXFProxy>()}}, // TdwgMesh
     {95, {NewDwgReader<TdwgScale>, Model<TkvDXFScale>()}}, // TdwgScale
     {96, {NewDwgReader<TdwgMaterial>, Model<TkvDXFMaterial>()}}, // TdwgMaterial
-    {98, {NewDwgReader<TdwgPlotStyleDictionary>, Model<TkvDXFDictionary>()}}, // TdwgPlotStyleDictionary
+    {DwgPlotStyleDictionaryType, {NewDwgReader<TdwgPlotStyleDictionary>, Model<TkvDXFDictionary>()}}, // TdwgPlotStyleDictionary
 };
 
 const std::array<TdwgObjectTypeRow, DwgLastObjectType + 1>& TypeRows()
@@ -169,7 +169,7 @@ constexpr TdwgClassName ClassNames[] = {
     {u"MESH", 94},
     {u"SCALE", 95},
     {u"MATERIAL", 96},
-    {u"ACDBDICTIONARYWDFLT", 98},
+    {u"ACDBDICTIONARYWDFLT", DwgPlotStyleDictionaryType},
     {u"ACDB_MTEXTATTRIBUTEOBJECTCONTEXTDATA_CLASS", 97},
     {u"ACDB_TEXTOBJECTCONTEXTDATA_CLASS", 97},
     {u"ACDB_LEADEROBJECTCONTEXTDATA_CLASS", 97},

@@ -40,6 +40,9 @@ constexpr int DwgEntityClassId = 498;
 constexpr int DwgObjectClassId = 499;
 
 // The row of a type; an empty row for a type outside 0..98.
+// The reader's own type of ACDBDICTIONARYWDFLT, the plot style name dictionary (its class's number varies by file).
+constexpr int DwgPlotStyleDictionaryType = 98;
+
 const TdwgObjectTypeRow& DwgObjectTypeRow(int AType);
 
 // The type of a DXF class name (any case) in the class-name table; 0 when absent.

@@ -398,7 +398,8 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
     TObjectPtr<TkvCADExtendedData> references;
     for (int i = 0; i < FInsertCount; ++i) {
       const uint64_t insert = ReadHandle();
-      if (insert == 0 || !record) continue;
+      // (A null entry stands as the file gives it: the authoring program's DXF of the drawing gives it too.)
+      if (!record) continue;
       if (!references) {
         references.reset(new TkvCADExtendedData());
         references->AddString(102, u"BLKREFS", 102);

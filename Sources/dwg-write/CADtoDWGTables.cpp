@@ -146,6 +146,43 @@ TkvDWGHandleArray TkvCADtoDWG::EntryHandles(uint16_t AControlCode, const TkvDXFE
 // ---------------------------------------------------------------------------------------------------------------
 // Blocks.
 
+namespace {
+
+// The insert handles a block header lists: the authoring program's index where the block record keeps one (its
+// {BLKREFS group, read from DXF or from a DWG's block header), in its order and with its null entries, of which only
+// the block's inserts stay (an entry naming an insert the drawing no longer holds would name nothing); then the
+// inserts it does not list, in handle order (AInserts, sorted).
+std::vector<uint64_t> BlockInsertIndex(const TkvDXFBlockRecord* ARecord, std::vector<uint64_t> AInserts)
+{
+  const TkvCADExtendedData* data = ARecord ? ARecord->GetAppData() : nullptr;
+  if (!data) return AInserts;
+  std::vector<uint64_t> index;
+  std::vector<bool> listed(AInserts.size(), false);
+  bool inGroup = false;
+  for (int i = 0, count = data->DataCount(); i < count; ++i) {
+    const int code = data->GetDataCode(i);
+    if (code == 102) {
+      inGroup = SameText(data->GetDataString(i), u"BLKREFS");
+      continue;
+    }
+    if (!inGroup || code != 331) continue;
+    const auto handle = static_cast<uint64_t>(data->GetDataInt64(i));
+    if (handle == 0) {
+      index.push_back(0);
+      continue;
+    }
+    const auto at = std::lower_bound(AInserts.begin(), AInserts.end(), handle);
+    if (at == AInserts.end() || *at != handle || listed[at - AInserts.begin()]) continue;
+    listed[at - AInserts.begin()] = true;
+    index.push_back(handle);
+  }
+  for (size_t i = 0; i < AInserts.size(); ++i)
+    if (!listed[i]) index.push_back(AInserts[i]);
+  return index;
+}
+
+}  // namespace
+
 void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName, int ALayoutIndex, uint64_t AHandle,
                                 TkvDWGHandleArray& AEntries)
 {
@@ -189,6 +226,7 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
     // In handle order: the block keeps its references by address, and no file may depend on where objects lie.
     std::sort(inserts.begin(), inserts.end());
   }
+  inserts = BlockInsertIndex(record, std::move(inserts));
 
   TkvDWGBits bits;
   WriteDWGObjectHeader(kCodeBlockHeader, bits, nullptr, 3, 0, AHandle, record);

@@ -43,10 +43,7 @@ void TdxfTable::Apply(TdxfReader& AReader)
   const bool known = FindTableSection(name, section);
   // The tables of named views, coordinate systems and applications have no place in the document (their entries are
   // counted as left out); a table of any other name is damaged, and its entries go with it.
-  if (!known && !SameText(name, u"APPID") && !SameText(name, u"UCS") && !SameText(name, u"VIEW"))
-    AReader.AddWarning((name.empty() ? UnicodeString(u"a table without a name")
-                                     : u"a table named '" + EscapeForMessage(name, 64) + u"'") +
-                       u", which no reader knows, was left out with its entries");
+  FUnknownName = !known && !SameText(name, u"APPID") && !SameText(name, u"UCS") && !SameText(name, u"VIEW");
   if (known) {
     // The document's tables go by their standard names.
     name = ConvSectionName(section);
@@ -89,12 +86,25 @@ void TdxfTable::ReadChildren(TdxfReader& AReader)
       terminated = true;
       break;
     }
+    if (const UnicodeString kind = UpperCase(TrimSpaces(AReader.UValue()));
+        FUnknownName && kind != u"ENDTAB" && (FEntryKinds.size() < 16 || FEntryKinds.count(kind)))
+      ++FEntryKinds[kind];
     if (ReadChild(AReader, AReader.UValue())) {
       terminated = true;
       break;
     }
   }
   EndChildren(AReader, terminated);
+  if (FUnknownName) {
+    const UnicodeString name = TrimSpaces(FTexts[2 - 1]);
+    UnicodeString entries;
+    for (const auto& [kind, count] : FEntryKinds)
+      entries += (entries.empty() ? u" (" : u", ") + IntToStr(count) + u" " + EscapeForMessage(kind, 32);
+    AReader.AddWarning((name.empty() ? UnicodeString(u"a table without a name")
+                                     : u"a table named '" + EscapeForMessage(name, 64) + u"'") +
+                       u", which no reader knows, was left out with its entries" + entries +
+                       (entries.empty() ? u"" : u")"));
+  }
   if (FEnt && FEnt == AReader.Conv()->GetSection(csStyles)) AReader.FillStylesByFont();
 }
 

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -499,6 +500,12 @@ public:
   void Apply(TdxfReader& AReader) override;
   bool IsTerminator(const TdxfObject& AChild) const override;
   void ReadChildren(TdxfReader& AReader) override;
+
+private:
+  // A table of a name no reader knows (a damaged file): it is left out, and its warning, given once its entries are
+  // read, names them by kind ("(2 LAYER)"), so that the message says what the drawing lost.
+  bool FUnknownName = false;
+  std::map<UnicodeString, int> FEntryKinds;
 };
 
 // The entries with a name: an entry whose name its table holds already is dropped (the first one stays unchanged).

@@ -184,7 +184,11 @@ TEST(DwgCheckValuesCorpus, AByteChangedInsideAnObjectIsNeverLoadedSilently)
     if (paged) {
       const std::vector<std::string> again = LoadWarnings(Rewritten(original, sample.Version, flat), error);
       ASSERT_EQ(error, "");
-      EXPECT_EQ(again, LoadWarnings(original, error));
+      // The container written holds the sections of the drawing, not the preview image: the warning that a preview
+      // was left out (one not kept, a PNG) is the original's alone.
+      std::vector<std::string> before = LoadWarnings(original, error);
+      std::erase_if(before, [](const std::string& w) { return w.rfind("the drawing's preview image", 0) == 0; });
+      EXPECT_EQ(again, before);
     }
     const int count = reader.FObjMap.Count() + 1;
     std::vector<int> indexes;

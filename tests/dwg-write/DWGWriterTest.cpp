@@ -711,8 +711,8 @@ TSavedHeader SaveAt(TkvCADImage& APicture, TkvDateTime ATime)
 // save in 65,536 would meet one. The CRC is linear in the section's bits, so the time of a save whose CRC would be 0
 // is found from 21 saves: times whose milliseconds of the day differ in one bit each (no carries: bits 2 to 21 of
 // 2^22 + 2, the creation 2 ms before). Moving both stamps flips an even number of bits, and the CRC's polynomial
-// has the factor x + 1, so such moves reach half of the CRC values only: the drawing's extents are varied until 0 is
-// among them. That save is stamped a millisecond later.
+// has the factor x + 1, so such moves reach half of the CRC values only: the drawing's fillet radius is varied until 0
+// is among them. That save is stamped a millisecond later.
 TEST(DWGWriter, AHeaderWhoseCrcWouldBeZeroIsStampedAMillisecondLater)
 {
   using namespace std::chrono;
@@ -724,7 +724,9 @@ TEST(DWGWriter, AHeaderWhoseCrcWouldBeZeroIsStampedAMillisecondLater)
   bool found = false;
   for (int variant = 0; variant < 16 && !found; ++variant) {
     picture = qtest::NewDWGPicture();
-    qtest::AddDWGLine(*picture, {0, 0, 0}, {10, 5.0 + variant, 0});
+    qtest::AddDWGLine(*picture, {0, 0, 0}, {10, 5, 0});
+    // A variable the header holds once (the extents stand twice: as extents and as the limits they give).
+    picture->GetConverter()->HeadVarStructRef().FilletRadius = 1.0 + variant;
     const uint16_t crc0 = SaveAt(*picture, at(0)).Crc;
     std::array<uint16_t, kBits> change{};
     for (int j = 0; j < kBits; ++j) change[j] = static_cast<uint16_t>(SaveAt(*picture, at(1u << j)).Crc ^ crc0);

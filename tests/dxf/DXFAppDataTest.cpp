@@ -516,6 +516,45 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
   EXPECT_TRUE(HasWarning(warnings, leftOut));
 }
 
+// A DWG's block header lists the inserts of its block. The DWG writer keeps the index the block record gives
+// ({BLKREFS, as the authoring program wrote it): its order and its null entries, without the entries that name no
+// insert of the block, and adds the inserts it does not list in handle order; a block without an index gets its
+// inserts in handle order. Read back from the DWG, the index is the block record's {BLKREFS again.
+TEST(DXFAppData, ABlocksInsertIndexKeepsItsOrderThroughDWG)
+{
+  using dxfrtest::Concat;
+  const auto record = [](const std::string& AHandle, const std::string& AName, const TGroups& AIndex) {
+    return Concat({{{0, "BLOCK_RECORD"}, {5, AHandle}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                    {2, AName}},
+                   AIndex});
+  };
+  const auto block = [](const std::string& AHandle, const std::string& AName) {
+    return TGroups{{0, "BLOCK"}, {5, AHandle}, {8, "0"}, {2, AName}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                   {3, AName}, {0, "ENDBLK"}, {5, AHandle + "1"}, {8, "0"}};
+  };
+  const auto insert = [](const std::string& AHandle, const std::string& AName) {
+    return TGroups{{0, "INSERT"}, {5, AHandle}, {8, "0"}, {2, AName}, {10, "1"}, {20, "1"}, {30, "0"}};
+  };
+  const std::string file = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+       dxfrtest::Section(
+           "TABLES",
+           dxfrtest::Table("BLOCK_RECORD",
+                           Concat({record("1F", "*Model_Space", {}), record("1E", "*Paper_Space", {}),
+                                   record("21", "LISTED", {{102, "{BLKREFS"}, {331, "102"}, {331, "0"}, {331, "100"},
+                                                           {331, "1FF"}, {102, "}"}}),
+                                   record("22", "UNLISTED", {})}))),
+       dxfrtest::Section("BLOCKS", Concat({block("60", "*Model_Space"), block("61", "*Paper_Space"),
+                                           block("62", "LISTED"), block("63", "UNLISTED")})),
+       dxfrtest::Section("ENTITIES", Concat({insert("100", "LISTED"), insert("101", "LISTED"), insert("102", "LISTED"),
+                                             insert("104", "UNLISTED"), insert("103", "UNLISTED")}))});
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(file);
+  TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+  const std::string written = WriteDXF(*dwg, nullptr, acR2000);
+  EXPECT_EQ(EzdxfAppData(written, {{"21", "BLKREFS"}, {"22", "BLKREFS"}}),
+            "21 BLKREFS:\n331=102\n331=0\n331=100\n331=101\n22 BLKREFS:\n331=103\n331=104\n");
+}
+
 // A value under a group code DXF does not define is never written: a DWG's XRECORD may hold a text under 5005 (the
 // DWG reader keeps it, and a DWG written again holds it), and extended data set in the model may hold one. Each DXF
 // leaves them out with one warning counting them, keeps the values beside them, and reads back in our reader without

@@ -375,7 +375,7 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
       {"a damaged table name",
        FileOf({Section("TABLES", Table("LAYEX", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}})),
                Section("ENTITIES", circles)}),
-       {"a table named 'LAYEX', which no reader knows, was left out with its entries"},
+       {"a table named 'LAYEX', which no reader knows, was left out with its entries (1 LAYER)"},
        {"CIRCLE", "CIRCLE"}},
       // A name two bytes away from SECTION opens no section: its records stand outside any section.
       {"a damaged SECTION record",
@@ -513,7 +513,7 @@ TEST(DXFDamaged, MessagesQuoteTheFilesBytesEscapedAndNameWhatHasNoName)
   }));
   EXPECT_THAT(WarningsOf(*unnamed),
               ElementsAre("a section without a name, which no reader knows, was left out with everything it holds",
-                          "a table without a name, which no reader knows, was left out with its entries",
+                          "a table without a name, which no reader knows, was left out with its entries (1 LAYER)",
                           "1 LAYER table entry was not converted: it stood in a section without a name, where it does "
                           "not belong",
                           "1 STYLE table entry was not converted: it stood in the TABLES section, where it does not "

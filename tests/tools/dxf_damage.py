@@ -997,13 +997,16 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     # A changed record stands in both conversions under its handle: named on one side, it is named on both (a hatch
     # that followed a text the warning names as left out no longer names the text); a record that refers to a named
     # one changes with it (a block with its block record). The dimension styles take the header's dimension variables
-    # they give none of: a warning that names one names the styles that changed with it.
+    # they give none of: a warning that names one names the styles that changed with it. The layouts take the header's
+    # limits and extents where they give none: a warning that names one of those variables (even by the damaged name
+    # the file gives it, "$EXT^BMIN") names the layouts.
     named_handles = set().union(*(h for (_, _, _, h), n in zip(lost, named) if n))
     dim_variable = any(re.search(r'\(\$DIM[A-Z0-9]+\)', w) for w in upper)
+    box_variable = any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
 
     def consequence(signature, words, handles):
         return bool(handles & named_handles or words & named_handles or
-                    (dim_variable and signature[1] == 'DIMSTYLE'))
+                    (dim_variable and signature[1] == 'DIMSTYLE') or (box_variable and signature[1] == 'LAYOUT'))
     return [signature[:2] for (signature, words, made, handles), n in zip(lost, named)
             if not n and not consequence(signature, words, handles) and not made and
             signature[0] in DRAWING_SECTIONS and signature[1] not in DERIVED_KINDS]
