@@ -239,11 +239,15 @@ protected:
 class TdwgVPort : public TdwgTableItem {
 public:
   void ReadData(TdwgBitStream& ACursor) override;
-  // The base step; the first entry named "*ACTIVE" (any case) becomes the reader's active view port.
+  // The base step; the first entry named "*ACTIVE" (any case) becomes the reader's active view port. An entry whose
+  // display settings are not the authoring program's defaults is noted as left out.
   void ApplyToModel(TdwgReader& AReader) override;
 
 protected:
   int FallbackSection() const override { return csVPorts; }
+
+private:
+  bool FOwnDisplay = false;  // display settings of R2007 and later other than the authoring program's defaults
 };
 
 class TdwgAppID : public TdwgTableItem {

@@ -130,13 +130,12 @@ void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries
     } else {
       AddSubclass("Dictionary");
       // A dictionary that owns its entries (as the extension dictionaries of other applications often do) names them
-      // by hard pointers; the two flags came with R2000.
+      // by hard pointers and says so by its hard-owner flag from R14 on (R13 holds no flag); the cloning flag came
+      // with R2000.
       const auto* dictionary = CachedCast<const TkvDXFDictionary>(AObject);
       const bool hardOwner = dictionary && dictionary->GetHardOwner();
-      if (FVersion >= acR2000) {
-        if (hardOwner) AddInt(280, 1);
-        AddInt(281, dictionary ? dictionary->GetCloning() : 1);
-      }
+      if (hardOwner && FVersion >= acR14) AddInt(280, 1);
+      if (FVersion >= acR2000) AddInt(281, dictionary ? dictionary->GetCloning() : 1);
       for (const TkvDXFEntity* entry : XRecordTreeEntries(AObject))
         AddDictionaryEntry(entry->GetName(), ObjectHandle(entry), hardOwner);
     }

@@ -481,6 +481,19 @@ void TdxfVport::ReadGroup(TdxfReader& AReader)
     case 65: FUCSVP = AReader.IntValue() == 1; break;
     case 146: FElevation = AReader.FloatValue(); break;
     case 281: FRenderMode = static_cast<int16_t>(AReader.IntValue()); break;
+    // The display settings of R2007 and later, which the model holds none of. The authoring program gives every
+    // entry an adaptive grid that may subdivide (60: 3) with a major line every 5th (61), one distant light (282: 1;
+    // 292 either way), brightness and contrast 0 (141, 142) and a dark grey ambient light (63: 250, 421: 0x333333;
+    // 256 from other writers), no background (332) nor shade plot (333): a writer that writes none loses nothing of
+    // those. Anything else is noted. Its visual style (348) is the default one, and a sun (361) is a SUN object,
+    // warned as left out itself.
+    case 60: FOwnDisplay |= AReader.IntValue() != 3; break;
+    case 61: FOwnDisplay |= AReader.IntValue() != 5; break;
+    case 282: FOwnDisplay |= AReader.IntValue() != 1; break;
+    case 141: case 142: FOwnDisplay |= AReader.FloatValue() != 0; break;
+    case 63: FOwnDisplay |= AReader.IntValue() != 250 && AReader.IntValue() != 256; break;
+    case 421: FOwnDisplay |= AReader.IntValue() != 0x333333; break;
+    case 332: case 333: FOwnDisplay |= AReader.HandleValue() != 0; break;
     default: break;
   }
 }
@@ -524,4 +537,5 @@ void TdxfVport::Apply(TdxfReader& AReader)
   v.SnapIsoPair = small(78);
   v.OrthoType = small(79);
   v.RenderMode = FRenderMode;
+  if (FOwnDisplay) AReader.LeftOut().NoteValue(lvVportDisplay);
 }

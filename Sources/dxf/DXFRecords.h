@@ -607,6 +607,7 @@ private:
   bool FUCSVP = false;
   double FElevation = 0;
   int16_t FRenderMode = 0;
+  bool FOwnDisplay = false;  // display settings of R2007 and later other than the authoring program's defaults
 };
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -308,6 +308,12 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
                            u" left out (lighting, brightness and contrast, sun, shade plot mode, grid frequency): "
                            u"the drawing model holds none");
         break;
+      case lvVportDisplay:
+        warnings.push_back(u"the display settings of " + IntToStr(count) +
+                           (count == 1 ? u" VPORT entry were" : u" VPORT entries were") +
+                           u" left out (grid display, lighting, brightness and contrast, ambient colour, background): "
+                           u"the drawing model holds none");
+        break;
       case lvTableStyleData:
         warnings.push_back(u"the settings and cell styles of " + IntToStr(count) +
                            (count == 1 ? u" table style were" : u" table styles were") +

@@ -52,15 +52,17 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind);
 // A value of records the model holds that it has no place for (the records themselves are kept): an entity's
 // transparency, and the material, plot style and visual style an entity names of its own (the default ones, by
 // layer and by block, are no loss: the writers write the default); the display settings of an R2007 and later
-// viewport other than those the authoring program gives every viewport (lvViewportDisplay); the settings and cell
-// styles of a table style of an R2010 and later DWG, which the DWG reader does not read (lvTableStyleData), and the
-// value data of the cell styles of an R2007 DWG's table style (lvTableCellValueData).
+// viewport other than those the authoring program gives every viewport (lvViewportDisplay), and alike those of a
+// VPORT table entry (lvVportDisplay: the grid display, lighting, ambient colour and background); the settings and
+// cell styles of a table style of an R2010 and later DWG, which the DWG reader does not read (lvTableStyleData), and
+// the value data of the cell styles of an R2007 DWG's table style (lvTableCellValueData).
 enum TkvLeftOutValue : uint8_t {
   lvTransparency,
   lvMaterial,
   lvPlotStyle,
   lvVisualStyle,
   lvViewportDisplay,
+  lvVportDisplay,
   lvTableStyleData,
   lvTableCellValueData
 };

@@ -398,4 +398,50 @@ TEST(DwgTables, BlockRecordsFromR2007KeepTheirUniformScaling)
   }
 }
 
+// The display settings of an R2007 and later VPORT entry have no place in the model: those the authoring program
+// gives every entry (with its visual style and sun, a SUN object warned by itself) are no loss, any other (each case
+// one of them changed) is counted and said once.
+TEST(DwgTables, AVportEntrysOwnDisplaySettingsAreWarned)
+{
+  using TDisplay = qtest::DWGVPortDisplay;
+  const auto own = [](auto AChange) {
+    TDisplay display;
+    display.VisualStyle = 0x72, display.Sun = 0x71;
+    AChange(display);
+    return display;
+  };
+  const std::pair<const char*, TDisplay> cases[] = {
+      {"ordinary", own([](TDisplay&) {})},
+      {"lighting type", own([](TDisplay& A) { A.LightingType = 2; })},
+      {"brightness", own([](TDisplay& A) { A.Brightness = 20; })},
+      {"contrast", own([](TDisplay& A) { A.Contrast = -5; })},
+      {"ambient colour", own([](TDisplay& A) { A.AmbientIndex = 5; })},
+      {"grid flags", own([](TDisplay& A) { A.GridFlags = 7; })},
+      {"grid major", own([](TDisplay& A) { A.GridMajor = 10; })},
+      {"background", own([](TDisplay& A) { A.Background = 0x70; })},
+  };
+  const std::vector<UnicodeString> warned{
+      u"the display settings of 2 VPORT entries were left out (grid display, lighting, brightness and contrast, "
+      u"ambient colour, background): the drawing model holds none"};
+  for (const TkvDWGVersion version : {acR2007, acR2010}) {
+    for (const auto& [name, display] : cases) {
+      SCOPED_TRACE(qtest::DWGVersionId(version) + " " + name);
+      DWGDrawingBuilder drawing(version);
+      drawing.VPorts = {{DWGDrawingBuilder::ActiveVPort, u"*Active"}, {0x2B, u"SECOND"}, {0x2C, u"THIRD"}};
+      for (const auto& [handle, entry] : {std::pair{uint64_t(0x2B), u"SECOND"}, std::pair{uint64_t(0x2C), u"THIRD"}})
+        drawing.Replace(handle, qtest::VPortRecord(version, handle, DWGDrawingBuilder::VPortControl, entry, 10,
+                                                   display));
+      RegisterDWGReader();
+      TObjectPtr<TkvDWGImage> picture =
+          dwgtest::LoadDwgPicture(dwgtest::ContainerFileOf(version, drawing.BuildSections(6)));
+      ASSERT_EQ(dwgtest::ChildNames(picture->GetConverter()->GetSection(csVPorts)),
+                (std::vector<std::u16string>{u"*ACTIVE", u"SECOND", u"THIRD"}));
+      std::vector<UnicodeString> warnings;
+      for (const UnicodeString& warning : picture->LoadWarnings())
+        if (warning.find(u"display settings") != UnicodeString::npos) warnings.push_back(warning);
+      EXPECT_EQ(warnings, std::string_view(name) == "ordinary" ? std::vector<UnicodeString>{} : warned);
+    }
+  }
+}
+
 }  // namespace dwg_tables_test

@@ -215,13 +215,21 @@ TEST(DXFKeptObjects, ObjectValuesSurviveEveryRoute)
 }
 
 // The DXF writer names the entries of a dictionary that owns them by hard pointers (360) after its flags, those of
-// one that does not by soft ones (350).
+// one that does not by soft ones (350). The hard-owner flag (280) is written from R14 on (an empty hard-owned
+// dictionary shows it by nothing else), the cloning flag (281) from R2000; R13 holds neither.
 TEST(DXFKeptObjects, AHardOwnerDictionaryIsWrittenWithItsFlagAndHardEntries)
 {
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(kDictionariesDxf).release());
-  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+  using TCodes = std::vector<std::vector<int>>;
+  const std::pair<TkvDWGVersion, TCodes> cases[] = {
+      {acR13, {{100, 3, 360}, {100, 3, 350}}},
+      {acR14, {{100, 280, 3, 360}, {100, 3, 350}}},
+      {acR2000, {{100, 280, 281, 3, 360}, {100, 281, 3, 350}}},
+      {acR2013, {{100, 280, 281, 3, 360}, {100, 281, 3, 350}}},
+  };
+  for (const auto& [version, expected] : cases) {
     const auto groups = dxftest::Groups(dxftest::Write(*read, version));
-    std::vector<std::vector<int>> found;
+    TCodes found;
     for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "DICTIONARY")) {
       const std::string entry = dxftest::ValueOf(record, 3);
       if (entry != "OWNED" && entry != "NAMED") continue;
@@ -229,9 +237,10 @@ TEST(DXFKeptObjects, AHardOwnerDictionaryIsWrittenWithItsFlagAndHardEntries)
       // From the subclass marker on.
       codes.erase(codes.begin(), std::find(codes.begin(), codes.end(), 100));
       found.push_back(codes);
-      EXPECT_EQ(dxftest::ValueOf(record, 281), entry == "OWNED" ? "3" : "1") << version;
+      if (version >= acR2000) EXPECT_EQ(dxftest::ValueOf(record, 281), entry == "OWNED" ? "3" : "1") << version;
+      if (version >= acR14 && entry == "OWNED") EXPECT_EQ(dxftest::ValueOf(record, 280), "1") << version;
     }
-    EXPECT_EQ(found, (std::vector<std::vector<int>>{{100, 280, 281, 3, 360}, {100, 281, 3, 350}})) << version;
+    EXPECT_EQ(found, expected) << version;
   }
 }
 

@@ -269,6 +269,45 @@ TEST(DXFKeptValues, AViewportsOwnDisplaySettingsAreWarned)
   }
 }
 
+// The display settings of an R2007 VPORT entry have no place in the model either: those the authoring program gives
+// every entry (with its visual style and sun, a SUN object warned by itself) are no loss, any other (each case one of
+// them changed, or a background or shade plot named) is counted and said once.
+TEST(DXFKeptValues, AVportEntrysOwnDisplaySettingsAreWarned)
+{
+  const TGroups ordinary = {{60, "3"},   {61, "5"},   {292, "1"}, {282, "1"},      {141, "0"},
+                            {142, "0"},  {63, "250"}, {421, "3355443"}, {348, "9F"}, {361, "A0"}};
+  const TGroup own[] = {{60, "7"},    {61, "10"}, {282, "2"},  {141, "20"}, {142, "-5"},
+                        {63, "5"},    {421, "255"}, {332, "B0"}, {333, "B1"}};
+  const auto vport = [&](const std::string& AHandle, const std::string& AName, const TGroup& AOwn) {
+    TGroups groups = {{0, "VPORT"}, {5, AHandle}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbViewportTableRecord"},
+                      {2, AName},   {70, "0"},    {40, "10"},                      {41, "2"}};
+    for (const TGroup& group : ordinary) groups.push_back(group.Code == AOwn.Code ? AOwn : group);
+    if (AOwn.Code == 332 || AOwn.Code == 333) groups.push_back(AOwn);
+    return groups;
+  };
+  const auto warningsOf = [](const TGroups& AEntries) {
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}}),
+                                                           Section("TABLES", Table("VPORT", AEntries))}))
+                                     .release());
+    EXPECT_EQ(read->GetConverter()->GetSection(csVPorts)->GetCount(), 3);
+    std::vector<UnicodeString> warnings;
+    for (const UnicodeString& warning : read->LoadWarnings())
+      if (warning.find(u"display settings") != UnicodeString::npos) warnings.push_back(warning);
+    return warnings;
+  };
+  const TGroup none{0, ""};
+  EXPECT_EQ(warningsOf(Concat({vport("A1", "*ACTIVE", none), vport("A2", "SECOND", none),
+                               vport("A3", "THIRD", none)})),
+            std::vector<UnicodeString>{});
+  for (const TGroup& c : own) {
+    SCOPED_TRACE(c.Code);
+    EXPECT_EQ(warningsOf(Concat({vport("A1", "*ACTIVE", none), vport("A2", "SECOND", c), vport("A3", "THIRD", c)})),
+              (std::vector<UnicodeString>{u"the display settings of 2 VPORT entries were left out (grid display, "
+                                          u"lighting, brightness and contrast, ambient colour, background): the "
+                                          u"drawing model holds none"}));
+  }
+}
+
 // A 1 x 1 bitmap of 24 bits (a red pixel): the information header, then the pixel row padded to 4 bytes.
 const std::string ThumbnailHex = "28000000010000000100000001001800000000000400000000000000000000000000000000000000"
                                  "0000FF00";

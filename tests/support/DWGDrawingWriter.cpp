@@ -398,7 +398,7 @@ std::vector<uint8_t> StyleRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOw
 }
 
 std::vector<uint8_t> VPortRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOwner, std::u16string_view AName,
-                                 double AHeight)
+                                 double AHeight, const DWGVPortDisplay& ADisplay)
 {
   DWGRecordWriter w(V, 65, AHandle);
   DWGBitWriter& d = w.D();
@@ -413,8 +413,8 @@ std::vector<uint8_t> VPortRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOw
   for (int i = 0; i < 4; ++i) d.B(false);
   if (V >= acR2000) d.RC(0);
   if (V >= acR2007) {
-    d.B(false), d.RC(0), d.BD(0), d.BD(0);
-    WriteCMC(d, 0);
+    d.B(true), d.RC(static_cast<uint8_t>(ADisplay.LightingType)), d.BD(ADisplay.Brightness), d.BD(ADisplay.Contrast);
+    WriteCMC(d, ADisplay.AmbientIndex);
   }
   d.Point2RD(0, 0), d.Point2RD(1, 1), d.B(false);
   d.BS(100);
@@ -428,9 +428,10 @@ std::vector<uint8_t> VPortRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOw
     d.Point3BD({0, 0, 0}), d.Point3BD({1, 0, 0}), d.Point3BD({0, 1, 0});
     d.BD(0), d.BS(0);
   }
-  if (V >= acR2007) d.BS(0), d.BS(0);
+  if (V >= acR2007) d.BS(ADisplay.GridFlags), d.BS(ADisplay.GridMajor);
   w.BeginHandles();
   w.EntryHandles(AOwner);
+  if (V >= acR2007) w.H(5, ADisplay.Background), w.H(5, ADisplay.VisualStyle), w.H(3, ADisplay.Sun);
   return w.Record();
 }
 

@@ -113,8 +113,16 @@ struct DWGStyleRecord {
   std::u16string Font = u"txt", BigFont;
 };
 std::vector<uint8_t> StyleRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, const DWGStyleRecord& AStyle);
+// The display settings of an R2007 and later VPORT entry: by default those the authoring program gives every entry.
+struct DWGVPortDisplay {
+  int LightingType = 1;
+  double Brightness = 0, Contrast = 0;
+  int AmbientIndex = 250;
+  int GridFlags = 3, GridMajor = 5;
+  uint64_t Background = 0, VisualStyle = 0, Sun = 0;
+};
 std::vector<uint8_t> VPortRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, std::u16string_view AName,
-                                 double AHeight = 10);
+                                 double AHeight = 10, const DWGVPortDisplay& ADisplay = {});
 std::vector<uint8_t> AppIDRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, std::u16string_view AName);
 struct DWGDimStyleRecord {
   std::u16string Name;
