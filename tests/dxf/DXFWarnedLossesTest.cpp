@@ -172,7 +172,7 @@ TEST(DXFWarnedLosses, AVertexLineWeightOtherThanItsPolylinesIsWarned)
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Polyline ? c.Polyline : "none");
-    TGroups polyline = {{0, "POLYLINE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}};
+    dxfrtest::TGroups polyline = {{0, "POLYLINE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}};
     if (c.Polyline) polyline.push_back({370, c.Polyline});
     polyline.insert(polyline.end(), {{100, "AcDb2dPolyline"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "0"}});
     int handle = 0xB0;
