@@ -315,6 +315,29 @@ TkvLeftOutFamily TdwgReader::EvaluationGraphFamily(const TdwgObjectFrame& AFrame
 void TdwgReader::WarnOfLeftOutKinds()
 {
   FLeftOut.NotePlaceholders(*FConverter);
+  // Plot settings a layout keeps in its extension dictionary (its publish settings) stay there, where no writer
+  // writes them: only XRECORDs of an extension dictionary are written.
+  if (const TkvDXFGroup* layouts = FConverter->GetSection(csLayouts))
+    for (const TkvDXFEntity* layout : *layouts) {
+      const TkvDXFEntity* extension = layout ? layout->GetDictionary() : nullptr;
+      for (int i = 0; extension && i < extension->GetCount(); ++i)
+        if (CachedCast<const TkvDXFPlotSettings>(extension->GetEntity(i))) {
+          FLeftOut.NoteValue(lvLayoutXDictPlotSettings);
+          break;
+        }
+    }
+  // A vertex holds no line weight of its own: its polyline's is drawn, and the writers give it to the vertices. A
+  // vertex that gave another loses it.
+  if (const TkvDXFGroup* blocks = FConverter->GetSection(csBlocks))
+    for (const TkvDXFEntity* block : *blocks)
+      for (int i = 0; block && i < block->GetCount(); ++i) {
+        const auto* polyline = CachedCast<const TkvDXFPolyline>(block->GetEntity(i));
+        if (!polyline || !IsExactClass(polyline, TkvDXFPolyline::StaticClass())) continue;
+        for (int j = 0; j < polyline->VertexCount(); ++j)
+          if (const TkvDXFVertex* vertex = polyline->GetVertex(j);
+              vertex && vertex->GetLineWeight() != polyline->GetLineWeight())
+            FLeftOut.NoteValue(lvVertexLineWeight);
+      }
   for (const UnicodeString& warning : FLeftOut.Warnings()) FLoadWarnings.push_back(warning);
 }
 

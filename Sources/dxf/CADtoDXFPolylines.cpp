@@ -192,13 +192,15 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
     AddSubclass("Vertex");
     AddSubclass(VertexSubclass(kind));
   }
-  // The polyline's colour and line type, which a reader gives the vertex otherwise as BYLAYER; a face of a polyface
-  // mesh that has a colour of its own keeps it.
+  // The polyline's colour, line type and line weight, which a reader gives the vertex otherwise as BYLAYER; a face
+  // of a polyface mesh that has a colour of its own keeps it. A vertex holds no line weight of its own (the readers
+  // say where one differed from its polyline's); the polyline's weight is lost before R2000 with the polyline's.
   const bool ownColor = face && AVertex.HasOwnFaceColor();
   AddColor(ownColor ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true,
            ownColor ? static_cast<const TkvDXFEntity*>(&AVertex) : &APolyline);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
+  if (FVersion >= acR2000) AddInt(370, LineWeightToCode(false, APolyline.GetLineWeight()));
   // A 2D polyline's vertices lie at its elevation (the Z of the POLYLINE's 10 point): each vertex carries it as its Z
   // too, as the authoring program writes them, for readers that take a 2D vertex's Z as it stands.
   TFPoint point = AVertex.GetPoint();

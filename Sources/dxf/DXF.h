@@ -678,5 +678,6 @@ private:
 };
 
 // The named-object dictionaries of the objects section adopted as the document's containers, the sort tables, fields
-// and image definitions collected, everything else freed (see the source).
-void RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter);
+// and image definitions collected, everything else freed (see the source). Gives the number of layouts whose
+// extension dictionary held plot settings, which are freed with the rest (a loss the read counts).
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter);

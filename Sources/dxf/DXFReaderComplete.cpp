@@ -14,6 +14,7 @@
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSortEnts.h"
 #include "document/DXFConvViewports.h"
@@ -192,7 +193,8 @@ void TdxfReader::CompleteDocument()
   NoteDanglingEntries();
   NoteDanglingAnnotations();
   KeepPlotStyleNames();
-  RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc);
+  for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc); i > 0; --i)
+    FLeftOut.NoteValue(lvLayoutXDictPlotSettings);
   ApplyCellFields();
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
@@ -849,8 +851,23 @@ private:
   void NoteXDictionaryOwners()
   {
     for (const auto& [handle, entry] : FConverter->GetEntityDictionary()->Items())
-      if (TkvDXFEntity* held = entry->GetItem(); held && !IsLinkObject(held) && entry->GetEntity())
+      if (TkvDXFEntity* held = entry->GetItem(); held && !IsLinkObject(held) && entry->GetEntity()) {
         FXDictionaryOwners.push_back({entry->GetEntity(), handle, held->GetHandle()});
+        if (EntityAs<TkvDXFLayout>(entry->GetEntity()) && HoldsPlotSettings(held)) ++FLayoutPlotSettings;
+      }
+  }
+
+  // Whether an extension dictionary holds plot settings among its entries (a layout's publish settings), which
+  // stand in OBJECTS, named by the dictionary's entries, until the rebuild frees them with the rest.
+  bool HoldsPlotSettings(const TkvDXFEntity* ADictionary) const
+  {
+    if (const TkvDXFEntity* found = ChildByHandle(FObjects, ADictionary->GetHandle())) ADictionary = found;
+    for (int i = 0; i < ADictionary->GetCount(); ++i) {
+      const TkvDXFEntity* entry = ADictionary->GetEntity(i);
+      if (IsExactClass(entry, TkvDXFOwneredItem::StaticClass())) entry = ChildByHandle(FObjects, entry->GetHandle());
+      if (CachedCast<const TkvDXFPlotSettings>(entry)) return true;
+    }
+    return false;
   }
 
   // The dictionaries of XRECORDs stay: the entries of the root that are XRECORDs or dictionaries with XRECORDs below
@@ -1007,12 +1024,18 @@ private:
   std::map<uint64_t, TkvDXFEntity*> FXDictionaries;
   // The adopted "IMAGEDEFS" dictionary; nil when none was adopted.
   TkvDXFEntity* FImageDefs = nullptr;
+
+public:
+  // The layouts whose extension dictionary held plot settings (HoldsPlotSettings), which no writer writes.
+  int FLayoutPlotSettings = 0;
 };
 
 }  // namespace
 
-void RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter)
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter)
 {
-  if (!AObjects || !AConverter || AObjects->GetCount() == 0) return;
-  TNamedObjectsRebuild(AObjects, AConverter).Run();
+  if (!AObjects || !AConverter || AObjects->GetCount() == 0) return 0;
+  TNamedObjectsRebuild rebuild(AObjects, AConverter);
+  rebuild.Run();
+  return rebuild.FLayoutPlotSettings;
 }

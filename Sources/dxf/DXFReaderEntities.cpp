@@ -228,6 +228,10 @@ void TdxfVertex::Apply(TdxfReader& AReader)
   vertex->SetStartWidth(!std::isnan(start) ? start : polyline ? polyline->GetStartWidth() : 0);
   vertex->SetEndWidth(!std::isnan(end) ? end : polyline ? polyline->GetEndWidth() : 0);
   vertex->SetBulge(FFloats[42 - 40]);
+  // A vertex holds no line weight of its own: its polyline's is drawn, and the writers give it to the vertices. A
+  // vertex that gave another (by layer when it gave none) loses it.
+  if (polyline && vertex->GetLineWeight() != polyline->GetLineWeight())
+    AReader.LeftOut().NoteValue(lvVertexLineWeight);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

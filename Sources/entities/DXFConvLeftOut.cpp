@@ -325,6 +325,18 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
                            (count == 1 ? u" table style were" : u" table styles were") +
                            u" left out: the DWG reader does not read them in R2007 files");
         break;
+      case lvVertexLineWeight:
+        warnings.push_back(u"the line weight of " + IntToStr(count) +
+                           (count == 1 ? u" polyline vertex" : u" polyline vertices") + u" was" +
+                           u" left out where it differs from its polyline's: the drawing model holds none of a "
+                           u"vertex (the polyline's is drawn)");
+        break;
+      case lvLayoutXDictPlotSettings:
+        warnings.push_back(u"the plot settings (PLOTSETTINGS) in the extension dictionaries of " + IntToStr(count) +
+                           (count == 1 ? u" layout were" : u" layouts were") +
+                           u" left out, with the XRECORDs of their own extension dictionaries: the drawing model "
+                           u"keeps only page setups and each layout's own plot settings");
+        break;
     }
   }
   return warnings;

@@ -256,6 +256,70 @@ TEST(DXFKeptObjects, ShadePlotSettingsLeftOutOfADWGAreWarned)
       << ::testing::PrintToString(warnings);
 }
 
+// The Sheet layout of kLayoutDxf with an extension dictionary (70) of the entries AEntries (key, handle), followed by
+// the records AObjects.
+std::string LayoutWithXDictionary(const TGroups& AEntries, const TGroups& AObjects)
+{
+  TGroups dictionary = {{0, "DICTIONARY"}, {5, "70"}, {330, "51"}, {100, "AcDbDictionary"}};
+  dictionary.insert(dictionary.end(), AEntries.begin(), AEntries.end());
+  return DrawingOf(
+      Concat({Viewport("41", "1", "150"), Viewport("42", "2", "300")}),
+      Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
+               {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "50"},
+               {3, "Sheet"}, {350, "51"},
+               {0, "LAYOUT"}, {5, "50"}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, ""}, {70, "1712"},
+               {100, "AcDbLayout"}, {1, "Model"}, {70, "1"}, {71, "0"}, {330, "1F"},
+               {0, "LAYOUT"}, {5, "51"}, {102, "{ACAD_XDICTIONARY"}, {360, "70"}, {102, "}"}, {330, "D"},
+               {100, "AcDbPlotSettings"}, {1, "Setup A"}, {2, "none_device"}, {70, "688"}, {100, "AcDbLayout"},
+               {1, "Sheet"}, {70, "0"}, {71, "1"}, {330, "20"}},
+              dictionary, AObjects}),
+      Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("20", "*Paper_Space")}),
+      Concat({BlockOf("60", "1F", "*Model_Space"), BlockOf("61", "20", "*Paper_Space")}));
+}
+
+// Plot settings a layout keeps in its extension dictionary (the publish settings of the authoring program, with
+// records in an extension dictionary of their own) have no place in the model: the read says so, once per layout.
+// The XRECORDs of the layout's extension dictionary are kept, and warn nothing.
+TEST(DXFKeptObjects, PlotSettingsInALayoutsExtensionDictionaryAreWarned)
+{
+  const TGroups record = XRecord("71", "70", "round trip");
+  const TGroups plotSettings = Concat({{{0, "PLOTSETTINGS"}, {5, "72"}, {102, "{ACAD_XDICTIONARY"}, {360, "73"},
+                                        {102, "}"}, {330, "70"}, {100, "AcDbPlotSettings"}, {1, ""},
+                                        {2, "none_device"}, {70, "688"},
+                                        {0, "DICTIONARY"}, {5, "73"}, {330, "72"}, {100, "AcDbDictionary"},
+                                        {3, "ACPUBLISH_PLOTSETTINGSOVERRIDE"}, {350, "74"}},
+                                       XRecord("74", "73", "override")});
+  const std::string warning =
+      "the plot settings (PLOTSETTINGS) in the extension dictionaries of 1 layout were left out, with the XRECORDs "
+      "of their own extension dictionaries: the drawing model keeps only page setups and each layout's own plot "
+      "settings";
+  const std::vector<std::string> base = dxfrtest::WarningsOf(*dxfrtest::LoadDXF(kLayoutDxf));
+  struct TCase {
+    const char* Name;
+    TGroups Entries, Objects;
+    bool Record, Warned;
+  };
+  const TCase cases[] = {
+      {"a record alone", {{3, "ACAD_XREC_ROUNDTRIP"}, {350, "71"}}, record, true, false},
+      {"plot settings beside a record",
+       {{3, "ACAD_XREC_ROUNDTRIP"}, {350, "71"}, {3, "AcPublish_PlotSettingsOverride"}, {350, "72"}},
+       Concat({record, plotSettings}), true, true},
+      {"plot settings alone", {{3, "AcPublish_PlotSettingsOverride"}, {350, "72"}}, plotSettings, false, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> read = dxfrtest::LoadDXF(LayoutWithXDictionary(c.Entries, c.Objects));
+    std::vector<std::string> expected = base;
+    if (c.Warned) expected.push_back(warning);
+    EXPECT_EQ(dxfrtest::WarningsOf(*read), expected);
+    // The layout's records stay with it, whatever else its dictionary held.
+    const TkvDXFLayout* sheet = LayoutNamed(*read, u"Sheet");
+    ASSERT_NE(sheet, nullptr);
+    const TkvDXFEntity* extension = sheet->GetDictionary();
+    EXPECT_EQ(extension != nullptr && extension->FindEntByName(u"ACAD_XREC_ROUNDTRIP") != nullptr, c.Record);
+  }
+}
+
 // The warnings of keys a writer changed: those ending "the entry "A" was written as "B": the dictionary holds that
 // key already", each as the pair A, B.
 std::vector<std::pair<std::string, std::string>> ChangedKeys(const std::vector<std::string>& AWarnings)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -147,4 +148,54 @@ TEST(DXFWarnedLosses, EveryTargetWarnsExactlyWhatItCannotHold)
   (void)dxftest::ThroughDWG(*dxf, &warnings);
   std::sort(warnings.begin(), warnings.end());
   EXPECT_EQ(warnings, wl::Expected(acR2000, true));
+}
+
+// A polyline's vertex holds no line weight of its own: the writers give the vertices their polyline's, and the read
+// warns each vertex whose weight differs from it (by layer when the vertex gives none).
+TEST(DXFWarnedLosses, AVertexLineWeightOtherThanItsPolylinesIsWarned)
+{
+  struct TCase {
+    const char* Polyline;                // its 370, or nullptr for none
+    std::vector<const char*> Vertices;   // each vertex's 370, or nullptr for none
+    const char* Warning;                 // the read's warning, or nullptr for none
+    const char* Written;                 // the 370 of every vertex written at R2000
+  };
+  const TCase cases[] = {
+      {"50", {"50", "50"}, nullptr, "50"},
+      {"50", {nullptr, "30", "50"}, "the line weight of 2 polyline vertices was left out where it differs from its "
+                                    "polyline's: the drawing model holds none of a vertex (the polyline's is drawn)",
+       "50"},
+      {nullptr, {nullptr, nullptr}, nullptr, "-1"},
+      {"-3", {"-3", "40"}, "the line weight of 1 polyline vertex was left out where it differs from its polyline's: "
+                           "the drawing model holds none of a vertex (the polyline's is drawn)",
+       "-3"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Polyline ? c.Polyline : "none");
+    dxfrtest::TGroups polyline = {{0, "POLYLINE"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}};
+    if (c.Polyline) polyline.push_back({370, c.Polyline});
+    polyline.insert(polyline.end(), {{100, "AcDb2dPolyline"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "0"}});
+    int handle = 0xB0;
+    for (const char* weight : c.Vertices) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "%X", handle);
+      polyline.insert(polyline.end(), {{0, "VERTEX"}, {5, hex}, {100, "AcDbEntity"}, {8, "0"}});
+      if (weight) polyline.push_back({370, weight});
+      polyline.insert(polyline.end(), {{100, "AcDbVertex"}, {100, "AcDb2dVertex"}, {10, std::to_string(handle)},
+                                       {20, "0"}, {30, "0"}, {70, "0"}});
+      ++handle;
+    }
+    polyline.insert(polyline.end(), {{0, "SEQEND"}, {5, "C0"}, {100, "AcDbEntity"}, {8, "0"}});
+    const std::string file = dxfrtest::FileOf({dxfrtest::Section(
+                                                   "HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"},
+                                                              {5, "FFFF"}}),
+                                               dxfrtest::Section("ENTITIES", polyline)});
+    TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(file);
+    EXPECT_EQ(dxfrtest::WarningsOf(*dxf),
+              c.Warning ? std::vector<std::string>{c.Warning} : std::vector<std::string>{});
+    const auto written =
+        dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*dxf, acR2000)), "ENTITIES"), "VERTEX");
+    ASSERT_EQ(written.size(), c.Vertices.size());
+    for (const auto& vertex : written) EXPECT_EQ(dxftest::ValueOf(vertex, 370), c.Written);
+  }
 }
