@@ -230,7 +230,9 @@ void TdxfVertex::Apply(TdxfReader& AReader)
   vertex->SetBulge(FFloats[42 - 40]);
   // A vertex holds no line weight of its own: its polyline's is drawn, and the writers give it to the vertices. A
   // vertex that gave another (by layer when it gave none) loses it.
-  if (polyline && vertex->GetLineWeight() != polyline->GetLineWeight())
+  // (The vertex keeps none: its weight is the one the record gave, in the model's millimetres.)
+  const double given = FLineWeight <= 0 ? FLineWeight : FLineWeight * 0.01;
+  if (polyline && given != polyline->GetLineWeight())
     AReader.LeftOut().NoteValue(lvVertexLineWeight);
 }
 
