@@ -6,6 +6,7 @@
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -365,16 +366,20 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   // The variables beyond the record's fields that the style holds and the version written holds, those of codes
   // AFrom to ATo, in the order of their codes (a line type by the handle of its LTYPE entry). What the version does
   // not hold is noted for the save's warning.
-  const auto more = [this, &d](int AFrom, int ATo) {
+  const auto more = [this, &d, style](int AFrom, int ATo) {
     for (const TkvDimMoreVar& var : DimMoreVars()) {
       if (var.Code < AFrom || var.Code > ATo || !var.HeldBy(FVersion) || !HasDimMoreValue(d, var)) continue;
       switch (var.Kind) {
         case dmkInt: AddInt(var.Code, static_cast<int64_t>(DimMoreValue(d, var))); break;
-        case dmkLineType:
-          if (const TkvDXFEntity* lineType =
-                  GetConverter()->GetSection(csLTypes)->FindEntByName(d.LineTypes[var.LineTypeIndex()]))
+        case dmkLineType: {
+          const UnicodeString& name = d.LineTypes[var.LineTypeIndex()];
+          if (const TkvDXFEntity* lineType = GetConverter()->GetSection(csLTypes)->FindEntByName(name))
             AddHandleValue(var.Code, GetBlockHandle(lineType));
+          else
+            AddWarning(u"the dimension style '" + EscapeForMessage(style->GetName(), 64) + u"' names the line type '" +
+                       EscapeForMessage(name, 64) + u"' (" + UnicodeString(var.Name) + u"), which the drawing's table does not hold: it was left out");
           break;
+        }
         default: AddFloat(var.Code, DimMoreValue(d, var)); break;
       }
     }
