@@ -377,7 +377,8 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
             AddHandleValue(var.Code, GetBlockHandle(lineType));
           else
             AddWarning(u"the dimension style '" + EscapeForMessage(style->GetName(), 64) + u"' names the line type '" +
-                       EscapeForMessage(name, 64) + u"' (" + UnicodeString(var.Name) + u"), which the drawing's table does not hold: it was left out");
+                       EscapeForMessage(name, 64) + u"' (" + UnicodeString(var.Name) +
+                       u"), which the drawing's table does not hold: it was left out");
           break;
         }
         default: AddFloat(var.Code, DimMoreValue(d, var)); break;
