@@ -190,7 +190,7 @@ TEST(DXFKeptTables, DimensionStyleVariablesAVersionDoesNotHoldAreWarned)
     const std::string written = dxftest::Write(*r2000, acR12, &warnings);
     EXPECT_TRUE(hasWarning(warnings, all + "DIMAZIN, DIMALTRND, DIMADEC, DIMTDEC, DIMALTU, DIMALTTD, DIMAUNIT, "
                                            "DIMFRAC, DIMLUNIT, DIMDSEP, DIMTMOVE, DIMJUST, DIMTOLJ, DIMTZIN, "
-                                           "DIMALTZ, DIMALTTZ, DIMUPT, DIMATFIT)"))
+                                           "DIMALTZ, DIMALTTZ, DIMUPT, DIMATFIT, DIMLTYPE, DIMLTEX1)"))
         << ::testing::PrintToString(warnings);
     std::vector<std::pair<int, double>> r12;
     for (const auto& [code, value] : R2000Variables)
