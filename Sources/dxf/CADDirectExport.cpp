@@ -406,7 +406,10 @@ void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const T
 {
   bool lost = false;
   for (const TkvDimMoreVar& var : DimMoreVars()) {
-    if (var.HeldBy(FVersion) || !HasDimMoreValue(AValues, var)) continue;
+    // A value that is the variable's default loses nothing: a style that gives none takes it.
+    if (var.HeldBy(FVersion) || !HasDimMoreValue(AValues, var) ||
+        (var.Kind != dmkLineType && DimMoreValue(AValues, var) == var.Default))
+      continue;
     lost = true;
     const UnicodeString name(var.Name);
     if (std::find(FDimStyleVarsLeftOut.begin(), FDimStyleVarsLeftOut.end(), name) == FDimStyleVarsLeftOut.end())

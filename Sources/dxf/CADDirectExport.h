@@ -267,8 +267,8 @@ public:
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
-  // The variables of a dimension style beyond its record's fields (DimMoreVars) that the style holds and the version
-  // written (FVersion) does not, noted by name for the warning WarnLosses gives ("the dimension variables of N
+  // The variables of a dimension style beyond its record's fields (DimMoreVars) that the style holds other than their
+  // defaults and the version written (FVersion) does not, noted by name for the warning WarnLosses gives ("the dimension variables of N
   // dimension styles were left out: the version written holds none of them (DIMFXL, ...)").
   void NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues);
   // A record's colour written where the version holds no true colours (ATrueColors false: the index colour goes out
