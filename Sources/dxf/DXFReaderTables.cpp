@@ -343,8 +343,18 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
       const int index = var->LineTypeIndex();
       FLineTypeHandles[index] = IsHandleText(text) ? AReader.HandleValue() : 0;
       FLineTypeNames[index] = IsHandleText(text) ? UnicodeString() : text;
+    } else if (var->Kind != dmkInt) {
+      style->DimPropsRef().SetMoreVar(code, AReader.FloatValue());
     } else {
-      style->DimPropsRef().SetMoreVar(code, var->Kind == dmkInt ? AReader.IntValue() : AReader.FloatValue());
+      int32_t value = AReader.IntValue();
+      // The switches (DIMTOL, DIMLIM, DIMTOFL, DIMSOXD, DIMUPT, DIMFXLON) are 0 or 1: any other value is noted as one
+      // that does not fit and read as off.
+      const bool isSwitch = code == 71 || code == 72 || code == 172 || code == 175 || code == 288 || code == 290;
+      if (isSwitch && (value < 0 || value > 1)) {
+        AReader.NoteBeyondRange(AReader.Position(), code, value, 0, 1, 0);
+        value = 0;
+      }
+      style->DimPropsRef().SetMoreVar(code, value);
     }
     return;
   }
