@@ -1,10 +1,14 @@
 // TdwgDimStyle: the DIMSTYLE table entry. Its variables come in two orders (R13 and R14; R2000 and later) made of the
 // same groups; the style of the header's current name starts from the header's values; arrow blocks are named
 // (R13, R14) or referred to by handle (R2000 on) and are looked up once the blocks exist.
+#include <numbers>
+
 #include "document/DXFConv.h"
+#include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
 #include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -32,18 +36,21 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
   if (SameText(FEntryName, header.DimStyle) || (FHandle != 0 && FHandle == reader.FHeaderHandles.DimStyle))
     style->InitProps(&header);
   TkvDimStyle& props = style->DimPropsRef();
+  // The variables beyond the record's fields, by their DXF group codes (an angle given in radians, held in degrees).
+  const auto real = [&](int ACode) { props.SetMoreVar(ACode, ACursor.ReadBD()); };
+  const auto number = [&](int ACode, int32_t AValue) { props.SetMoreVar(ACode, AValue); };
 
   auto scaleGroup = [&] {
     style->SetScale(ACursor.ReadBD());
     style->SetArrowSize(ACursor.ReadBD());
     style->SetExtLineOffset(ACursor.ReadBD());
-    (void)ACursor.ReadBD();  // DIMDLI
+    real(43);  // DIMDLI
     style->SetExtLineExt(ACursor.ReadBD());
-    const uint8_t skip[] = {dfBD, dfBD, dfBD, dfBD};  // DIMRND, DIMDLE, DIMTP, DIMTM
-    ACursor.SkipFields(skip);
+    for (const int code : {45, 46, 47, 48}) real(code);  // DIMRND, DIMDLE, DIMTP, DIMTM
   };
   auto switchGroup = [&] {
-    ACursor.Skip(2);  // DIMTOL, DIMLIM
+    number(71, ACursor.ReadBit());  // DIMTOL
+    number(72, ACursor.ReadBit());  // DIMLIM
     style->SetDIMTIH(ACursor.ReadBit() == 1);
     style->SetDIMTOH(ACursor.ReadBit() == 1);
     style->SetDIMSE1(ACursor.ReadBit() == 1);
@@ -52,18 +59,18 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
   auto textGroup = [&] {
     style->SetTextHeight(ACursor.ReadBD());
     style->SetSizeCenterMark(ACursor.ReadBD());
-    (void)ACursor.ReadBD();  // DIMTSZ
+    real(142);  // DIMTSZ
     props.AltF = ACursor.ReadBD();
     style->SetDimLFac(ACursor.ReadBD());
-    const uint8_t skip2[] = {dfBD, dfBD};  // DIMTVP, DIMTFAC
-    ACursor.SkipFields(skip2);
+    real(145);  // DIMTVP
+    real(146);  // DIMTFAC
     style->SetTextOffset(ACursor.ReadBD());
   };
   auto arrowSwitchGroup = [&] {
-    ACursor.Skip(1);  // DIMTOFL
+    number(172, ACursor.ReadBit());  // DIMTOFL
     style->SetDIMSAH(ACursor.ReadBit() != 0);
     style->SetDIMTIX(ACursor.ReadBit());
-    ACursor.Skip(1);  // DIMSOXD
+    number(175, ACursor.ReadBit());  // DIMSOXD
   };
   auto colourGroup = [&] {
     style->SetDIMCLRD(ReadCMC(ACursor, *FStringReader));
@@ -72,8 +79,7 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
   };
   auto decimalGroup = [&] {
     style->SetDIMDEC(ACursor.ReadBS());
-    const uint8_t skip[] = {dfBS, dfBS, dfBS};  // DIMTDEC, DIMALTU, DIMALTTD
-    ACursor.SkipFields(skip);
+    for (const int code : {272, 273, 274}) number(code, ACursor.ReadBS());  // DIMTDEC, DIMALTU, DIMALTTD
   };
   auto suppressionGroup = [&] {
     style->SetDIMSD1(ACursor.ReadBit() == 1);
@@ -84,14 +90,15 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     switchGroup();
     props.Alt = ACursor.ReadBit() != 0;
     arrowSwitchGroup();
-    const uint8_t altd[] = {dfRC, dfRC};  // DIMALTD, DIMZIN
-    ACursor.SkipFields(altd);
+    number(171, ACursor.ReadRC());  // DIMALTD
+    number(78, ACursor.ReadRC());   // DIMZIN
     suppressionGroup();
-    const uint8_t tolj[] = {dfRC, dfRC, dfRC, dfB, dfRC, dfRC, dfRC};  // DIMTOLJ .. DIMUPT, DIMTZIN .. DIMALTTZ
-    ACursor.SkipFields(tolj);
+    for (const int code : {283, 280, 287}) number(code, ACursor.ReadRC());  // DIMTOLJ, DIMJUST, DIMFIT
+    number(288, ACursor.ReadBit());                                          // DIMUPT
+    for (const int code : {284, 285, 286}) number(code, ACursor.ReadRC());  // DIMTZIN, DIMALTZ, DIMALTTZ
     style->SetTextPosVert(static_cast<TkvDimTextPosVert>(ACursor.ReadRC()));
-    const uint8_t units[] = {dfBS, dfBS};  // DIMUNIT, DIMAUNIT
-    ACursor.SkipFields(units);
+    number(270, ACursor.ReadBS());  // DIMUNIT
+    number(275, ACursor.ReadBS());  // DIMAUNIT
     decimalGroup();
     scaleGroup();
     textGroup();
@@ -120,29 +127,37 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     props.APost = ReadText();
     scaleGroup();
     if (version >= acR2007) {
-      const uint8_t fill[] = {dfBD, dfBD, dfBS};  // DIMFXL, DIMJOGANG, DIMTFILL
-      ACursor.SkipFields(fill);
-      (void)ReadCMC(ACursor, *FStringReader);  // DIMTFILLCLR, its names in the strings
+      real(49);                                    // DIMFXL
+      props.SetMoreVar(50, ACursor.ReadBD() * 180 / std::numbers::pi);  // DIMJOGANG
+      number(69, ACursor.ReadBS());                // DIMTFILL
+      // DIMTFILLCLR, its names in the strings: held as its index colour, which a warning says of a true colour.
+      const TkvColorCAD fill = ReadCMC(ACursor, *FStringReader);
+      number(70, ColorCADToACI(fill));
+      if (IsTrueColor(fill))
+        reader.FLoadWarnings.push_back(u"the DIMSTYLE '" + EscapeForMessage(FEntryName, 64) +
+                                       u"': its text fill colour was kept as its index colour: the drawing model "
+                                       u"holds no true colour there");
     }
     switchGroup();
     style->SetTextPosVert(static_cast<TkvDimTextPosVert>(ACursor.ReadBS()));
-    const uint8_t zin[] = {dfBS, dfBS};  // DIMZIN, DIMAZIN
-    ACursor.SkipFields(zin);
-    if (version >= acR2007) ACursor.SkipFields(std::span<const uint8_t>(zin, 1));  // DIMARCSYM
+    number(78, ACursor.ReadBS());                          // DIMZIN
+    number(79, ACursor.ReadBS());                          // DIMAZIN
+    if (version >= acR2007) number(90, ACursor.ReadBS());  // DIMARCSYM
     textGroup();
-    (void)ACursor.ReadBD();  // DIMALTRND
+    real(148);  // DIMALTRND
     props.Alt = ACursor.ReadBit() != 0;
-    (void)ACursor.ReadBS();  // DIMALTD
+    number(171, ACursor.ReadBS());  // DIMALTD
     arrowSwitchGroup();
     colourGroup();
-    (void)ACursor.ReadBS();  // DIMADEC
+    number(179, ACursor.ReadBS());  // DIMADEC
     decimalGroup();
-    const uint8_t units[] = {dfBS, dfBS, dfBS, dfBS, dfBS, dfBS};  // DIMAUNIT .. DIMJUST
-    ACursor.SkipFields(units);
+    // DIMAUNIT, DIMFRAC, DIMLUNIT, DIMDSEP, DIMTMOVE, DIMJUST
+    for (const int code : {275, 276, 277, 278, 279, 280}) number(code, ACursor.ReadBS());
     suppressionGroup();
-    const uint8_t tol[] = {dfBS, dfBS, dfBS, dfBS, dfB, dfBS};  // DIMTOLJ .. DIMALTTZ, DIMUPT, DIMATFIT
-    ACursor.SkipFields(tol);
-    if (version >= acR2007) ACursor.Skip(1);  // DIMFXLON
+    for (const int code : {283, 284, 285, 286}) number(code, ACursor.ReadBS());  // DIMTOLJ, DIMTZIN .. DIMALTTZ
+    number(288, ACursor.ReadBit());                                               // DIMUPT
+    number(289, ACursor.ReadBS());                                                // DIMATFIT
+    if (version >= acR2007) number(290, ACursor.ReadBit());                       // DIMFXLON
     if (version >= acR2010) {
       ACursor.Skip(1);         // DIMTXTDIRECTION
       (void)ACursor.ReadBD();  // DIMALTMZF, DIMALTMZS
@@ -162,6 +177,8 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     FBlockArrow1.reset(new TkvLinkObject(lodtHandle, ReadHandle()));
     FBlockArrow2.reset(new TkvLinkObject(lodtHandle, ReadHandle()));
   }
+  if (version >= acR2007)
+    for (uint64_t& lineType : FLineTypes) lineType = ReadHandle();  // DIMLTYPE, DIMLTEX1, DIMLTEX2
 }
 
 void TdwgDimStyle::ApplyToModel(TdwgReader& AReader)
@@ -174,6 +191,17 @@ void TdwgDimStyle::ApplyToModel(TdwgReader& AReader)
   TkvDXFEntity* textStyle = AReader.ObjectOfClass(TkvDXFStyle::StaticClass(), FTextStyle);
   if (!textStyle) textStyle = document->StyleByName(document->HeadVarStruct().DimTextStyle);
   style->SetTextStyle(textStyle);
+  // The line types of the dimension and extension lines, by name; a handle no line type bears names none, which a
+  // warning says.
+  for (int index = 0; index < 3; ++index) {
+    if (FLineTypes[index] == 0) continue;
+    if (const TkvDXFEntity* lineType = AReader.ObjectOfClass(TkvDXFLineType::StaticClass(), FLineTypes[index]))
+      style->DimPropsRef().LineTypes[index] = lineType->GetName();
+    else
+      AReader.FLoadWarnings.push_back(u"the DIMSTYLE '" + EscapeForMessage(style->GetName(), 64) +
+                         u"' names a line type by a handle no line type bears (" + IntToHex(FLineTypes[index], 1) +
+                         u"): it was left out");
+  }
 
   TkvDXFEntity* blocks = document->GetSection(csBlocks);
   auto apply = [&](TkvLinkObject* ALink, int ASlot) {

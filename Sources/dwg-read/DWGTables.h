@@ -269,6 +269,7 @@ public:
   TObjectPtr<TkvLinkObject> FBlockArrow1;  // DIMBLK1
   TObjectPtr<TkvLinkObject> FBlockArrow2;  // DIMBLK2
   uint64_t FTextStyle = 0;
+  uint64_t FLineTypes[3] = {};  // DIMLTYPE, DIMLTEX1, DIMLTEX2, R2007 on
 
 protected:
   int FallbackSection() const override { return csDimStyles; }

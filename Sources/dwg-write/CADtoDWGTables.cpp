@@ -577,30 +577,38 @@ void TkvCADtoDWG::WriteDWGDimStyles()
     TkvDWGBits bits;
     WriteDWGObjectHeader(kCodeDimStyle, bits, nullptr, 3, 0, handle, AStyle);
     WriteEntryStart(bits, name, true, HasBarSeparator(name));
+    // A variable beyond the record's fields: the style's value, or its default when the style holds none.
+    const auto more = [&d](int ACode) { return DimMoreValue(d, *DimMoreVarOfCode(ACode)); };
+    const auto moreInt = [&more](int ACode) { return static_cast<int>(more(ACode)); };
+    NoteDimStyleVarLoss(AStyle, d);
     bits.WriteTV(d.Post, FCodePage, false);
     bits.WriteTV(d.APost, FCodePage, false);
-    for (double v : {d.Scale, d.Asz, d.Exo, 0.38, d.Exe, 0.0, 0.0, 0.0, 0.0}) bits.WriteBD(v);
-    for (bool b : {false, false, d.Tih != 0, d.Toh != 0, d.SE1, d.SE2}) bits.WriteBit(b);
+    for (double v : {d.Scale, d.Asz, d.Exo, more(43), d.Exe, more(45), more(46), more(47), more(48)}) bits.WriteBD(v);
+    for (bool b : {moreInt(71) != 0, moreInt(72) != 0, d.Tih != 0, d.Toh != 0, d.SE1, d.SE2}) bits.WriteBit(b);
     bits.WriteBS(d.Tad);
-    bits.WriteBS(0);
-    bits.WriteBS(0);
-    for (double v : {d.Txt, d.Cen, 0.0, d.AltF, d.LFac == 0 ? 1.0 : d.LFac, 0.0, 1.0, d.Gap, 0.0})
+    bits.WriteBS(moreInt(78));  // DIMZIN
+    bits.WriteBS(moreInt(79));  // DIMAZIN
+    for (double v : {d.Txt, d.Cen, more(142), d.AltF, d.LFac == 0 ? 1.0 : d.LFac, more(145), more(146), d.Gap,
+                     more(148)})
       bits.WriteBD(v);
     bits.WriteBit(d.Alt);
-    bits.WriteBS(2);
-    bits.WriteBit(false);
+    bits.WriteBS(moreInt(171));  // DIMALTD
+    bits.WriteBit(moreInt(172) != 0);  // DIMTOFL
     bits.WriteBit(d.Sah);
     bits.WriteBit(d.Tix != 0);
-    bits.WriteBit(false);
+    bits.WriteBit(moreInt(175) != 0);  // DIMSOXD
     bits.WriteCMC(d.ClrD);
     bits.WriteCMC(d.ClrE);
     bits.WriteCMC(d.ClrT);
-    for (int v : {0, static_cast<int>(d.Dec), 4, 2, 2, 0, 0, 2, 46, 0, 0}) bits.WriteBS(v);
+    // DIMADEC, DIMDEC, DIMTDEC, DIMALTU, DIMALTTD, DIMAUNIT, DIMFRAC, DIMLUNIT, DIMDSEP, DIMTMOVE, DIMJUST
+    for (int v : {moreInt(179), static_cast<int>(d.Dec), moreInt(272), moreInt(273), moreInt(274), moreInt(275),
+                  moreInt(276), moreInt(277), moreInt(278), moreInt(279), moreInt(280)})
+      bits.WriteBS(v);
     bits.WriteBit(d.SD1);
     bits.WriteBit(d.SD2);
-    for (int v : {1, 0, 0, 0}) bits.WriteBS(v);
-    bits.WriteBit(false);
-    bits.WriteBS(3);
+    for (int v : {moreInt(283), moreInt(284), moreInt(285), moreInt(286)}) bits.WriteBS(v);  // DIMTOLJ .. DIMALTTZ
+    bits.WriteBit(moreInt(288) != 0);  // DIMUPT
+    bits.WriteBS(moreInt(289));        // DIMATFIT
     bits.WriteBS(LineWeightToCode(false, d.LwD));
     bits.WriteBS(LineWeightToCode(false, d.LwE));
     bits.WriteBit(false);

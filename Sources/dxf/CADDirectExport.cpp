@@ -402,6 +402,22 @@ void TkvCADDirectExport::TkvLossCount::Note(const TkvDXFEntity* ARecord)
 
 void TkvCADDirectExport::NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord) { FLosses[AKind].Note(ARecord); }
 
+void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues)
+{
+  bool lost = false;
+  for (const TkvDimMoreVar& var : DimMoreVars()) {
+    // A value that is the variable's default loses nothing: a style that gives none takes it.
+    if (var.HeldBy(FVersion) || !HasDimMoreValue(AValues, var) ||
+        (var.Kind != dmkLineType && DimMoreValue(AValues, var) == var.Default))
+      continue;
+    lost = true;
+    const UnicodeString name(var.Name);
+    if (std::find(FDimStyleVarsLeftOut.begin(), FDimStyleVarsLeftOut.end(), name) == FDimStyleVarsLeftOut.end())
+      FDimStyleVarsLeftOut.push_back(name);
+  }
+  if (lost) FDimStyleVarLosses.Note(AStyle);
+}
+
 void TkvCADDirectExport::NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEntity* ARecord, bool ATrueColors,
                                        bool ABookNames)
 {
@@ -528,6 +544,15 @@ void TkvCADDirectExport::WarnLosses()
     AddWarning(IntToStr(count) + u" " + kind + (count == 1 ? u" entity was" : u" entities were") +
                u" left out: the version written holds no " + kind);
   }
+  if (const int64_t count = FDimStyleVarLosses.Count(); count > 0) {
+    UnicodeString names;
+    for (const UnicodeString& name : FDimStyleVarsLeftOut) names += (names.empty() ? u"" : u", ") + name;
+    AddWarning(u"the dimension variables of " + IntToStr(count) +
+               (count == 1 ? u" dimension style were" : u" dimension styles were") +
+               u" left out: the version written holds none of them (" + names + u")");
+  }
+  FDimStyleVarLosses = {};
+  FDimStyleVarsLeftOut.clear();
   WarnHeaderVariablesLeftOut();
 }
 
@@ -1030,6 +1055,8 @@ void TkvCADDirectExport::ResetExportData()
   FLosses = {};
   FKindsDrawn.clear();
   FKindsLeftOut.clear();
+  FDimStyleVarLosses = {};
+  FDimStyleVarsLeftOut.clear();
   FHeaderVarsLeftOut.clear();
   FHeaderHandlesLeftOut.clear();
   FCycleInserts.clear();

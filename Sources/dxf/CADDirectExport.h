@@ -267,6 +267,10 @@ public:
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
+  // The variables of a dimension style beyond its record's fields (DimMoreVars) that the style holds other than their
+  // defaults and the version written (FVersion) does not, noted by name for the warning WarnLosses gives ("the dimension variables of N
+  // dimension styles were left out: the version written holds none of them (DIMFXL, ...)").
+  void NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues);
   // A record's colour written where the version holds no true colours (ATrueColors false: the index colour goes out
   // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what
   // it loses is noted.
@@ -607,6 +611,9 @@ private:
   std::array<TkvLossCount, elLossKinds> FLosses;
   std::map<std::pair<UnicodeString, UnicodeString>, TkvLossCount> FKindsDrawn;  // by kind and reason
   std::map<UnicodeString, TkvLossCount> FKindsLeftOut;
+  // The dimension styles whose variables the version written does not hold, and those variables' names.
+  TkvLossCount FDimStyleVarLosses;
+  std::vector<UnicodeString> FDimStyleVarsLeftOut;
   // The header variables left out, by name: those the version holds no place for, and those naming objects by handle.
   std::vector<UnicodeString> FHeaderVarsLeftOut, FHeaderHandlesLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;

@@ -6,6 +6,7 @@
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -362,28 +363,60 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   if (!style) return;
   const TkvDimStyle& d = style->GetDimProps();
   AddTableRecordHeader(style, "DIMSTYLE", 0, 105, NameInFile(csDimStyles, style->GetName()), "DimStyle");
+  // The variables beyond the record's fields that the style holds and the version written holds, those of codes
+  // AFrom to ATo, in the order of their codes (a line type by the handle of its LTYPE entry). What the version does
+  // not hold is noted for the save's warning.
+  const auto more = [this, &d, style](int AFrom, int ATo) {
+    for (const TkvDimMoreVar& var : DimMoreVars()) {
+      if (var.Code < AFrom || var.Code > ATo || !var.HeldBy(FVersion) || !HasDimMoreValue(d, var)) continue;
+      switch (var.Kind) {
+        case dmkInt: AddInt(var.Code, static_cast<int64_t>(DimMoreValue(d, var))); break;
+        case dmkLineType: {
+          const UnicodeString& name = d.LineTypes[var.LineTypeIndex()];
+          if (const TkvDXFEntity* lineType = GetConverter()->GetSection(csLTypes)->FindEntByName(name))
+            AddHandleValue(var.Code, GetBlockHandle(lineType));
+          else
+            AddWarning(u"the dimension style '" + EscapeForMessage(style->GetName(), 64) + u"' names the line type '" +
+                       EscapeForMessage(name, 64) + u"' (" + UnicodeString(var.Name) +
+                       u"), which the drawing's table does not hold: it was left out");
+          break;
+        }
+        default: AddFloat(var.Code, DimMoreValue(d, var)); break;
+      }
+    }
+  };
+  NoteDimStyleVarLoss(style, d);
   AddString(3, d.Post);
   AddString(4, d.APost);
   AddFloat(40, d.Scale);
   AddFloat(41, d.Asz);
   AddFloat(42, d.Exo);
+  more(43, 43);
   AddFloat(44, d.Exe);
+  more(45, 72);
   AddInt(73, d.Tih);
   AddInt(74, d.Toh);
   AddInt(75, d.SE1 ? 1 : 0);
   AddInt(76, d.SE2 ? 1 : 0);
   AddInt(77, d.Tad);
+  more(78, 90);
   AddFloat(140, d.Txt);
   AddFloat(141, d.Cen);
+  more(142, 142);
   AddFloat(143, d.AltF);
   AddFloat(144, d.LFac);
+  more(145, 146);
   AddFloat(147, d.Gap);
+  more(148, 148);
   AddInt(170, d.Alt ? 1 : 0);
+  more(171, 172);
   AddInt(173, d.Sah ? 1 : 0);
   AddInt(174, d.Tix);
+  more(175, 175);
   AddInt(176, ColorCADToACI(d.ClrD));
   AddInt(177, ColorCADToACI(d.ClrE));
   AddInt(178, ColorCADToACI(d.ClrT));
+  more(179, 179);
   // The block of an arrow slot; none for a slot the drawing named no arrow for (the default arrow), which stays
   // empty as it came.
   const auto arrowBlock = [style](int ASlot) {
@@ -397,9 +430,12 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
       if (const auto* block = arrowBlock(slot)) AddString(code, BlockRefName(block));
     return;
   }
+  more(270, 270);
+  AddInt(271, d.Dec);
+  more(272, 280);
   AddInt(281, d.SD1 ? 1 : 0);
   AddInt(282, d.SD2 ? 1 : 0);
-  AddInt(271, d.Dec);
+  more(283, 290);
   if (const TkvDXFEntity* textStyle = style->GetTextStyle(); textStyle && !IsLinkObject(textStyle))
     AddHandleValue(340, GetBlockHandle(textStyle));
   // The arrow blocks by their block records: 341 the leader arrow (slot 4), 342 the common arrow (slot 1), 343 and
@@ -407,6 +443,7 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   static constexpr std::pair<int, int> ArrowCodes[] = {{341, 4}, {342, 1}, {343, 2}, {344, 3}};
   for (const auto& [code, slot] : ArrowCodes)
     if (const auto* block = arrowBlock(slot)) AddHandleValue(code, GetBlockHandle(block));
+  more(345, 347);
   AddInt(371, LineWeightToCode(false, d.LwD));
   AddInt(372, LineWeightToCode(false, d.LwE));
 }

@@ -339,8 +339,35 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
       SetArrowByName(AReader, *style, code == 5 ? 1 : code - 4, TrimSpaces(AReader.UValue()));
     return;
   }
+  if (code == 70 && FFlagsRead) {
+    // A second group 70 is DIMTFILLCLR, the colour of the text fill (an index colour).
+    if (style) style->DimPropsRef().SetMoreVar(70, AReader.IntValue());
+    return;
+  }
+  if (code == 70) FFlagsRead = true;
   TdxfPenTableItem::ReadGroup(AReader);
   if (!style) return;
+  if (const TkvDimMoreVar* var = DimMoreVarOfCode(code); var && code != 70) {
+    if (var->Kind == dmkLineType) {
+      const UnicodeString text = TrimSpaces(AReader.UValue());
+      const int index = var->LineTypeIndex();
+      FLineTypeHandles[index] = IsHandleText(text) ? AReader.HandleValue() : 0;
+      FLineTypeNames[index] = IsHandleText(text) ? UnicodeString() : text;
+    } else if (var->Kind != dmkInt) {
+      style->DimPropsRef().SetMoreVar(code, AReader.FloatValue());
+    } else {
+      int32_t value = AReader.IntValue();
+      // The switches (DIMTOL, DIMLIM, DIMTOFL, DIMSOXD, DIMUPT, DIMFXLON) are 0 or 1: any other value is noted as one
+      // that does not fit and read as off.
+      const bool isSwitch = code == 71 || code == 72 || code == 172 || code == 175 || code == 288 || code == 290;
+      if (isSwitch && (value < 0 || value > 1)) {
+        AReader.NoteBeyondRange(AReader.Position(), code, value, 0, 1, 0);
+        value = 0;
+      }
+      style->DimPropsRef().SetMoreVar(code, value);
+    }
+    return;
+  }
   switch (code) {
     case 2: {
       // The style the header names starts from the header's dimension variables.
@@ -394,6 +421,22 @@ void TdxfDimStyle::Apply(TdxfReader& AReader)
   // An arrow the entry does not give by handle takes the placeholder of its kind's arrow block ("_CLOSEDFILLED"
   // unless the header gave the style another kind): one placeholder per name for every style, whose blocks the
   // standard tables make (AddStandardTables).
+  // The line types of the dimension and extension lines, by name; a handle no line type of the file bears names none,
+  // which a warning says.
+  const TkvDXFGroup* lineTypes = AReader.Conv()->GetSection(csLTypes);
+  for (int index = 0; index < 3; ++index) {
+    UnicodeString name = FLineTypeNames[index];
+    if (FLineTypeHandles[index] != 0) {
+      const TkvDXFEntity* lineType = lineTypes ? lineTypes->FindEntByHandle(FLineTypeHandles[index]) : nullptr;
+      if (lineType)
+        name = lineType->GetName();
+      else
+        AReader.AddWarning(u"the " + RecordLabel() + u" names a line type (group " + IntToStr(345 + index) +
+                           u") by a handle no line type bears (" + IntToHex(FLineTypeHandles[index], 1) +
+                           u"): it was left out");
+    }
+    style->DimPropsRef().LineTypes[index] = name;
+  }
   const uint8_t common = style->GetDimProps().Arrows.Blk();
   for (int slot = 1; slot <= ArrowSlotCount; ++slot) {
     if (style->GetSlot(slot)) continue;

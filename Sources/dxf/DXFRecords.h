@@ -568,7 +568,8 @@ private:
   bool FFontFlagsRead = false;
 };
 
-// "DIMSTYLE": the variables by group code (SetDimVariable); arrows not given become "_CLOSEDFILLED".
+// "DIMSTYLE": the variables by group code (SetDimVariable, and those beyond the record's fields by DimMoreVarOfCode);
+// arrows not given become "_CLOSEDFILLED".
 class TdxfDimStyle : public TdxfPenTableItem {
 public:
   void ReadGroup(TdxfReader& AReader) override;
@@ -577,6 +578,12 @@ public:
 private:
   // Arrow slot ASlot (1 DIMBLK, 2 DIMBLK1, 3 DIMBLK2, 4 DIMLDRBLK) from a block name; an empty name sets nothing.
   static void SetArrowByName(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, int ASlot, const UnicodeString& AName);
+
+  // The entry's first group 70 gives its flags, a later one DIMTFILLCLR.
+  bool FFlagsRead = false;
+  // DIMLTYPE, DIMLTEX1, DIMLTEX2 (345 .. 347) as read: a handle, or the name some writers give instead.
+  uint64_t FLineTypeHandles[3] = {};
+  UnicodeString FLineTypeNames[3];
 };
 
 // "BLOCK_RECORD": the model object is the record of a new block.

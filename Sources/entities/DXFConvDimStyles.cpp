@@ -30,6 +30,64 @@ TkvDXFEntity* SlotTarget(TkvDXFEntity* AEntity)
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
+// The variables beyond the record's fields.
+
+namespace {
+
+// R12 DXF holds the variables of its DIMSTYLE entry; R13 added the units, decimals, justification and zero
+// suppression; R2000 replaced DIMUNIT and DIMFIT by DIMLUNIT, DIMFRAC, DIMATFIT and DIMTMOVE and added the angular
+// and alternate settings; R2007 the fixed extension lines, the jog angle, the text fill, the arc symbol and the line
+// types. The defaults are the authoring program's (imperial) ones.
+constexpr TkvDimMoreVar MoreVars[] = {
+    {u"DIMDLI", 43, dmkReal, acR09, acR2013, 0.38},     {u"DIMRND", 45, dmkReal, acR09, acR2013, 0},
+    {u"DIMDLE", 46, dmkReal, acR09, acR2013, 0},        {u"DIMTP", 47, dmkReal, acR09, acR2013, 0},
+    {u"DIMTM", 48, dmkReal, acR09, acR2013, 0},         {u"DIMFXL", 49, dmkReal, acR2007, acR2013, 1},
+    {u"DIMJOGANG", 50, dmkAngle, acR2007, acR2013, 45}, {u"DIMTFILL", 69, dmkInt, acR2007, acR2013, 0},
+    {u"DIMTFILLCLR", 70, dmkInt, acR2007, acR2013, 0},  {u"DIMTOL", 71, dmkInt, acR09, acR2013, 0},
+    {u"DIMLIM", 72, dmkInt, acR09, acR2013, 0},         {u"DIMZIN", 78, dmkInt, acR09, acR2013, 0},
+    {u"DIMAZIN", 79, dmkInt, acR2000, acR2013, 0},      {u"DIMARCSYM", 90, dmkInt, acR2007, acR2013, 0},
+    {u"DIMTSZ", 142, dmkReal, acR09, acR2013, 0},       {u"DIMTVP", 145, dmkReal, acR09, acR2013, 0},
+    {u"DIMTFAC", 146, dmkReal, acR09, acR2013, 1},      {u"DIMALTRND", 148, dmkReal, acR2000, acR2013, 0},
+    {u"DIMALTD", 171, dmkInt, acR09, acR2013, 2},       {u"DIMTOFL", 172, dmkInt, acR09, acR2013, 0},
+    {u"DIMSOXD", 175, dmkInt, acR09, acR2013, 0},       {u"DIMADEC", 179, dmkInt, acR2000, acR2013, 0},
+    {u"DIMUNIT", 270, dmkInt, acR13, acR14, 2},         {u"DIMTDEC", 272, dmkInt, acR13, acR2013, 4},
+    {u"DIMALTU", 273, dmkInt, acR13, acR2013, 2},       {u"DIMALTTD", 274, dmkInt, acR13, acR2013, 2},
+    {u"DIMAUNIT", 275, dmkInt, acR13, acR2013, 0},      {u"DIMFRAC", 276, dmkInt, acR2000, acR2013, 0},
+    {u"DIMLUNIT", 277, dmkInt, acR2000, acR2013, 2},    {u"DIMDSEP", 278, dmkInt, acR2000, acR2013, 46},
+    {u"DIMTMOVE", 279, dmkInt, acR2000, acR2013, 0},    {u"DIMJUST", 280, dmkInt, acR13, acR2013, 0},
+    {u"DIMTOLJ", 283, dmkInt, acR13, acR2013, 1},       {u"DIMTZIN", 284, dmkInt, acR13, acR2013, 0},
+    {u"DIMALTZ", 285, dmkInt, acR13, acR2013, 0},       {u"DIMALTTZ", 286, dmkInt, acR13, acR2013, 0},
+    {u"DIMFIT", 287, dmkInt, acR13, acR14, 3},          {u"DIMUPT", 288, dmkInt, acR13, acR2013, 0},
+    {u"DIMATFIT", 289, dmkInt, acR2000, acR2013, 3},    {u"DIMFXLON", 290, dmkInt, acR2007, acR2013, 0},
+    {u"DIMLTYPE", 345, dmkLineType, acR2007, acR2013, 0}, {u"DIMLTEX1", 346, dmkLineType, acR2007, acR2013, 0},
+    {u"DIMLTEX2", 347, dmkLineType, acR2007, acR2013, 0},
+};
+
+}  // namespace
+
+std::span<const TkvDimMoreVar> DimMoreVars() { return MoreVars; }
+
+const TkvDimMoreVar* DimMoreVarOfCode(int ACode)
+{
+  for (const TkvDimMoreVar& var : MoreVars)
+    if (var.Code == ACode) return &var;
+  return nullptr;
+}
+
+double DimMoreValue(const TkvDimStyle& AStyle, const TkvDimMoreVar& AVar)
+{
+  if (AVar.Kind == dmkLineType) return 0;
+  const double* value = AStyle.MoreVar(AVar.Code);
+  return value ? *value : AVar.Default;
+}
+
+bool HasDimMoreValue(const TkvDimStyle& AStyle, const TkvDimMoreVar& AVar)
+{
+  if (AVar.Kind == dmkLineType) return !AStyle.LineTypes[AVar.LineTypeIndex()].empty();
+  return AStyle.MoreVar(AVar.Code) != nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
 // TkvDXFDimensionStyle.
 
 KV_IMPLEMENT_CLASS(TkvDXFDimensionStyle, TkvDXFPenTableItem)

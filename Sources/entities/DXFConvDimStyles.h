@@ -32,6 +32,8 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
+#include <string_view>
 
 #include "document/DXFConvEntitySample.h"
 #include "document/DXFConvTableItems.h"
@@ -42,6 +44,29 @@ class TkvDXFDimensionProperties;
 
 // The number of arrow slots (1 .. 4).
 constexpr int ArrowSlotCount = 4;
+
+// The dimension variables a style holds beyond the fields of its record (TkvDimStyle::More and LineTypes): each with
+// its DXF group code, the kind of its value, the versions that hold it in a DIMSTYLE entry and the value an entry
+// that does not give it takes. An angle is held in degrees, as DXF gives it (a DWG gives radians); a line type is
+// held by name (DXF and DWG name it by handle).
+enum TkvDimMoreKind : uint8_t { dmkReal, dmkInt, dmkAngle, dmkLineType };
+struct TkvDimMoreVar {
+  std::u16string_view Name;
+  int16_t Code;
+  TkvDimMoreKind Kind;
+  TkvDWGVersion First, Last;
+  double Default;
+  // The index into TkvDimStyle::LineTypes of a line type; -1 for the others.
+  int LineTypeIndex() const { return Kind == dmkLineType ? Code - 345 : -1; }
+  bool HeldBy(TkvDWGVersion AVersion) const { return AVersion >= First && AVersion <= Last; }
+};
+std::span<const TkvDimMoreVar> DimMoreVars();
+// The variable of DXF group code ACode; nil for a code that names none of them.
+const TkvDimMoreVar* DimMoreVarOfCode(int ACode);
+// The value AStyle holds for AVar (its default when none was given); for a line type 0.
+double DimMoreValue(const TkvDimStyle& AStyle, const TkvDimMoreVar& AVar);
+// Whether AStyle holds a value for AVar (a line type: a name).
+bool HasDimMoreValue(const TkvDimStyle& AStyle, const TkvDimMoreVar& AVar);
 
 class TkvDXFDimensionStyle : public TkvDXFPenTableItem {
 public:

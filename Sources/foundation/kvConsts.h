@@ -641,6 +641,30 @@ struct TkvDimStyle {
   int32_t Tix = 0;
   int32_t Toh = 0;
   double Txt = 0;
+  // The variables beyond the fields above that the drawing gives the style (tolerances and limits, units, fractions
+  // and separators, zero suppression, fit and text movement, rounding, the fill of R2007 ...), by DXF group code,
+  // integers held as doubles, in the order they were given; DimMoreVars (entities/DXFConvDimStyles.h) names them.
+  std::vector<std::pair<int16_t, double>> More;
+  // The line types of the dimension line and the two extension lines (DIMLTYPE, DIMLTEX1, DIMLTEX2) by name; empty
+  // when the drawing gives none.
+  UnicodeString LineTypes[3];
+
+  // The value of the variable of group code ACode; nil when the drawing gave none.
+  const double* MoreVar(int ACode) const
+  {
+    for (const auto& [code, value] : More)
+      if (code == ACode) return &value;
+    return nullptr;
+  }
+  void SetMoreVar(int ACode, double AValue)
+  {
+    for (auto& [code, value] : More)
+      if (code == ACode) {
+        value = AValue;
+        return;
+      }
+    More.emplace_back(static_cast<int16_t>(ACode), AValue);
+  }
 };
 
 enum TkvDimNameVal : uint8_t {

@@ -132,6 +132,8 @@ TEST(DwgColours, WrittenAsDXFEachVersionKeepsWhatItHoldsAndWarnsTheRest)
     const std::string text = dct::WriteDXF(*picture, version, warnings);
     // (The header variables of R2004 an older version leaves out have a warning of their own, tested elsewhere.)
     std::erase_if(warnings, [](const std::string& A) { return A.find(" header variables were left out") != A.npos; });
+    // (So have the dimension variables of R13 and R2000 the drawing's style gives, which R12 does not hold.)
+    std::erase_if(warnings, [](const std::string& A) { return A.starts_with("the dimension variables of "); });
     const bool holds = version >= acR2004;
     std::vector<std::string> expected = holds ? std::vector<std::string>{} : objectLosses;
     // R12 has no OBJECTS section: the book's colour object is left out. The layer "0" of the drawing has a weight of

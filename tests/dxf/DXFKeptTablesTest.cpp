@@ -5,7 +5,9 @@
 
 #include <cctype>
 #include <functional>
+#include <algorithm>
 #include <map>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -14,6 +16,7 @@
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
 #include "document/DXFConvLayers.h"
+#include "entities/DXFConvDimStyles.h"
 #include "dwg-read/DWGImage.h"
 #include "dwg-write/CADtoDWG.h"
 #include "text/DXFConvTableStyles.h"
@@ -91,6 +94,109 @@ TEST(DXFKeptTables, DimensionStyleValues)
        [](TkvCADImage& APicture) { EXPECT_FALSE(APicture.GetConverter()->HeadVarStruct().Measurement); }},
   };
   for (const TKeptCase& c : cases) CheckEveryRoute(c);
+}
+
+// The variables of a dimension style beyond the record's fields, by group code, with the values the tests give them
+// (none its default): those R2000 holds, and those R2007 added (DIMTFILLCLR is the entry's second group 70).
+const std::vector<std::pair<int, double>> R2000Variables = {
+    {43, 0.5}, {45, 0.25}, {46, 1.5}, {47, 0.1}, {48, 0.2}, {71, 1},   {72, 1},   {78, 12},  {79, 3},  {142, 0.4},
+    {145, 0.3}, {146, 0.75}, {148, 0.05}, {171, 4}, {172, 1}, {175, 1}, {179, 3}, {272, 5}, {273, 4}, {274, 3},
+    {275, 1},  {276, 2},  {277, 4},  {278, 44}, {279, 2}, {280, 3},  {283, 0},  {284, 8},  {285, 12}, {286, 4},
+    {288, 1},  {289, 1}};
+const std::vector<std::pair<int, double>> R2007Variables = {{49, 2.5}, {50, 30}, {69, 2}, {70, 5}, {90, 1}, {290, 1}};
+
+// An R2007 drawing with a line type DASHED (handle 60) and a dimension style MORE that gives AVariables, then its
+// dimension line's line type and its first extension line's by handle (345, 346).
+std::string MoreVariablesDrawing(const std::vector<std::pair<int, double>>& AVariables)
+{
+  TGroups style = {{0, "DIMSTYLE"}, {105, "50"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbDimStyleTableRecord"},
+                   {2, "MORE"},     {70, "0"}};
+  for (const auto& [code, value] : AVariables) {
+    std::ostringstream text;
+    text << value;
+    style.push_back({code, text.str()});
+  }
+  style.push_back({345, "60"});
+  style.push_back({346, "60"});
+  const TGroups lineType = {{0, "LTYPE"}, {5, "60"},  {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                            {2, "DASHED"}, {70, "0"}, {3, "__ __"}, {72, "65"}, {73, "2"}, {40, "0.75"}, {49, "0.5"},
+                            {74, "0"},     {49, "-0.25"}, {74, "0"}};
+  return FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}, {9, "$HANDSEED"}, {5, "FFF"}}),
+                 Section("TABLES", Concat({Table("LTYPE", lineType), Table("DIMSTYLE", style)}))});
+}
+
+// Whether the style MORE of APicture holds each of AVariables with its value.
+void ExpectMoreVariables(TkvCADImage& APicture, const std::vector<std::pair<int, double>>& AVariables)
+{
+  const TkvDXFDimensionStyle* style = DimStyleOf(APicture, u"MORE");
+  ASSERT_TRUE(style);
+  for (const auto& [code, value] : AVariables) {
+    SCOPED_TRACE(code);
+    const double* held = style->GetDimProps().MoreVar(code);
+    ASSERT_TRUE(held);
+    EXPECT_NEAR(*held, value, 1e-9);
+  }
+}
+
+TEST(DXFKeptTables, DimensionStyleVariablesBeyondTheRecord)
+{
+  CheckEveryRoute({"the variables R2000 holds", MoreVariablesDrawing(R2000Variables),
+                   [](TkvCADImage& APicture) { ExpectMoreVariables(APicture, R2000Variables); }});
+  // Those R2007 added, and the line types: kept through R2013 DXF.
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(MoreVariablesDrawing(R2007Variables)).release());
+  TObjectPtr<TkvCADImage> written = dxftest::ThroughDXF(*read, acR2013);
+  for (TkvCADImage* picture : {read.get(), written.get()}) {
+    ExpectMoreVariables(*picture, R2007Variables);
+    const TkvDXFDimensionStyle* style = DimStyleOf(*picture, u"MORE");
+    ASSERT_TRUE(style);
+    EXPECT_EQ(style->GetDimProps().LineTypes[0], u"DASHED");
+    EXPECT_EQ(style->GetDimProps().LineTypes[1], u"DASHED");
+    EXPECT_EQ(style->GetDimProps().LineTypes[2], u"");
+    // The first group 70 stays the entry's flags.
+    EXPECT_EQ(style->GetFlags(), 0);
+  }
+}
+
+TEST(DXFKeptTables, DimensionStyleVariablesAVersionDoesNotHoldAreWarned)
+{
+  const std::string all =
+      "the dimension variables of 1 dimension style were left out: the version written holds none of them (";
+  const std::string r2007 = "DIMFXL, DIMJOGANG, DIMTFILL, DIMTFILLCLR, DIMARCSYM, DIMFXLON, DIMLTYPE, DIMLTEX1)";
+  TObjectPtr<TkvCADImage> later(dxfrtest::LoadDXF(MoreVariablesDrawing(R2007Variables)).release());
+  TObjectPtr<TkvCADImage> r2000(dxfrtest::LoadDXF(MoreVariablesDrawing(R2000Variables)).release());
+  const auto hasWarning = [](const std::vector<std::string>& AWarnings, const std::string& AText) {
+    return std::find(AWarnings.begin(), AWarnings.end(), AText) != AWarnings.end();
+  };
+  {
+    SCOPED_TRACE("R2000 DXF");
+    std::vector<std::string> warnings;
+    dxftest::Write(*later, acR2000, &warnings);
+    EXPECT_TRUE(hasWarning(warnings, all + r2007)) << ::testing::PrintToString(warnings);
+    warnings.clear();
+    dxftest::Write(*later, acR2013, &warnings);
+    EXPECT_FALSE(hasWarning(warnings, all + r2007));
+  }
+  {
+    SCOPED_TRACE("R2000 DWG");
+    std::vector<std::string> warnings;
+    dxftest::ThroughDWG(*later, &warnings);
+    EXPECT_TRUE(hasWarning(warnings, all + r2007)) << ::testing::PrintToString(warnings);
+  }
+  {
+    // R12 holds its own set (DIMDLI .. DIMSOXD), which the file written keeps, and none of those R13 and R2000
+    // added.
+    SCOPED_TRACE("R12 DXF");
+    std::vector<std::string> warnings;
+    const std::string written = dxftest::Write(*r2000, acR12, &warnings);
+    EXPECT_TRUE(hasWarning(warnings, all + "DIMAZIN, DIMALTRND, DIMADEC, DIMTDEC, DIMALTU, DIMALTTD, DIMAUNIT, "
+                                           "DIMFRAC, DIMLUNIT, DIMDSEP, DIMTMOVE, DIMJUST, DIMTOLJ, DIMTZIN, "
+                                           "DIMALTZ, DIMALTTZ, DIMUPT, DIMATFIT, DIMLTYPE, DIMLTEX1)"))
+        << ::testing::PrintToString(warnings);
+    std::vector<std::pair<int, double>> r12;
+    for (const auto& [code, value] : R2000Variables)
+      if (DimMoreVarOfCode(code)->HeldBy(acR12)) r12.push_back({code, value});
+    ExpectMoreVariables(*dxfrtest::LoadDXF(written), r12);
+  }
 }
 
 TEST(DXFKeptTables, TableStyles)

@@ -161,6 +161,8 @@ TEST(DXFValueRanges, AnotherRecordReadsTheDefaultAndIsWrittenWithIt)
        "read as 0 in DIMSTYLE 1F", "DIMSTYLE", 74, "0"},
       {"DIMCLRT -1", Concat({Section("HEADER", R2000), dimstyle(178, "-1")}), "-1", 178, "(0 to 256)",
        "read as 0 in DIMSTYLE 1F", "DIMSTYLE", 178, "0"},
+      {"DIMLIM 1000", Concat({Section("HEADER", R2000), dimstyle(72, "1000")}), "1000", 72, "(0 to 1)",
+       "read as 0 in DIMSTYLE 1F", "DIMSTYLE", 72, "0"},
       // The flags were left out of the record altogether.
       {"LTYPE flags -1",
        Concat({Section("HEADER", R2000),

@@ -514,6 +514,7 @@ std::vector<uint8_t> DimStyleRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t 
   w.EntryHandles(AOwner);
   w.H(5, S.TextStyle);
   if (V >= acR2000) w.H(5, S.LdrBlk), w.H(5, S.BlkH), w.H(5, S.Blk1H), w.H(5, S.Blk2H);
+  if (V >= acR2007) w.H(5, 0), w.H(5, 0), w.H(5, 0);  // DIMLTYPE, DIMLTEX1, DIMLTEX2
   return w.Record();
 }
 
