@@ -402,18 +402,22 @@ void TkvCADDirectExport::TkvLossCount::Note(const TkvDXFEntity* ARecord)
 
 void TkvCADDirectExport::NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord) { FLosses[AKind].Note(ARecord); }
 
-void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues)
+void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues,
+                                             const std::vector<UnicodeString>& AAlsoLost)
 {
-  bool lost = false;
+  const auto note = [this](const UnicodeString& AName) {
+    if (std::find(FDimStyleVarsLeftOut.begin(), FDimStyleVarsLeftOut.end(), AName) == FDimStyleVarsLeftOut.end())
+      FDimStyleVarsLeftOut.push_back(AName);
+  };
+  bool lost = !AAlsoLost.empty();
+  for (const UnicodeString& name : AAlsoLost) note(name);
   for (const TkvDimMoreVar& var : DimMoreVars()) {
     // A value that is the variable's default loses nothing: a style that gives none takes it.
     if (var.HeldBy(FVersion) || !HasDimMoreValue(AValues, var) ||
         (var.Kind != dmkLineType && DimMoreValue(AValues, var) == var.Default))
       continue;
     lost = true;
-    const UnicodeString name(var.Name);
-    if (std::find(FDimStyleVarsLeftOut.begin(), FDimStyleVarsLeftOut.end(), name) == FDimStyleVarsLeftOut.end())
-      FDimStyleVarsLeftOut.push_back(name);
+    note(UnicodeString(var.Name));
   }
   if (lost) FDimStyleVarLosses.Note(AStyle);
 }

@@ -270,7 +270,9 @@ public:
   // The variables of a dimension style beyond its record's fields (DimMoreVars) that the style holds other than their
   // defaults and the version written (FVersion) does not, noted by name for the warning WarnLosses gives ("the dimension variables of N
   // dimension styles were left out: the version written holds none of them (DIMFXL, ...)").
-  void NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues);
+  // AAlsoLost: the record's own fields the writer leaves out besides (R12 holds none of those R13 added).
+  void NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues,
+                           const std::vector<UnicodeString>& AAlsoLost = {});
   // A record's colour written where the version holds no true colours (ATrueColors false: the index colour goes out
   // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what
   // it loses is noted.

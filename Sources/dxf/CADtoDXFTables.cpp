@@ -385,7 +385,27 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
       }
     }
   };
-  NoteDimStyleVarLoss(style, d);
+  // The arrow block of a slot; none for a slot the drawing named no arrow for (the default arrow), which stays empty
+  // as it came.
+  const auto arrowBlock = [style](int ASlot) {
+    return style->IsDefaultArrow(ASlot) ? nullptr : EntityAs<TkvDXFBlock>(style->GetArrowBlock(ASlot));
+  };
+  // R12 holds none of the fields R13 added: those of other than their defaults (4 decimal places, no suppressed
+  // dimension lines, the weights by block, the STANDARD text style, a leader arrow that is the dimensions' arrow)
+  // are lost.
+  std::vector<UnicodeString> recordLost;
+  if (FVersion < acR13) {
+    const TkvDXFEntity* textStyle = style->GetTextStyle();
+    for (const auto& [lost, name] : {std::pair{d.Dec != 4, u"DIMDEC"}, std::pair{d.SD1, u"DIMSD1"},
+                                     std::pair{d.SD2, u"DIMSD2"}, std::pair{d.LwD >= 0, u"DIMLWD"},
+                                     std::pair{d.LwE >= 0, u"DIMLWE"},
+                                     std::pair{textStyle && !IsLinkObject(textStyle) &&
+                                                   !SameText(textStyle->GetName(), u"STANDARD"),
+                                               u"DIMTXSTY"},
+                                     std::pair{arrowBlock(4) != arrowBlock(1), u"DIMLDRBLK"}})
+      if (lost) recordLost.emplace_back(name);
+  }
+  NoteDimStyleVarLoss(style, d, recordLost);
   AddString(3, d.Post);
   AddString(4, d.APost);
   AddFloat(40, d.Scale);
@@ -417,15 +437,10 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
   AddInt(177, ColorCADToACI(d.ClrE));
   AddInt(178, ColorCADToACI(d.ClrT));
   more(179, 179);
-  // The block of an arrow slot; none for a slot the drawing named no arrow for (the default arrow), which stays
-  // empty as it came.
-  const auto arrowBlock = [style](int ASlot) {
-    return style->IsDefaultArrow(ASlot) ? nullptr : EntityAs<TkvDXFBlock>(style->GetArrowBlock(ASlot));
-  };
   if (FVersion < acR13) {
     // Before R13 the arrows go by block name: 5 the arrow, 6 and 7 the first and second (DIMBLK, DIMBLK1, DIMBLK2),
     // as the blocks section names them. What R13 added (dimension-line suppression, decimal places, the text style,
-    // the weights) is not written.
+    // the weights, the leader arrow) is not written: noted above.
     for (const auto& [code, slot] : {std::pair{5, 1}, std::pair{6, 2}, std::pair{7, 3}})
       if (const auto* block = arrowBlock(slot)) AddString(code, BlockRefName(block));
     return;
