@@ -99,6 +99,7 @@ void TdwgEntity::ApplyToModel(TdwgReader& AReader)
   TkvDXFEntity* model = FEntity;
   if (!model) return;
   model->SetLineWeight(FLineWeight);
+  if (CachedCast<TkvDXFVertex>(model)) AReader.FVertexLineWeights[model] = FLineWeight;
   model->SetVisibility(FVisibility);
   model->SetLineTypeScale(FLineTypeScale);
   TkvDXFEntity* lineType = nullptr;

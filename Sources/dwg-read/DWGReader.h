@@ -509,6 +509,9 @@ public:
   int FXDataWithoutApplication = 0;                   // blocks of extended data left out (NoteXDataWithoutApplication)
   int FXDataDamaged = 0;                              // and those that could not be read (NoteXDataDamaged)
   TkvLeftOutKinds FLeftOut;  // what the read leaves out by design, by kind (WarnOfLeftOutKinds)
+  // The line weight each vertex's record gives: the model's vertex keeps none (its polyline's is drawn), and
+  // WarnOfLeftOutKinds counts those that differ from their polyline's.
+  std::unordered_map<const TkvDXFEntity*, double> FVertexLineWeights;
   // The classes section: whether one was read, why it could not be read whole (empty when it was), and the class
   // numbers its records list with their DXF class names.
   bool FClassesRead = false;

@@ -333,10 +333,11 @@ void TdwgReader::WarnOfLeftOutKinds()
       for (int i = 0; block && i < block->GetCount(); ++i) {
         const auto* polyline = CachedCast<const TkvDXFPolyline>(block->GetEntity(i));
         if (!polyline || !IsExactClass(polyline, TkvDXFPolyline::StaticClass())) continue;
-        for (int j = 0; j < polyline->VertexCount(); ++j)
-          if (const TkvDXFVertex* vertex = polyline->GetVertex(j);
-              vertex && vertex->GetLineWeight() != polyline->GetLineWeight())
+        for (int j = 0; j < polyline->VertexCount(); ++j) {
+          const auto given = FVertexLineWeights.find(polyline->GetVertex(j));
+          if (given != FVertexLineWeights.end() && given->second != polyline->GetLineWeight())
             FLeftOut.NoteValue(lvVertexLineWeight);
+        }
       }
   for (const UnicodeString& warning : FLeftOut.Warnings()) FLoadWarnings.push_back(warning);
 }

@@ -992,17 +992,17 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     many_variables = any(re.search(r'HEADER VARIABLES WERE LEFT OUT: .* AND \d+ MORE\)$', w) for w in upper)
     named = [any(names(w, words) for w in upper) or (many_variables and signature[1] == 'HEADER')
              for signature, words, _, _ in lost]
+    # A warning that names a header variable of the limits or extents (even by the damaged name the file gives it,
+    # "$EXT^BMIN") names the layouts, which take those the header gives where they give none.
+    box_variable = any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
     if not any(named):
-        return [signature[:2] for signature, _, _, _ in lost]
+        return [signature[:2] for signature, _, _, _ in lost if not (box_variable and signature[1] == 'LAYOUT')]
     # A changed record stands in both conversions under its handle: named on one side, it is named on both (a hatch
     # that followed a text the warning names as left out no longer names the text); a record that refers to a named
     # one changes with it (a block with its block record). The dimension styles take the header's dimension variables
-    # they give none of: a warning that names one names the styles that changed with it. The layouts take the header's
-    # limits and extents where they give none: a warning that names one of those variables (even by the damaged name
-    # the file gives it, "$EXT^BMIN") names the layouts.
+    # they give none of: a warning that names one names the styles that changed with it.
     named_handles = set().union(*(h for (_, _, _, h), n in zip(lost, named) if n))
     dim_variable = any(re.search(r'\(\$DIM[A-Z0-9]+\)', w) for w in upper)
-    box_variable = any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
 
     def consequence(signature, words, handles):
         return bool(handles & named_handles or words & named_handles or
