@@ -21,6 +21,7 @@
 #include "dwg-read/DWG12Entities.h"
 #include "entities/DXFConvDimensions.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
