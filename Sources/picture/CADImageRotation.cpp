@@ -347,7 +347,11 @@ TObjectPtr<TkvDXFVport> TkvCADImage::CreateActiveVPort(uint64_t AHandle) const
   const double height = viewport->GetPSpaceHeight();
   record->SetViewHeight(height);
   record->SetViewAspectRatio(std::fabs(height) < 1e-12 ? 1 : viewport->GetPSpaceWidth() / height);
-  record->SetViewCenterPoint(viewport->GetMSpaceCenter());
+  // A viewport table entry's view centre is a point of the display's plane (DCS): it holds no height, which a DWG
+  // would not keep.
+  TFPoint center = viewport->GetMSpaceCenter();
+  center.Z = 0;
+  record->SetViewCenterPoint(center);
   record->SetViewTarget(viewport->GetViewTarget());
   record->SetViewDirection(viewport->GetViewDirection());
   record->SetViewTwistAngle(viewport->GetViewTwistAngle());

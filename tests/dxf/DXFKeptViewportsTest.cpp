@@ -180,6 +180,28 @@ TEST(DXFKeptViewports, TheWritersFrameTheDrawingOnlyWhereTheFileGivesNoActiveVie
   }
 }
 
+// The *ACTIVE the writers frame a drawing with has its centre in the display's plane: a drawing of some height
+// gives it none, so that the centre a DWG keeps (two coordinates) is the one the DXF gives.
+TEST(DXFKeptViewports, AFramedViewsCentreHoldsNoHeight)
+{
+  std::string dxf = R2000Drawing({});
+  const std::string line = dxfrtest::TextDXF({{0, "LINE"}, {5, "80"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                              {11, "10"}, {21, "4"}, {31, "3"}});
+  dxf.insert(dxf.find("  0\r\nENDSEC", dxf.find("ENTITIES")), line);
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  std::vector<std::string> centres;
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const auto& record : dxftest::Records(dxftest::Groups(dxftest::Write(*picture, acR2000)), "VPORT")) {
+      if (dxftest::ValueOf(record, 2) != "*ACTIVE") continue;
+      EXPECT_EQ(std::stod(dxftest::ValueOf(record, 32)), 0);
+      centres.push_back(dxftest::ValueOf(record, 12) + " " + dxftest::ValueOf(record, 22));
+    }
+  ASSERT_EQ(centres.size(), 2u);
+  EXPECT_EQ(centres[0], centres[1]);
+  EXPECT_NE(centres[0], "0 0");
+}
+
 TEST(DXFKeptViewports, TheModelLayoutNamesTheActiveViewport)
 {
   // The model layout's last active viewport (331) names the *ACTIVE VPORT written, as the file's did.
