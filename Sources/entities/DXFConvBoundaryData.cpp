@@ -254,7 +254,8 @@ void TkvCADBoundaryData::CopyBoundaries(const TkvCADBoundaryData* ABoundaryData)
   std::vector<Tkv2DCurve*> edges;
   for (const TObject* entry : ABoundaryData->FBoundaries) {
     const auto* path = dynamic_cast<const Tkv2DBoundaryList*>(entry);
-    const bool copy = path ? path->Count() > 0 : PlainEdgeList(entry, edges) && !edges.empty();
+    // A path without edges is a path of the drawing too (a writer may give one); a bare edge list needs an edge.
+    const bool copy = path || (PlainEdgeList(entry, edges) && !edges.empty());
     if (!copy) continue;
     TObjectPtr<Tkv2DBoundaryList> target(new Tkv2DBoundaryList());
     target->AssignBoundary(entry);

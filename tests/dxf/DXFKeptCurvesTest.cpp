@@ -599,6 +599,22 @@ TEST(DXFKeptCurves, AHatchKeepsItsDoubledPatternAndAPathWithoutEdges)
     EXPECT_EQ(dxftest::ValueOf(AHatches[0], 91), "2");
     EXPECT_EQ(std::count(AHatches[0].begin(), AHatches[0].end(), dxftest::TGroup{93, "0"}), 1);
   });
+
+  // A solid fill is copied into a filled area of the same paths when read: the copy dropped the path without edges.
+  const auto afterPaths = [](const auto& AGroup) { return AGroup.Code == 75; };
+  TGroups solid(hatch.begin(), std::find_if(hatch.begin(), hatch.end(), afterPaths));
+  for (auto& group : solid) {
+    if (group.Code == 2) group.Value = "SOLID";
+    if (group.Code == 70) group.Value = "1";
+  }
+  solid.insert(solid.end(), {{75, "0"}, {76, "1"}, {98, "0"}});
+  ForEveryRoute(DrawingOf("AC1015", solid), [](TkvCADImage& APicture, bool) {
+    const auto* fill = EntityAs<TkvCADCurvePolygon>(EntityOf(APicture, 0xA1));
+    ASSERT_TRUE(fill);
+    EXPECT_TRUE(fill->GetSolidFill());
+    ASSERT_EQ(fill->BoundaryDataCount(), 2);
+    EXPECT_EQ(fill->GetBoundaryData(1)->Count(), 0);
+  });
 }
 
 TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive)
