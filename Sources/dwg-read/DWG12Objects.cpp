@@ -35,6 +35,8 @@ constexpr double Dwg12RadToDeg = 57.29577951308232;
 constexpr int Dwg12MaxDashes = 12;
 // The size of the view data of a VPORT entry.
 constexpr int Dwg12VPortDataSize = 216;
+// A table entry's flag of an erased entry.
+constexpr uint8_t Dwg12ErasedEntry = 0x80;
 
 TFPoint Dwg12PointAt(const uint8_t* AData, int AOffset, bool A3D)
 {
@@ -707,6 +709,15 @@ void Tdwg12VPort::ReadData(Tdwg11Reader& AReader)
   v.SnapBase = Dwg12PointAt(data, 168, false);
   v.SnapSpacing = Dwg12PointAt(data, 184, false);
   v.GridSpacing = Dwg12PointAt(data, 200, false);
+}
+
+void Tdwg12VPort::AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
+{
+  if ((FFlags & Dwg12ErasedEntry) != 0) {
+    FState.Include(dwg12Load);  // nor loaded: it is freed with the reader
+    return;
+  }
+  Tdwg12NamedEntity::AttachToModel(AReader, AParent);
 }
 
 Tdwg12BlockRecord::Tdwg12BlockRecord(TObjectPtr<TkvDXFEntity> AEntity, int ALength)

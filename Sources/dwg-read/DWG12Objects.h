@@ -387,6 +387,9 @@ class Tdwg12VPort : public Tdwg12NamedEntity {
 public:
   using Tdwg12NamedEntity::Tdwg12NamedEntity;
   void ReadData(Tdwg11Reader& AReader) override;
+  // An erased entry (flag 128: the copy a program leaves of a viewport configuration it replaced) is no entry of the
+  // drawing.
+  void AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent) override;
 };
 
 class Tdwg12BlockRecord : public Tdwg12NamedEntity {

@@ -166,6 +166,9 @@ TEST(Dwg12Reader, ActiveViewPortOfR10AndNoViewPortsOfR9)
   for (const char* version : {"AC1006", "AC1004"}) {
     SCOPED_TRACE(version);
     DWG12Writer w = Dwg12Basic(version);
+    // The erased copy (flag 128) a program leaves of the configuration it replaced stands before the entry.
+    w.AddVPort("*ACTIVE", 7);
+    w.VPorts.back().Flags = 0x80;
     w.AddVPort("*ACTIVE", 42);
     Dwg12Read r(w);
     const bool r9 = std::string(version) == "AC1004";
@@ -178,6 +181,7 @@ TEST(Dwg12Reader, ActiveViewPortOfR10AndNoViewPortsOfR9)
       continue;
     }
     ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(r.Doc().GetSection(csVPorts)->GetCount(), 1);
     EXPECT_EQ(entry->GetViewHeight(), 42);
     EXPECT_EQ(entry->GetCircleZoomPercent(), 100);
     EXPECT_EQ(entry->GetViewCenterPoint().X, 5);
