@@ -3,6 +3,7 @@
 #include <set>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvLayouts.h"
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
@@ -174,6 +175,11 @@ void TdwgReader::BuildDrawing()
   }
   if (!active) active = document.GetActiveVPort();
   document.SetActiveVPort(active);
+  // A DWG's model layout may name no viewport (a null handle) where its program names the *ACTIVE entry in the DXF of
+  // it: the model layout shows through that entry, so it names it.
+  if (TkvDXFLayout* model = document.GetModelLayout(); model && active && active->GetHandle() != 0 &&
+                                                       model->GetValues().LastViewport == 0)
+    model->Values().LastViewport = active->GetHandle();
 
   ApplyHeaderHandles();
 
