@@ -66,20 +66,25 @@ void TkvCADtoDXF::AddAppData(const TkvDXFEntity* AObject)
   const TkvCADExtendedData* data = AObject ? AObject->GetAppData() : nullptr;
   if (!data || FVersion < acR13) return;
   // Each group from its 102 item (the application's name) up to the next. A handle that names no object of the
-  // drawing (one the reader left out, as a block's references may name an entity it does not keep) is written null:
-  // the file names nothing it does not hold.
+  // drawing (one the reader left out) is written null: the file names nothing it does not hold. A block record's
+  // index of its inserts ({BLKREFS) leaves such an entry out, as the authoring program does with the entries a DWG
+  // keeps of erased inserts, and so one that names an entity kept as a placeholder, which is not written either; a
+  // null entry the file gave stays.
   TkvDXFConverter* document = GetConverter();
   for (int i = 0, count = data->DataCount(); i < count;) {
     int end = i + 1;
     while (end < count && data->GetDataCode(end) != 102) ++end;
     if (data->GetDataCode(i) == 102) {
+      const bool insertIndex = SameText(data->GetDataString(i), u"BLKREFS");
       AddString(102, u"{" + data->GetDataString(i));
       for (int item = i + 1; item < end; ++item) {
-        const bool named = data->GetDataType(item) != edtInt64 || data->GetDataInt64(item) == 0 ||
-                           document->FindObjByHandle(static_cast<uint64_t>(data->GetDataInt64(item)));
-        if (named)
+        const uint64_t handle =
+            data->GetDataType(item) == edtInt64 ? static_cast<uint64_t>(data->GetDataInt64(item)) : 0;
+        const TkvDXFEntity* named = handle != 0 ? document->FindObjByHandle(handle) : nullptr;
+        const bool placeholder = named && (named->GetEntType() & 0x7F) == ceProxy && named->GetCount() == 0;
+        if (handle == 0 || (named && !(insertIndex && placeholder)))
           WriteExtDataItems(*data, item, item + 1);
-        else
+        else if (!insertIndex)
           AddHandleValue(data->GetDataCode(item), 0);
       }
       AddAscii(102, "}");

@@ -427,7 +427,8 @@ TEST(DXFAppData, ApplicationGroupsOfOtherApplicationsAreTheirsAndKept)
 // the named-object dictionary and on a layout are theirs alike: kept as read, written back from R13 after each
 // record's handle, counted in the one warning by a target that holds none (a block record's {BLKREFS alone is not
 // counted: a DWG holds a block's inserts as its block header's, R12 the inserts alone). A handle there that names
-// nothing the drawing holds (an entity the reader left out) is written null.
+// nothing the drawing holds (an entity the reader left out) is written null; the index of a block's inserts leaves
+// such an entry out (the authoring program does so with the erased inserts a DWG still lists), and keeps a null one.
 TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
 {
   using dxfrtest::Concat;
@@ -450,8 +451,8 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
       "BLOCK_RECORD",
       Concat({record("BLOCK_RECORD", "1F", {}, "Block", {{2, "*Model_Space"}}),
               record("BLOCK_RECORD", "1E", {}, "Block", {{2, "*Paper_Space"}}),
-              record("BLOCK_RECORD", "21", {{102, "{QVREC"}, {40, "2.5"}, {102, "}"}}, "Block",
-                     {{2, "BLOCK1"}, {102, "{BLKREFS"}, {331, "100"}, {331, "1FF"}, {102, "}"}}),
+              record("BLOCK_RECORD", "21", {{102, "{QVREC"}, {40, "2.5"}, {360, "1FE"}, {102, "}"}}, "Block",
+                     {{2, "BLOCK1"}, {102, "{BLKREFS"}, {331, "100"}, {331, "1FF"}, {331, "0"}, {102, "}"}}),
               record("BLOCK_RECORD", "22", {}, "Block", {{2, "BLOCK2"}, {102, "{BLKREFS"}, {331, "100"}, {102, "}"}})}));
   const TGroups objects = {
       {0, "DICTIONARY"}, {5, "C"}, {102, "{QVDICT"}, {1, "root note"}, {102, "}"}, {330, "0"},
@@ -477,7 +478,7 @@ TEST(DXFAppData, ApplicationGroupsOfTableEntriesAndObjectsAreKept)
   // Each record by handle (the root dictionary, written under a handle of its own, as OBJECTS' first record), with
   // its groups as ezdxf reads them.
   const std::vector<std::tuple<std::string, std::string, std::string>> expected = {
-      {"11", "QVLAYER", "1000=layer note\n70=3\n"}, {"21", "QVREC", "40=2.5\n"}, {"21", "BLKREFS", "331=100\n331=0\n"},
+      {"11", "QVLAYER", "1000=layer note\n70=3\n"}, {"21", "QVREC", "40=2.5\n360=0\n"}, {"21", "BLKREFS", "331=100\n331=0\n"},
       {"22", "BLKREFS", "331=100\n"},
       {"", "QVDICT", "1=root note\n"}, {"51", "QVLAYOUT", "90=7\n"}};
   const auto expectKept = [&](const std::string& AWritten) {
