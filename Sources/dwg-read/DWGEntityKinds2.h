@@ -22,6 +22,7 @@
 #include "document/DXFConvMaterials.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvXMLParser.h"
+#include "text/DXFConvTableStyles.h"
 
 class Tkv2DBoundaryList;
 class Tkv2DCurve;
@@ -278,9 +279,41 @@ public:
   uint64_t FDataTextStyle = 0;
   uint64_t FTitleTextStyle = 0;
   uint64_t FHeaderTextStyle = 0;
+  // Whether an R2010 and later style holds cell style data the model has no place for (a cell style other than
+  // title, header and data, margins of a cell style's own, a rotation, a block scale, stacked contents, a border of
+  // another kind than a single line or of its own line type).
+  bool FOwnCellData = false;
 
 private:
+  struct TBorder {
+    bool Given = false;
+    double LineWeight = -2;
+    bool Visible = true;
+    TkvColorCAD Color;
+  };
+  // What a cell style of R2010 and later gives that the model's cell style holds, its margins, and whether it holds
+  // more (Own).
+  struct TCellStyleValues {
+    bool HasData = false;
+    bool Own = false;
+    bool HasMargins = false;
+    double Margins[6] = {};
+    bool BackgroundOn = false;
+    TkvColorCAD Background;
+    int32_t DataType = 0;
+    int32_t UnitType = 0;
+    UnicodeString Format;
+    int32_t Alignment = 0;
+    TkvColorCAD ContentColor;
+    uint64_t TextStyle = 0;
+    double TextHeight = 0;
+    TBorder Borders[CellBorderCount];
+  };
+
   TkvColorCAD ReadStyleColor(TdwgBitStream& ACursor);
+  // The cell styles of R2010 and later: the table's own, then the named ones.
+  void ReadCellStyleMap(TdwgBitStream& ACursor, TkvDXFAcadTableStyle& AStyle);
+  TCellStyleValues ReadCellStyle(TdwgBitStream& ACursor);
 };
 
 // MATERIAL: the colours and the seven maps (no handles are read). A material is filed in the drawing's material

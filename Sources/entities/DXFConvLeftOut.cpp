@@ -315,15 +315,11 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
                            u"the drawing model holds none");
         break;
       case lvTableStyleData:
-        warnings.push_back(u"the settings and cell styles of " + IntToStr(count) +
-                           (count == 1 ? u" table style were" : u" table styles were") +
-                           u" left out (each holds those of a new style): "
-                           u"the DWG reader reads none of R2010 and later");
-        break;
-      case lvTableCellValueData:
-        warnings.push_back(u"the data types, unit types and value formats of the cell styles of " + IntToStr(count) +
-                           (count == 1 ? u" table style were" : u" table styles were") +
-                           u" left out: the DWG reader does not read them in R2007 files");
+        warnings.push_back(u"the cell style data of " + IntToStr(count) +
+                           (count == 1 ? u" table style" : u" table styles") +
+                           u" beyond the title, header and data cell styles' text, colours, alignment, value format "
+                           u"and borders (other cell styles, margins of a cell style, rotation, block scale, stacked "
+                           u"contents, border kinds and line types) was left out: the drawing model holds none");
         break;
       case lvVertexLineWeight:
         warnings.push_back(u"the line weight of " + IntToStr(count) +

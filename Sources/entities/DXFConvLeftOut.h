@@ -53,9 +53,9 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind);
 // transparency, and the material, plot style and visual style an entity names of its own (the default ones, by
 // layer and by block, are no loss: the writers write the default); the display settings of an R2007 and later
 // viewport other than those the authoring program gives every viewport (lvViewportDisplay), and alike those of a
-// VPORT table entry (lvVportDisplay: the grid display, lighting, ambient colour and background); the settings and
-// cell styles of a table style of an R2010 and later DWG, which the DWG reader does not read (lvTableStyleData), and
-// the value data of the cell styles of an R2007 DWG's table style (lvTableCellValueData); the line weight of a
+// VPORT table entry (lvVportDisplay: the grid display, lighting, ambient colour and background); the cell style data
+// of an R2010 and later DWG's table style beyond its title, header and data cell styles' (lvTableStyleData); the
+// line weight of a
 // polyline's vertex where it differs from its polyline's (lvVertexLineWeight: a vertex holds none, the polyline's is
 // drawn and written); the plot settings (PLOTSETTINGS) a layout keeps in its extension dictionary beside its own,
 // counted by layout (lvLayoutXDictPlotSettings: the model keeps page setups and the layouts' own plot settings alone).
@@ -67,7 +67,6 @@ enum TkvLeftOutValue : uint8_t {
   lvViewportDisplay,
   lvVportDisplay,
   lvTableStyleData,
-  lvTableCellValueData,
   lvVertexLineWeight,
   lvLayoutXDictPlotSettings
 };
