@@ -109,6 +109,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # (load: the one loader of the tools, binary DXF, then recover; is_r12_form: the writer's rule of R12 names)
 from drawing_compare import dxf_records, is_r12_form, load, mtext_sections, name_in_file, strict_check  # noqa: E402
 from ezdxf.entities import DXFTagStorage  # noqa: E402
+from ezdxf.math import Vec3  # noqa: E402
 
 # Handles (group codes) whose value names another object.
 HANDLE_CODES = set(range(320, 370)) | set(range(390, 400)) | {105, 480, 481, 1005}
@@ -548,7 +549,8 @@ def geometry(e):
                     if name not in ("handle", "owner"):
                         out["mtext:" + name] = value
         elif t == "LEADER":
-            out["vertices"] = [tuple(v) for v in e.vertices]
+            # A vertex is a 3D point: one a file gives without its 30 lies at Z 0 (ezdxf keeps it as given).
+            out["vertices"] = [tuple(Vec3(v)) for v in e.vertices]
         elif t == "MLINE":
             out["vertices"] = [(tuple(v.location), tuple(v.line_direction), tuple(v.miter_direction),
                                 [list(p) for p in v.line_params], [list(p) for p in v.fill_params])
