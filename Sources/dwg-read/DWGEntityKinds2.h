@@ -281,8 +281,10 @@ public:
   uint64_t FHeaderTextStyle = 0;
   // Whether an R2010 and later style holds cell style data the model has no place for (a cell style other than
   // title, header and data, margins of a cell style's own, a rotation, a block scale, stacked contents, a border of
-  // another kind than a single line or of its own line type).
+  // another kind than a single line or of a line type other than BYBLOCK).
   bool FOwnCellData = false;
+  // The line types the borders of its cell styles name.
+  std::vector<uint64_t> FBorderLineTypes;
 
 private:
   struct TBorder {

@@ -141,7 +141,10 @@ TdwgAcadTableStyle::TCellStyleValues TdwgAcadTableStyle::ReadCellStyle(TdwgBitSt
     const uint64_t lineType = ReadHandle();
     const bool visible = ACursor.ReadBL() == 0;
     (void)ACursor.ReadBD();  // the spacing of a double line
-    v.Own |= kind != BorderSingle || lineType != 0;
+    v.Own |= kind != BorderSingle;
+    // A line type of its own (one that is not BYBLOCK, which a border without one takes) is judged once the line
+    // types are read.
+    if (lineType != 0) FBorderLineTypes.push_back(lineType);
     const int index = BorderIndexOfEdge(edge);
     if (index < 0) {
       v.Own = true;
@@ -201,9 +204,12 @@ void TdwgAcadTableStyle::ReadCellStyleMap(TdwgBitStream& ACursor, TkvDXFAcadTabl
     }
     FOwnCellData |= !cell || values.Own;
     if (!cell || !values.HasData) continue;
-    // Margins of its own, other than the table's, have no place in the model.
-    if (values.HasMargins && table.HasMargins)
-      FOwnCellData |= !std::equal(std::begin(values.Margins), std::end(values.Margins), std::begin(table.Margins));
+    // Cell margins of its own, other than the table's, have no place in the model. (The spacing of stacked contents,
+    // the last two, means nothing to contents that flow, and stacked ones are judged above.)
+    if (values.HasMargins && table.HasMargins) {
+      const double* margins = std::begin(values.Margins);
+      FOwnCellData |= !std::equal(margins, margins + 4, std::begin(table.Margins));
+    }
     cell->SetTextHeight(values.TextHeight);
     cell->SetCellAlignment(values.Alignment);
     cell->SetTextColor(values.ContentColor);
@@ -227,6 +233,11 @@ void TdwgAcadTableStyle::ReadCellStyleMap(TdwgBitStream& ACursor, TkvDXFAcadTabl
 void TdwgAcadTableStyle::ApplyToModel(TdwgReader& AReader)
 {
   TdwgObject::ApplyToModel(AReader);
+  for (const uint64_t handle : FBorderLineTypes) {
+    // (The model's BYBLOCK entry is a line type of a class of its own: it is known by its name.)
+    const TkvDXFEntity* lineType = AReader.ObjectOfClass(nullptr, handle);
+    FOwnCellData |= !lineType || !SameText(lineType->GetName(), u"BYBLOCK");
+  }
   if (FOwnCellData) AReader.FLeftOut.NoteValue(lvTableStyleData);
   auto& style = DwgModelAs<TkvDXFAcadTableStyle>(FEntity);
   const uint64_t handles[] = {FDataTextStyle, FTitleTextStyle, FHeaderTextStyle};
