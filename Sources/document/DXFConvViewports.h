@@ -236,6 +236,19 @@ struct TkvVportValues {
   bool operator==(const TkvVportValues&) const = default;
 };
 
+// The display settings of R2007 and later that the authoring program gives every VPORT entry, which the model holds
+// none of (a writer that writes none loses nothing of those): an adaptive grid that may subdivide (grid flags 3) with
+// a major line every 5th, one distant light (lighting type 1), brightness and contrast 0 and a dark grey ambient light.
+constexpr int VportDefaultGridFlags = 3;
+constexpr int VportDefaultGridMajor = 5;
+constexpr int VportDefaultLightingType = 1;
+// The ambient light: index 250 (256 from other writers), or the true colour 0x333333 a DWG holds.
+inline bool VportAmbientIsDefault(const TkvColorCAD& AColor)
+{
+  if (AColor.Active == acIndexColor) return AColor.Color == 250 || AColor.Color == 256;
+  return AColor.Active == acRGBColor && AColor.Color == 0x333333;
+}
+
 class TkvDXFVport : public TkvDXFPenTableItem {
 public:
   KV_DECLARE_CLASS()

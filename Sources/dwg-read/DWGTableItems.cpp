@@ -4,6 +4,7 @@
 #include <string>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvViewports.h"
 #include "dwg-read/DWGTables.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
@@ -14,14 +15,6 @@ constexpr double DwgRadToDeg = 180.0 / 3.14159265358979323846;
 
 // The element kind bit of a text element of a dash pattern.
 constexpr uint8_t DwgDashText = 0x2;
-
-// The ambient light the authoring program gives every VPORT entry: the dark grey 0x333333 (index 250), which its
-// DWG files hold as that true colour.
-bool AmbientIsDefault(const TkvColorCAD& AColor)
-{
-  if (AColor.Active == acIndexColor) return AColor.Color == 250 || AColor.Color == 256;
-  return AColor.Active == acRGBColor && AColor.Color == 0x333333;
-}
 
 }  // namespace
 
@@ -237,18 +230,16 @@ void TdwgVPort::ReadData(TdwgBitStream& ACursor)
     if (ACursor.ReadBit()) v.ViewMode |= static_cast<int16_t>(bit);
   if (!ACursor.ReadBit()) v.ViewMode |= 16;
   if (version >= acR2000) v.RenderMode = ACursor.ReadRC();
-  // The display settings of R2007 and later, which the model holds none of. The authoring program gives every entry
-  // one distant light (the default lighting switch either way), brightness and contrast 0 and a dark grey ambient
-  // light (index 250), an adaptive grid that may subdivide (flags 3) with a major line every 5th, and no background:
-  // a writer that writes none loses nothing of those. Anything else is noted. Its visual style is the default one,
-  // and a sun is a SUN object, warned as left out itself.
+  // The display settings of R2007 and later, which the model holds none of: those other than the ones the authoring
+  // program gives every entry are noted (the default lighting switch either way; no background). Its visual style is
+  // the default one, and a sun is a SUN object, warned as left out itself.
   if (version >= acR2007) {
     (void)ACursor.ReadBit();               // default lighting on
-    FOwnDisplay |= ACursor.ReadRC() != 1;  // default lighting type
+    FOwnDisplay |= ACursor.ReadRC() != VportDefaultLightingType;
     FOwnDisplay |= ACursor.ReadBD() != 0;  // brightness
     FOwnDisplay |= ACursor.ReadBD() != 0;  // contrast
     const TkvColorCAD ambient = ReadCMC(ACursor, *FStringReader);
-    FOwnDisplay |= !AmbientIsDefault(ambient);
+    FOwnDisplay |= !VportAmbientIsDefault(ambient);
   }
   v.LowerLeft = ACursor.Read2RDPoint();
   v.UpperRight = ACursor.Read2RDPoint();
@@ -276,8 +267,8 @@ void TdwgVPort::ReadData(TdwgBitStream& ACursor)
     v.OrthoType = static_cast<int16_t>(ACursor.ReadBS());
   }
   if (version >= acR2007) {
-    FOwnDisplay |= ACursor.ReadBS() != 3;  // grid flags
-    FOwnDisplay |= ACursor.ReadBS() != 5;  // grid major
+    FOwnDisplay |= ACursor.ReadBS() != VportDefaultGridFlags;
+    FOwnDisplay |= ACursor.ReadBS() != VportDefaultGridMajor;
   }
   ReadOwnerHandles(ACursor);
   // The background comes first of the handles of R2007 (the visual style and sun follow).

@@ -268,8 +268,8 @@ public:
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
   // The variables of a dimension style beyond its record's fields (DimMoreVars) that the style holds other than their
-  // defaults and the version written (FVersion) does not, noted by name for the warning WarnLosses gives ("the dimension variables of N
-  // dimension styles were left out: the version written holds none of them (DIMFXL, ...)").
+  // defaults and the version written (FVersion) does not, noted by name for the warning WarnLosses gives ("the
+  // dimension variables of N dimension styles were left out: the version written holds none of them (DIMFXL, ...)").
   // AAlsoLost: the record's own fields the writer leaves out besides (R12 holds none of those R13 added).
   void NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues,
                            const std::vector<UnicodeString>& AAlsoLost = {});

@@ -524,18 +524,20 @@ void TdxfVport::ReadGroup(TdxfReader& AReader)
     case 65: FUCSVP = AReader.IntValue() == 1; break;
     case 146: FElevation = AReader.FloatValue(); break;
     case 281: FRenderMode = static_cast<int16_t>(AReader.IntValue()); break;
-    // The display settings of R2007 and later, which the model holds none of. The authoring program gives every
-    // entry an adaptive grid that may subdivide (60: 3) with a major line every 5th (61), one distant light (282: 1;
-    // 292 either way), brightness and contrast 0 (141, 142) and a dark grey ambient light (63: 250, 421: 0x333333;
-    // 256 from other writers), no background (332) nor shade plot (333): a writer that writes none loses nothing of
-    // those. Anything else is noted. Its visual style (348) is the default one, and a sun (361) is a SUN object,
-    // warned as left out itself.
-    case 60: FOwnDisplay |= AReader.IntValue() != 3; break;
-    case 61: FOwnDisplay |= AReader.IntValue() != 5; break;
-    case 282: FOwnDisplay |= AReader.IntValue() != 1; break;
+    // The display settings of R2007 and later, which the model holds none of: those other than the ones the authoring
+    // program gives every entry are noted (grid flags 60 and major lines 61, lighting type 282 (292 either way),
+    // brightness and contrast 141 and 142, ambient light 63 and 421, background 332 and shade plot 333). Its visual
+    // style (348) is the default one, and a sun (361) is a SUN object, warned as left out itself.
+    case 60: FOwnDisplay |= AReader.IntValue() != VportDefaultGridFlags; break;
+    case 61: FOwnDisplay |= AReader.IntValue() != VportDefaultGridMajor; break;
+    case 282: FOwnDisplay |= AReader.IntValue() != VportDefaultLightingType; break;
     case 141: case 142: FOwnDisplay |= AReader.FloatValue() != 0; break;
-    case 63: FOwnDisplay |= AReader.IntValue() != 250 && AReader.IntValue() != 256; break;
-    case 421: FOwnDisplay |= AReader.IntValue() != 0x333333; break;
+    case 63:
+      FOwnDisplay |= !VportAmbientIsDefault(ColorCADOf(acIndexColor, static_cast<uint32_t>(AReader.IntValue())));
+      break;
+    case 421:
+      FOwnDisplay |= !VportAmbientIsDefault(ColorCADOf(acRGBColor, static_cast<uint32_t>(AReader.IntValue())));
+      break;
     case 332: case 333: FOwnDisplay |= AReader.HandleValue() != 0; break;
     default: break;
   }

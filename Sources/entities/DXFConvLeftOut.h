@@ -55,9 +55,8 @@ UnicodeString LeftOutInRecord(std::u16string_view AKind);
 // viewport other than those the authoring program gives every viewport (lvViewportDisplay), and alike those of a
 // VPORT table entry (lvVportDisplay: the grid display, lighting, ambient colour and background); the cell style data
 // of an R2010 and later DWG's table style beyond its title, header and data cell styles' (lvTableStyleData); the
-// line weight of a
-// polyline's vertex where it differs from its polyline's (lvVertexLineWeight: a vertex holds none, the polyline's is
-// drawn and written); the plot settings (PLOTSETTINGS) a layout keeps in its extension dictionary beside its own,
+// line weight of a polyline's vertex where it differs from its polyline's (lvVertexLineWeight: a vertex holds none,
+// the polyline's is drawn and written); the plot settings (PLOTSETTINGS) a layout keeps in its extension dictionary beside its own,
 // counted by layout (lvLayoutXDictPlotSettings: the model keeps page setups and the layouts' own plot settings alone).
 enum TkvLeftOutValue : uint8_t {
   lvTransparency,
