@@ -296,7 +296,7 @@ UnicodeString TGenerator::LinearValue(double AValue, const UnicodeString& APrefi
 TTextPiece TGenerator::MeasureText(const UnicodeString& AMeasured)
 {
   TTextPiece piece;
-  UnicodeString text = DimTextSingleLine(D->GetTextOverride());
+  UnicodeString text = D->GetTextOverride();
   if (text.empty()) {
     text = AMeasured;
     Measured = true;
@@ -309,6 +309,8 @@ TTextPiece TGenerator::MeasureText(const UnicodeString& AMeasured)
       Measured = true;
     }
   }
+  // The authoring programs read the text (its override, DIMPOST) as a multi-line text: its codes read.
+  text = DimTextSingleLine(text);
   piece.Text = text;
   TObjectPtr<TkvDXFText> probe(new TkvDXFText());
   Doc->DoCreate(probe.get());

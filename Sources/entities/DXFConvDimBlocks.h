@@ -89,8 +89,9 @@ struct TkvDimTextFormat {
 // that leave a dimension's block to the reader keep their dimension settings in the header), else the defaults.
 TkvDimTextFormat DimTextFormatOf(const TkvDXFDimension* ADimension, bool AHeaderForUnset);
 
-// AValue with ADecimals digits after ASeparator (0 .. 18). The value is first taken to 15 significant digits, as
-// drawings show measurements, then rounded half away from zero: 10.005 with 2 decimals gives "10.01". AZeros as
+// AValue with ADecimals digits after ASeparator (0 .. 18). The value is first taken to 13 significant digits (the
+// noise of a drawing's coordinates left out), then rounded half away from zero: 10.005 with 2 decimals gives "10.01",
+// 1.03249999999997 with 3 "1.033". AZeros as
 // DIMZIN: 4 drops a leading zero (".5"), 8 trailing zeros ("0.5"); a value that comes out 0 with either is "0".
 UnicodeString DimDecimalText(double AValue, int ADecimals, char16_t ASeparator, int AZeros);
 // The text of a length AValue as it stands before DIMLFAC: scaled, rounded, in its unit, with DIMPOST. ADefaultPrefix

@@ -13,6 +13,7 @@
 #include "entities/DXFConvDimBlocks.h"
 #include "entities/DXFConvDimensions.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "text/MText.h"
 
@@ -121,8 +122,9 @@ int LinearUnitOfR14(int AUnit)
 // ---------------------------------------------------------------------------------------------------------------
 // Numbers.
 
-// The value's digits at 15 significant digits: Digits holds them (no leading zero unless the value is 0), and the
-// value is 0.Digits x 10^(Exponent + 1).
+// The value's digits at 13 significant digits: Digits holds them (no leading zero unless the value is 0), and the
+// value is 0.Digits x 10^(Exponent + 1). A measurement computed from a drawing's coordinates carries their noise in
+// its last digits: 1.03249999999997 is 1.0325, which the authoring program shows as 1.033 at 3 decimals.
 struct TDecimal {
   std::string Digits;
   int Exponent = 0;
@@ -131,7 +133,7 @@ struct TDecimal {
 TDecimal DecimalOf(double AValue)
 {
   char text[40];
-  std::snprintf(text, sizeof text, "%.14e", std::fabs(AValue));
+  std::snprintf(text, sizeof text, "%.12e", std::fabs(AValue));
   TDecimal d;
   const std::string s(text);
   d.Digits.push_back(s[0]);
@@ -353,12 +355,30 @@ UnicodeString DimAngularText(double ADegrees, const TkvDimTextFormat& AFormat)
   return ApplyPost(text, AFormat.Post, {});
 }
 
+namespace {
+
+bool IsAsciiLetter(char16_t C) { return (C >= u'a' && C <= u'z') || (C >= u'A' && C <= u'Z'); }
+
+}  // namespace
+
 UnicodeString DimTextSingleLine(const UnicodeString& AText)
 {
   if (AText.find_first_of(u"\\{}") == UnicodeString::npos) return AText;
   UnicodeString text = AText;
-  for (size_t at = text.find(u"\\S"); at != UnicodeString::npos; at = text.find(u"\\S", at + 3))
-    if (at > 0 && text[at - 1] >= u'0' && text[at - 1] <= u'9') text.insert(at++, u" ");
+  for (size_t at = text.find(u"\\S"); at != UnicodeString::npos; at = text.find(u"\\S", at + 3)) {
+    // The character shown before the stack: braces and codes that end in ";" ("{\H1x;\S1#2;}") show none.
+    size_t before = at;
+    while (before > 0) {
+      if (text[before - 1] == u'{') {
+        --before;
+        continue;
+      }
+      const size_t code = text[before - 1] == u';' ? text.rfind(u'\\', before - 1) : UnicodeString::npos;
+      if (code == UnicodeString::npos || code + 2 > before - 1 || !IsAsciiLetter(text[code + 1])) break;
+      before = code;
+    }
+    if (before > 0 && IsDigitChar(text[before - 1])) text.insert(at++, u" ");
+  }
   return MTextSingleLine(text);
 }
 

@@ -163,7 +163,7 @@ TEST(DimBlock, WhenAndUnderWhichNameABlockIsBuilt)
 }
 
 // v x DIMLFAC with DIMDEC digits (the numbers themselves: DimTextTest.cpp); "<>" in an override is the measurement, a
-// single space no text at all.
+// single space no text at all; the override's multi-line codes are read.
 TEST(DimBlock, MeasurementTexts)
 {
   TDimDocument doc;
@@ -180,6 +180,9 @@ TEST(DimBlock, MeasurementTexts)
   EXPECT_EQ(measured(10, 1, 1, u"<> mm"), u"10.0 mm");
   EXPECT_EQ(measured(10, 1, 1, u"%%c10"), ReplaceSpecialTextCodes(u"%%c10"));
   EXPECT_EQ(measured(10, 1, 1, u" "), u"(no text)");
+  // An override of multi-line codes (a tolerance stacked after the measurement) as a single line shows it.
+  EXPECT_EQ(measured(36.5417, 4, 1, u"\\A1;<>\\S0.01^ 0.02;"), u"36.5417 0.01/ 0.02");
+  EXPECT_EQ(measured(2.5, 1, 1, u"{\\H0.7x;<>}\\Pmax"), u"2.5 max");
 }
 
 // The linear dimensions drawn wrong before, each with its dimension line through the definition point along its

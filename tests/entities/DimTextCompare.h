@@ -13,7 +13,9 @@ namespace dimtext {
 // characters.
 inline UnicodeString Shown(const UnicodeString& AText, bool AMText)
 {
-  return DecodeTextEscapes(ReplaceSpecialTextCodes(AMText ? DimTextSingleLine(AText) : AText), false);
+  const UnicodeString text = ReplaceSpecialTextCodes(AMText ? DimTextSingleLine(AText) : AText);
+  const UnicodeString decoded = DecodeTextEscapes(text, false);
+  return decoded.empty() ? text : decoded;  // empty: no escape to decode
 }
 
 }  // namespace dimtext

@@ -78,7 +78,7 @@ TObjectPtr<TkvDXFDimension> DtLinear(double ALength)
 
 }  // namespace
 
-// Decimals after the separator, rounded half away from zero at 15 significant digits; DIMZIN 4 drops the leading
+// Decimals after the separator, rounded half away from zero at 13 significant digits; DIMZIN 4 drops the leading
 // zero, 8 the trailing zeros, and a value that comes out 0 with either is "0"; no limit of significant digits.
 TEST(DimText, DecimalNumbers)
 {
@@ -97,6 +97,8 @@ TEST(DimText, DecimalNumbers)
       {0.0001, 4, 4, u'.', u".0001"},        {20.5, 2, 3, u'.', u"20.50"},        {1234567.89, 4, 0, u'.', u"1234567.8900"},
       {123456789.123, 2, 0, u'.', u"123456789.12"}, {1e15, 0, 0, u'.', u"1000000000000000"},
       {0.000123456, 8, 0, u'.', u"0.00012346"}, {20.45678, 8, 0, u'.', u"20.45678000"},
+      // A measurement of a sample drawing whose last digits are its coordinates' noise: the authoring program's 1.033.
+      {1.03249999999997, 3, 0, u'.', u"1.033"},
   };
   for (const auto& c : cases)
     EXPECT_EQ(DimDecimalText(c.Value, c.Decimals, c.Separator, c.Zeros), c.Text)
