@@ -27,20 +27,6 @@ constexpr int CodePost = 3, CodeRound = 45, CodeTolerances = 71, CodeLimits = 72
               CodeAlternate = 170, CodeAngleDecimals = 179, CodeUnitR14 = 270, CodeAngleUnit = 275,
               CodeLinearUnit = 277, CodeSeparator = 278;
 
-// The value of a "DSTYLE" item as a number; nil for an item of no number.
-std::optional<double> ItemNumber(const TkvCADExtendedData& AData, int AIndex)
-{
-  switch (AData.GetDataType(AIndex)) {
-    case edtByte: return AData.GetDataByte(AIndex);
-    case edtInt16: return AData.GetDataInt16(AIndex);
-    case edtInt: return AData.GetDataInt(AIndex);
-    case edtInt64: return static_cast<double>(AData.GetDataInt64(AIndex));
-    case edtSingle: return AData.GetDataSingle(AIndex);
-    case edtDouble: return AData.GetDataDouble(AIndex);
-    default: return std::nullopt;
-  }
-}
-
 class TFormatSource {
 public:
   TFormatSource(const TkvDXFDimension* ADimension, bool AHeaderForUnset)
@@ -57,7 +43,7 @@ public:
   {
     if (FData)
       if (const int at = DimStylePairValueIndex(*FData, ACode); at >= 0)
-        if (std::optional<double> value = ItemNumber(*FData, at); value && std::isfinite(*value)) return value;
+        if (std::optional<double> value = FData->GetDataNumber(at); value && std::isfinite(*value)) return value;
     if (FStyle)
       if (const double* value = FStyle->GetDimProps().MoreVar(ACode); value && std::isfinite(*value)) return *value;
     if (FHeader && FDocument) {
@@ -96,7 +82,7 @@ public:
   {
     if (FData)
       if (const int at = DimStylePairValueIndex(*FData, CodeAlternate); at >= 0)
-        if (std::optional<double> value = ItemNumber(*FData, at)) return *value != 0;
+        if (std::optional<double> value = FData->GetDataNumber(at)) return *value != 0;
     return FStyle && FStyle->GetDimProps().Alt;
   }
 

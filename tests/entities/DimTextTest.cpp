@@ -4,6 +4,7 @@
 // a generated block leaves out, and a sweep of style settings against python3-ezdxf's rendering of the same
 // dimensions.
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <map>
 #include <sstream>
@@ -16,6 +17,7 @@
 #include "DimTextCompare.h"
 #include "dxf/DXF.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
 #include "support/DrawingCompare.h"
 #include "text/MText.h"
