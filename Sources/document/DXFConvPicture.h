@@ -413,7 +413,8 @@ public:
   bool DrawsBlank(TColor& AColor) const;
   // The target rectangle that makes the clipping box fill ARect (ARect itself without a clipping box).
   gfx::Rect FitRect(const gfx::Rect& ARect) const;
-  // The draw matrix that fits the drawing into a pixel rectangle (stretched, or centred keeping the aspect).
+  // The draw matrix that fits the drawing into a pixel rectangle (stretched, or centred keeping the aspect); a
+  // drawing without height or without width is fitted along the axis it has.
   void FitDrawMatrix(double ALeft, double ATop, double ARight, double ABottom);
   // A drawing point under the current matrix, unrounded.
   TFPoint GetFPoint(const TFPoint& APoint) const;

@@ -7,6 +7,7 @@
 #include "dwg-read/DWG12.h"
 #include "dwg-read/DWGContainer.h"
 #include "dwg-read/DWGReader.h"
+#include "entities/DXFConvDimBlocks.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/gfx/GraphicRegistry.h"
 
@@ -206,6 +207,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
   }
   for (const UnicodeString& warning : MissingShapeFileWarnings(*document)) AddLoadWarning(warning);
   for (const UnicodeString& warning : ReplacedLayerLineTypeWarnings(*document)) AddLoadWarning(warning);
+  for (const UnicodeString& warning : GeneratedDimensionWarnings(*document)) AddLoadWarning(warning);
   reader->RaiseDeferredObjectError();
   document->SortEntities();
   reader->NumberLayoutViewports();

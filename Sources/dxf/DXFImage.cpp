@@ -6,6 +6,7 @@
 #include "document/DXFConvRoutines.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
+#include "entities/DXFConvDimBlocks.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/gfx/GraphicRegistry.h"
 
@@ -61,6 +62,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     warn(RepairMeshCounts(*doc));
     warn(MissingShapeFileWarnings(*doc));
     warn(ReplacedLayerLineTypeWarnings(*doc));
+    warn(GeneratedDimensionWarnings(*doc));
     ApplyViewTwist(doc);
     GetExtents();
   } catch (...) {

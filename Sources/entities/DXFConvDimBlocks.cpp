@@ -4,9 +4,7 @@
 #include "entities/DXFConvDimBlocks.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <string>
 
 #include "document/kvLines.h"
 #include "entities/DXFConvArrows.h"
@@ -21,27 +19,6 @@ namespace {
 constexpr char16_t GeneratedNamePart[] = u"kvDim";
 
 bool IsGeneratedName(const UnicodeString& AName) { return AName.find(GeneratedNamePart) != UnicodeString::npos; }
-
-
-// The value's digits at 15 significant digits: Digits holds them (no leading zero unless the value is 0), and the
-// value is 0.Digits x 10^(Exponent + 1).
-struct TDecimal {
-  std::string Digits;
-  int Exponent = 0;
-};
-
-TDecimal DecimalOf(double AValue)
-{
-  char text[40];
-  std::snprintf(text, sizeof text, "%.14e", std::fabs(AValue));
-  TDecimal d;
-  const std::string s(text);
-  d.Digits.push_back(s[0]);
-  const size_t e = s.find('e');
-  d.Digits.append(s, 2, e - 2);
-  d.Exponent = std::stoi(s.substr(e + 1));
-  return d;
-}
 
 }  // namespace
 
@@ -68,53 +45,6 @@ UnicodeString NewGeneratedDimBlockName(TkvDXFConverter* AConverter)
     if (!AConverter->BlockByName(name)) return name;
   }
   return name;
-}
-
-UnicodeString DimMeasurementText(double AValue, int ADecimals)
-{
-  constexpr int Precision = 7;
-  const int digits = ADecimals < 0 ? 0 : ADecimals > 18 ? 18 : ADecimals;
-  if (!std::isfinite(AValue)) return FloatToStrF(AValue, ffFixed, Precision, digits, u',');
-  const TDecimal d = DecimalOf(AValue);
-  int pointPos = AValue == 0 ? 1 : d.Exponent + 1;  // digits before the decimal point
-  if (pointPos > Precision) return FloatToStrF(AValue, ffFixed, Precision, digits, u',');
-  int decimals = digits;
-  if (pointPos + decimals > Precision) decimals = Precision - pointPos;
-  if (decimals < 0) decimals = 0;
-
-  // The digits kept, as a number of units of 10^-decimals, rounded half away from zero.
-  std::string kept;
-  const int keep = pointPos + decimals;
-  if (AValue != 0 && keep >= 0) {
-    kept = d.Digits.substr(0, static_cast<size_t>(std::min<int>(keep, static_cast<int>(d.Digits.size()))));
-    kept.append(static_cast<size_t>(std::max(0, keep - static_cast<int>(kept.size()))), '0');
-    if (keep < static_cast<int>(d.Digits.size()) && d.Digits[static_cast<size_t>(keep)] >= '5') {
-      int i = static_cast<int>(kept.size()) - 1;
-      for (; i >= 0 && kept[static_cast<size_t>(i)] == '9'; --i) kept[static_cast<size_t>(i)] = '0';
-      if (i >= 0)
-        ++kept[static_cast<size_t>(i)];
-      else
-        kept.insert(kept.begin(), '1');
-    }
-  }
-  // Integer and fraction parts of kept (which holds `decimals` fraction digits).
-  if (static_cast<int>(kept.size()) < decimals + 1)
-    kept.insert(0, static_cast<size_t>(decimals + 1 - static_cast<int>(kept.size())), '0');
-  std::string integer = kept.substr(0, kept.size() - static_cast<size_t>(decimals));
-  const std::string fraction = kept.substr(kept.size() - static_cast<size_t>(decimals));
-  const size_t firstDigit = integer.find_first_not_of('0');
-  integer = firstDigit == std::string::npos ? "0" : integer.substr(firstDigit);
-  // A carry may add an integer digit past the precision: the exponent form then, as for larger values.
-  if (static_cast<int>(integer.size()) > Precision) return FloatToStrF(AValue, ffFixed, Precision, digits, u',');
-  std::string text = integer;
-  if (digits > 0) {
-    text += ',';
-    text += fraction;
-    text.append(static_cast<size_t>(digits - decimals), '0');
-  }
-  const bool zero = text.find_first_not_of("0,") == std::string::npos;
-  if (AValue < 0 && !zero) text.insert(text.begin(), '-');
-  return AsciiToUnicode(text);
 }
 
 TkvDXFBlock* AddDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, UnicodeString AName)
@@ -149,7 +79,10 @@ void GenerateDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConve
   }
   block->SetOffset({});
   block->SetColorCAD(ColorCADByLayer);
-  FillDimensionBlock(ADimension, AConverter, block);
+  // The file gave the dimension no block (or one of ours): the variables its style leaves unset are the header's.
+  dimblocks::TGenerator generator(ADimension, AConverter, block, true);
+  generator.Run();
+  ADimension->SetUndrawnParts(generator.Undrawn());
   AConverter->Loads(block);
   ADimension->SetPoint({});
 }
@@ -157,7 +90,7 @@ void GenerateDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConve
 bool FillDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock)
 {
   if (!ADimension || !AConverter || !ABlock) return false;
-  dimblocks::TGenerator generator(ADimension, AConverter, ABlock);
+  dimblocks::TGenerator generator(ADimension, AConverter, ABlock, IsGeneratedDimBlock(ADimension));
   return generator.Run();
 }
 
@@ -202,9 +135,17 @@ bool CrossLines(const TFPoint& P, const TFPoint& U, const TFPoint& Q, const TFPo
   return Finite(AOut);
 }
 
-TGenerator::TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock)
-    : D(ADimension), Doc(AConverter), Block(ABlock)
+TGenerator::TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock,
+                       bool AHeaderForUnset)
+    : D(ADimension), Doc(AConverter), Block(ABlock), HeaderForUnset(AHeaderForUnset)
 {
+}
+
+uint8_t TGenerator::Undrawn() const
+{
+  if (!Measured) return 0;
+  return static_cast<uint8_t>((Format.Tolerances ? DimUndrawnTolerances : 0) |
+                              (Format.Alternate ? DimUndrawnAlternate : 0));
 }
 
 bool TGenerator::Run()
@@ -248,6 +189,7 @@ void TGenerator::TakeStyle()
   Tih = S->GetDIMTIH() != 0;
   Toh = S->GetDIMTOH() != 0;
   Tix = S->GetDIMTIX();
+  Format = DimTextFormatOf(D, HeaderForUnset);
 }
 
 void TGenerator::AddLine(const TFPoint& P, const TFPoint& Q, bool AExtension, bool AVisible)
@@ -346,11 +288,9 @@ void TGenerator::AddDefinitionPoint(const TFPoint& P)
   if (Block->AddEntity(point.get()) >= 0) point.release();
 }
 
-UnicodeString TGenerator::LinearValue(double AValue) const
+UnicodeString TGenerator::LinearValue(double AValue, const UnicodeString& APrefix) const
 {
-  double factor = S->GetDimLFac();
-  if (!std::isfinite(factor) || factor == 0) factor = 1;
-  return DimMeasurementText(AValue * std::fabs(factor), S->GetDIMDEC());
+  return DimLinearText(AValue, Format, APrefix);
 }
 
 TTextPiece TGenerator::MeasureText(const UnicodeString& AMeasured)
@@ -359,12 +299,18 @@ TTextPiece TGenerator::MeasureText(const UnicodeString& AMeasured)
   UnicodeString text = D->GetTextOverride();
   if (text.empty()) {
     text = AMeasured;
+    Measured = true;
   } else {
     // "<>" in a text override stands for the measurement; a single space leaves the dimension without text.
     if (text == u" ") return piece;
     const size_t at = text.find(u"<>");
-    if (at != UnicodeString::npos) text = text.substr(0, at) + AMeasured + text.substr(at + 2);
+    if (at != UnicodeString::npos) {
+      text = text.substr(0, at) + AMeasured + text.substr(at + 2);
+      Measured = true;
+    }
   }
+  // The authoring programs read the text (its override, DIMPOST) as a multi-line text: its codes read.
+  text = DimTextSingleLine(text);
   piece.Text = text;
   TObjectPtr<TkvDXFText> probe(new TkvDXFText());
   Doc->DoCreate(probe.get());

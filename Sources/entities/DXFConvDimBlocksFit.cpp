@@ -57,8 +57,7 @@ bool TGenerator::Radial(bool ADiameter)
   const TFPoint centre = ADiameter ? MidPoint(chord, defPoint) : defPoint;
   const double radius = Len(Sub(chord, centre));
   const TFPoint d = Unit(Sub(chord, centre), V2(1, 0));
-  const UnicodeString value = LinearValue(ADiameter ? 2 * radius : radius);
-  const TTextPiece piece = MeasureText((ADiameter ? u"%%c" : u"R") + value);
+  const TTextPiece piece = MeasureText(LinearValue(ADiameter ? 2 * radius : radius, ADiameter ? u"%%c" : u"R"));
   TFPoint middle = UserMiddle(piece, TextAngle(AngleOf(d), Toh));
   if (!UserText || !Finite(middle)) {
     // Beyond the arc point, past a leader of two arrow sizes.
@@ -253,7 +252,7 @@ bool TGenerator::Angular(bool AThreePoint)
       if (x.Draw && !(i == 0 ? S->GetDIMSE1() : S->GetDIMSE2())) AddLine(x.From, x.To, true);
     }
   }
-  const TTextPiece piece = MeasureText(DimMeasurementText(sweep, 0) + u"%%d");
+  const TTextPiece piece = MeasureText(DimAngularText(sweep, Format));
   ArcWithText(centre, radius, start, end, piece);
   if (AThreePoint) {
     AddDefinitionPoint(centre);

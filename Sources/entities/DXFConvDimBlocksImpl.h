@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "document/DXFConv.h"
+#include "entities/DXFConvDimBlocks.h"
 #include "entities/DXFConvDimensions.h"
 #include "text/DXFConvText.h"
 
@@ -46,13 +47,17 @@ struct TTextPiece {
 
 class TGenerator {
 public:
-  TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock);
+  // AHeaderForUnset: the text's variables the style leaves unset are the header's (DimTextFormatOf).
+  TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock, bool AHeaderForUnset);
   TGenerator(const TGenerator&) = delete;
   TGenerator& operator=(const TGenerator&) = delete;
 
   // Fills the block; false when the dimension's kind or points give nothing to draw (the block then holds the
   // definition points only).
   bool Run();
+  // What the block leaves out of what the style asks for (DimUndrawnTolerances, DimUndrawnAlternate): none when the
+  // dimension shows no measurement.
+  uint8_t Undrawn() const;
 
 private:
   // --- DXFConvDimBlocks.cpp ---
@@ -67,7 +72,8 @@ private:
   void AddDefinitionPoint(const TFPoint& P);
   // The measurement text of AValue: the text override (its "<>" standing for the measurement), or the value.
   TTextPiece MeasureText(const UnicodeString& AMeasured);
-  UnicodeString LinearValue(double AValue) const;
+  // The text of a length (DimLinearText with the dimension's format); APrefix the kind's own ("R", "%%c").
+  UnicodeString LinearValue(double AValue, const UnicodeString& APrefix = {}) const;
   void AddText(const TTextPiece& APiece, const TFPoint& AMiddle, double ARotation);
   // Where the user put the text: its middle, from the middle point and the attachment point it stands for.
   TFPoint UserMiddle(const TTextPiece& APiece, double ARotation) const;
@@ -99,6 +105,11 @@ private:
   TkvDXFBlock* Block;
   // Where the variables are read: the dimension's override set, or its style.
   TkvDXFDimensionStyle* S = nullptr;
+  // How the measurement is written.
+  TkvDimTextFormat Format;
+  bool HeaderForUnset = false;
+  // The block shows the measurement (the text is not a text override without "<>").
+  bool Measured = false;
 
   // DIMSCALE applied: arrow size, extension offset and extension, gap, text height.
   double Asz = 0, Exo = 0, Exe = 0, Gap = 0, TextH = 0;

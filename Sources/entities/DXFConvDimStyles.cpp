@@ -643,6 +643,14 @@ std::pair<int, int> ReadDimStylePairs(const TkvCADExtendedData& AData)
 
 }  // namespace
 
+int DimStylePairValueIndex(const TkvCADExtendedData& AData, int ACode)
+{
+  const auto [from, to] = ReadDimStylePairs(AData);
+  for (int i = from; i + 1 < to; i += 2)
+    if (AData.GetGroupCode(i) == 1070 && AData.GetDataInt16(i) == ACode) return i + 1;
+  return -1;
+}
+
 bool TkvDXFDimensionProperties::GetExtData(TkvCADExtendedData& AData) const
 {
   return AddDimStylePairs(this, nullptr, false, AData);

@@ -340,6 +340,9 @@ void AddDimStyleExtDataEnd(TkvCADExtendedData& AData);
 // those whose value differs from the owner style's. True when a pair was written.
 bool AddDimStylePairs(const TkvDXFDimensionProperties* ASet, const TkvCADExtendedData* ARead, bool AOnlyChanged,
                       TkvCADExtendedData& AData);
+// The index of the value item of the first "DSTYLE" pair of group code ACode in AData (an entity's extended data as
+// read); -1 when the data give none.
+int DimStylePairValueIndex(const TkvCADExtendedData& AData, int ACode);
 // Those pairs inside the wrapping items; nothing when there is no pair. True when pairs were written.
 bool AddDimStyleExtData(const TkvDXFDimensionProperties* ASet, const TkvCADExtendedData* ARead, bool AOnlyChanged,
                         TkvCADExtendedData& AData);

@@ -60,6 +60,7 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* ASource)
   FLineSpacingStyle = source->FLineSpacingStyle;
   FLineSpacingFactor = source->FLineSpacingFactor;
   FActualMeasurement = source->FActualMeasurement;
+  FUndrawnParts = source->FUndrawnParts;
   FRefs.CopyProperties(source->FRefs, FConverter);
 }
 

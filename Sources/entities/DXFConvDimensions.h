@@ -21,6 +21,10 @@
 #include "document/DXFConvInserts.h"
 #include "entities/DXFConvDimStyles.h"
 
+// What a generated block leaves out of what the dimension's style asks for (TkvDXFDimension::GetUndrawnParts).
+constexpr uint8_t DimUndrawnTolerances = 1;  // tolerances or limits (DIMTOL, DIMLIM)
+constexpr uint8_t DimUndrawnAlternate = 2;   // alternate units (DIMALT)
+
 class TkvDXFDimension : public TkvDXFInsert {
 public:
   KV_DECLARE_CLASS()
@@ -45,7 +49,8 @@ public:
   void AssignBlockRecord(TkvDXFEntity* ARecord) override;
   // The insert's copy; from another dimension also the associated entity, the points, the style (through
   // SetStyle), the flags, the text override and rotation, the dimension's rotation, oblique angle, attachment point,
-  // line spacing and recorded measurement, and a copy of its override set (or none).
+  // line spacing, recorded measurement and what its generated block leaves out, and a copy of its override set (or
+  // none).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // 1. no style: the document's "STANDARD" (TakeDefaultStyle); 2. BuildDimensionBlock when NeedsGeneratedBlock; 3. the insert's step.
   void Loaded(TkvDXFConverter* AConverter) override;
@@ -121,6 +126,11 @@ public:
   double GetActualMeasurement() const { return FActualMeasurement; }
   void SetActualMeasurement(double AValue) { FActualMeasurement = AValue; }
   bool HasActualMeasurement() const { return FActualMeasurement >= 0; }
+  // What the dimension's generated block leaves out of what its style asks for (DimUndrawnTolerances,
+  // DimUndrawnAlternate): set each time the generator fills the dimension's own block; 0 for a dimension that keeps
+  // the block it was read with.
+  uint8_t GetUndrawnParts() const { return FUndrawnParts; }
+  void SetUndrawnParts(uint8_t AValue) { FUndrawnParts = AValue; }
   // The distance a linear or aligned dimension measures between its extension-line origins: along its rotation for
   // a rotated dimension, straight for the other kinds.
   double LinearMeasurement() const;
@@ -232,5 +242,6 @@ private:
   int32_t FLineSpacingStyle = 1;
   double FLineSpacingFactor = 1.0;
   double FActualMeasurement = -1;
+  uint8_t FUndrawnParts = 0;
   TkvDimStyleRefs FRefs;
 };

@@ -343,6 +343,19 @@ TFPoint TkvCADExtendedData::GetDataPoint(int AIndex) const { return GetValue<TFP
 TF2DPoint TkvCADExtendedData::GetDataPoint2D(int AIndex) const { return GetValue<TF2DPoint>(AIndex, edtF2DPoint); }
 TObject* TkvCADExtendedData::GetDataObject(int AIndex) const { return GetValue<TObject*>(AIndex, edtObject); }
 
+std::optional<double> TkvCADExtendedData::GetDataNumber(int AIndex) const
+{
+  switch (GetDataType(AIndex)) {
+    case edtByte: return GetDataByte(AIndex);
+    case edtInt16: return GetDataInt16(AIndex);
+    case edtInt: return GetDataInt(AIndex);
+    case edtInt64: return static_cast<double>(GetDataInt64(AIndex));
+    case edtSingle: return GetDataSingle(AIndex);
+    case edtDouble: return GetDataDouble(AIndex);
+    default: return std::nullopt;
+  }
+}
+
 UnicodeString TkvCADExtendedData::GetDataString(int AIndex) const
 {
   const TkvExtData* item = ItemOfKind(AIndex, edtString);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "foundation/kvConsts.h"
@@ -94,6 +95,8 @@ public:
   TF2DPoint GetDataPoint2D(int AIndex) const;
   UnicodeString GetDataString(int AIndex) const;
   TObject* GetDataObject(int AIndex) const;
+  // A number item of any kind (byte, integers, reals) as a double; nothing for an item that holds no number.
+  std::optional<double> GetDataNumber(int AIndex) const;
   // The block of a binary item, count byte first; nil when absent or empty.
   const uint8_t* GetDataBinary(int AIndex) const;
   bool SetDataByte(int AIndex, uint8_t AValue);

@@ -117,9 +117,13 @@ void TkvCADImage::FitDrawMatrix(double ALeft, double ATop, double ARight, double
   if (!(w > 0)) w = 1;
   if (!(h > 0)) h = 1;
   double ew = e.Right - e.Left, eh = e.Top - e.Bottom;
-  if (ew == 0) ew = w;
-  if (eh == 0) eh = h;
+  const bool noWidth = ew == 0, noHeight = eh == 0;
+  if (noWidth) ew = w;
+  if (noHeight) eh = h;
   double sx = w / ew, sy = h / eh;
+  // A drawing without height or without width (one horizontal or vertical line) is fitted along the axis it has.
+  if (noHeight && !noWidth) sy = sx;
+  if (noWidth && !noHeight) sx = sy;
   if (!FStretch) sx = sy = std::fabs(sy) < std::fabs(sx) ? sy : sx;
   const double sz = std::fabs(sy) < std::fabs(sx) ? sy : sx;
   if (!(IsIterator && FConverter->GetIsCrossoverMatrix())) sy = -sy;

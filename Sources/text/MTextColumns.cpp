@@ -25,18 +25,7 @@ constexpr std::u16string_view DefinedHeightBegin = u"ACAD_MTEXT_DEFINED_HEIGHT_B
 constexpr std::u16string_view DefinedHeightEnd = u"ACAD_MTEXT_DEFINED_HEIGHT_END";
 
 // A number item of any kind as a double; 0 for an item that holds none.
-double NumberOf(const TkvCADExtendedData& AData, int AIndex)
-{
-  switch (AData.GetDataType(AIndex)) {
-    case edtByte: return AData.GetDataByte(AIndex);
-    case edtInt16: return AData.GetDataInt16(AIndex);
-    case edtInt: return AData.GetDataInt(AIndex);
-    case edtInt64: return static_cast<double>(AData.GetDataInt64(AIndex));
-    case edtSingle: return AData.GetDataSingle(AIndex);
-    case edtDouble: return AData.GetDataDouble(AIndex);
-    default: return 0;
-  }
-}
+double NumberOf(const TkvCADExtendedData& AData, int AIndex) { return AData.GetDataNumber(AIndex).value_or(0); }
 
 int32_t WholeOf(const TkvCADExtendedData& AData, int AIndex, int32_t AMin, int32_t AMax)
 {

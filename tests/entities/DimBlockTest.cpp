@@ -162,22 +162,10 @@ TEST(DimBlock, WhenAndUnderWhichNameABlockIsBuilt)
   EXPECT_TRUE(DbHasLine(plain, {10, kDbExo, 0}, {10, 3 + kDbExe, 0})) << "the second extension line after the second load";
 }
 
-// v x DIMLFAC with DIMDEC digits and ",", at most 7 significant digits; "<>" in an override is the measurement, a
-// single space no text at all.
+// v x DIMLFAC with DIMDEC digits (the numbers themselves: DimTextTest.cpp); "<>" in an override is the measurement, a
+// single space no text at all; the override's multi-line codes are read.
 TEST(DimBlock, MeasurementTexts)
 {
-  const struct {
-    double Value;
-    int Decimals;
-    const char16_t* Text;
-  } cases[] = {{10.005, 2, u"10,01"},      {10.004, 2, u"10,00"},   {0, 2, u"0,00"},
-               {-3.14159, 3, u"-3,142"},   {-0.0001, 2, u"0,00"},   {1234567.89, 4, u"1234568,0000"},
-               {0.000123456, 8, u"0,00012346"}, {99.96, 1, u"100,0"}, {2.5, 0, u"3"}};
-  for (const auto& c : cases) EXPECT_EQ(DimMeasurementText(c.Value, c.Decimals), c.Text) << c.Value;
-  // More integer digits than the precision: the exponent form.
-  EXPECT_EQ(DimMeasurementText(1e8, 2), FloatToStrF(1e8, ffFixed, 7, 2, u','));
-  EXPECT_NE(DimMeasurementText(1e8, 2).find(u'E'), UnicodeString::npos);
-
   TDimDocument doc;
   auto measured = [&](double ALength, int ADecimals, double AScale, const UnicodeString& AOverride) {
     auto dimension = DbDimension(1, {ALength, 2, 0}, {0, 0, 0}, {ALength, 0, 0});
@@ -187,11 +175,14 @@ TEST(DimBlock, MeasurementTexts)
     const TkvDXFText* text = DbTextOf(doc.Add(std::move(dimension)));
     return text ? text->GetText() : u"(no text)";
   };
-  EXPECT_EQ(measured(10.005, 2, 1, u""), u"10,01");
-  EXPECT_EQ(measured(10, 1, 2.5, u""), u"25,0");
-  EXPECT_EQ(measured(10, 1, 1, u"<> mm"), u"10,0 mm");
+  EXPECT_EQ(measured(10.005, 2, 1, u""), u"10.01");
+  EXPECT_EQ(measured(10, 1, 2.5, u""), u"25.0");
+  EXPECT_EQ(measured(10, 1, 1, u"<> mm"), u"10.0 mm");
   EXPECT_EQ(measured(10, 1, 1, u"%%c10"), ReplaceSpecialTextCodes(u"%%c10"));
   EXPECT_EQ(measured(10, 1, 1, u" "), u"(no text)");
+  // An override of multi-line codes (a tolerance stacked after the measurement) as a single line shows it.
+  EXPECT_EQ(measured(36.5417, 4, 1, u"\\A1;<>\\S0.01^ 0.02;"), u"36.5417 0.01/ 0.02");
+  EXPECT_EQ(measured(2.5, 1, 1, u"{\\H0.7x;<>}\\Pmax"), u"2.5 max");
 }
 
 // The linear dimensions drawn wrong before, each with its dimension line through the definition point along its
@@ -239,7 +230,7 @@ TEST(DimBlock, LinearDimensionsAlongTheirRotation)
     }
     const TkvDXFText* text = DbTextOf(dimension);
     ASSERT_NE(text, nullptr);
-    EXPECT_EQ(text->GetText(), DimMeasurementText(length, dimension->GetPrecision()));
+    EXPECT_EQ(text->GetText(), DimDecimalText(length, dimension->GetPrecision(), u'.', 0));
     EXPECT_TRUE(DbNear(text->GetPoint1(), (c.E1.X + c.E2.X) / 2, (c.E1.Y + c.E2.Y) / 2)) << "the text in the middle";
     EXPECT_EQ(text->GetHAlign(), 1);
     EXPECT_EQ(text->GetVAlign(), 2);
@@ -316,7 +307,7 @@ TEST(DimBlock, StyleVariables)
 TEST(DimBlock, FitOfTextAndArrows)
 {
   TDimDocument doc;
-  // "1,0000" is 1.5 wide: with its gaps 1.625, with the arrows 1.985.
+  // "1.0000" is 1.5 wide: with its gaps 1.625, with the arrows 1.985.
   TkvDXFDimension* arrowsOut = doc.Add(DbDimension(1, {1.8, 2, 0}, {0, 0, 0}, {1.8, 0, 0}));
   EXPECT_TRUE(DbHasArrow(arrowsOut, 0, 2, 0));
   EXPECT_TRUE(DbHasArrow(arrowsOut, 1.8, 2, 180));
@@ -350,7 +341,7 @@ TEST(DimBlock, RadiusDiameterAngularAndOrdinate)
   EXPECT_TRUE(DbHasArrow(radius, 3, 4, RadiansToDegrees(std::atan2(-4, -3)) + 360));
   const TkvDXFText* r = DbTextOf(radius);
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(r->GetText(), u"R5,0000");
+  EXPECT_EQ(r->GetText(), u"R5.0000");
   const TFPoint knee = FPointXY(3 + 0.6 * 2 * kDbArrow, 4 + 0.8 * 2 * kDbArrow);
   EXPECT_TRUE(DbHasLine(radius, {3 + 0.6 * kDbArrow, 4 + 0.8 * kDbArrow, 0}, knee, 1e-9));
   EXPECT_NEAR(r->GetPoint1().Y, knee.Y, 1e-9);
@@ -360,7 +351,7 @@ TEST(DimBlock, RadiusDiameterAngularAndOrdinate)
   auto diameter = DbDimension(128 + 3, {-5, 0, 0}, {}, {}, {5, 0, 0});
   diameter->SetMiddlePoint({0, 0, 0});
   TkvDXFDimension* across = doc.Add(std::move(diameter));
-  EXPECT_EQ(DbTextOf(across)->GetText(), ReplaceSpecialTextCodes(u"%%c10,0000"));
+  EXPECT_EQ(DbTextOf(across)->GetText(), ReplaceSpecialTextCodes(u"%%c10.0000"));
   EXPECT_TRUE(DbHasArrow(across, 5, 0, 0));
   EXPECT_TRUE(DbHasArrow(across, -5, 0, 180));
   const TDbExtent line = DbExtentOn(across, {-5, 0, 0}, {1, 0, 0});
@@ -394,10 +385,10 @@ TEST(DimBlock, RadiusDiameterAngularAndOrdinate)
   TkvDXFDimension* y = doc.Add(DbDimension(6, {0, 0, 0}, {3, 7, 0}, {8, 7, 0}));
   EXPECT_TRUE(DbHasLine(y, {3 + kDbExo, 7, 0}, {8, 7, 0}));
   const TkvDXFText* yText = DbTextOf(y);
-  EXPECT_EQ(yText->GetText(), u"7,0000");
+  EXPECT_EQ(yText->GetText(), u"7.0000");
   EXPECT_NEAR(yText->GetPoint1().X, 8 + kDbGap + 1.5 / 2, 1e-6);
   TkvDXFDimension* x = doc.Add(DbDimension(64 + 6, {0, 0, 0}, {3, 7, 0}, {4, 12, 0}));
-  EXPECT_EQ(DbTextOf(x)->GetText(), u"3,0000");
+  EXPECT_EQ(DbTextOf(x)->GetText(), u"3.0000");
   EXPECT_TRUE(DbHasLine(x, {3, 7 + kDbExo, 0}, {3, 12 - 4 * kDbArrow, 0}));
   EXPECT_TRUE(DbHasLine(x, {3, 12 - 4 * kDbArrow, 0}, {4, 12 - 2 * kDbArrow, 0}));
   EXPECT_TRUE(DbHasLine(x, {4, 12 - 2 * kDbArrow, 0}, {4, 12, 0}));
@@ -409,11 +400,11 @@ TEST(DimBlock, ARotatedDimensionMeasuresAlongItsRotation)
 {
   TDimDocument doc;
   TkvDXFDimension* upright = doc.Add(DbDimension(0, {5, 4, 0}, {0, 0, 0}, {3, 4, 0}, {}, {}, 90));
-  EXPECT_EQ(DbTextOf(upright)->GetText(), DimMeasurementText(4, upright->GetPrecision()));
+  EXPECT_EQ(DbTextOf(upright)->GetText(), DimDecimalText(4, upright->GetPrecision(), u'.', 0));
   TkvDXFDimension* level = doc.Add(DbDimension(0, {3, 6, 0}, {0, 0, 0}, {3, 4, 0}));
-  EXPECT_EQ(DbTextOf(level)->GetText(), DimMeasurementText(3, level->GetPrecision()));
+  EXPECT_EQ(DbTextOf(level)->GetText(), DimDecimalText(3, level->GetPrecision(), u'.', 0));
   TkvDXFDimension* aligned = doc.Add(DbDimension(1, {3.8, 3.4, 0}, {0, 0, 0}, {3, 4, 0}));
-  EXPECT_EQ(DbTextOf(aligned)->GetText(), DimMeasurementText(5, aligned->GetPrecision()));
+  EXPECT_EQ(DbTextOf(aligned)->GetText(), DimDecimalText(5, aligned->GetPrecision(), u'.', 0));
 }
 
 // The header's point display mode stays as it is, and the definition points on "DEFPOINTS" have no display shape.
@@ -459,6 +450,6 @@ TEST(DimBlock, DamagedValuesStillLoad)
         EXPECT_TRUE(IsInvalidBox(box) || (std::isfinite(box.Left) && std::isfinite(box.Top))) << flags;
       }
     }
-  EXPECT_EQ(DimMeasurementText(std::nan(""), 2), FloatToStrF(std::nan(""), ffFixed, 7, 2, u','));
-  EXPECT_EQ(DimMeasurementText(1.5, 1000).size(), 20u);  // 18 decimals at most
+  EXPECT_EQ(DimDecimalText(std::nan(""), 2, u'.', 0), FloatToStrF(std::nan(""), ffFixed, 15, 2, u'.'));
+  EXPECT_EQ(DimDecimalText(1.5, 1000, u'.', 0).size(), 20u);  // 18 decimals at most
 }

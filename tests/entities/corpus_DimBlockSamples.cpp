@@ -1,9 +1,10 @@
 // Generated dimension blocks against the authoring programs' own: every DIMENSION of the sample drawings that comes
 // with its block (the companions and DXFs of dwg-dxf, ezdxf-examples, outside/) gets a block of our making as if its
 // block were missing, and the two are compared piece by piece within a tolerance: the lines (dimension line,
-// extension lines, leaders), the arcs, the arrows (tip and direction) and the middle of the text. The figures (per
-// kind: compared, matching, differing by piece) are printed; a difference passes only where the table below states
-// why.
+// extension lines, leaders), the arcs, the arrows (tip and direction) and the middle of the text; and the text itself,
+// character for character as it shows (DimTextCompare.h). The figures (per kind: compared, matching, differing by
+// piece; texts compared, equal, differing by cause) are printed; a difference passes only where the table below
+// states why.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,6 +24,7 @@
 #include "entities/DXFConvDimensions.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvSysUtils.h"
+#include "DimTextCompare.h"
 #include "support/TestSupport.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
@@ -51,6 +53,7 @@ struct TPieces {
   bool HasText = false;
   TFPoint TextMiddle{};
   double TextReach = 0;  // half the diagonal of the text's box
+  UnicodeString Text;    // as it shows (dimtext::Shown)
 };
 
 double Dist(const TFPoint& A, const TFPoint& B) { return std::hypot(A.X - B.X, A.Y - B.Y); }
@@ -86,6 +89,10 @@ TPieces PiecesOf(const TkvDXFBlock* ABlock)
       if (text && !IsInvalidBox(insert->GetBox()) && !pieces.HasText) {
         const TFRect box = insert->GetBox();
         pieces.HasText = true;
+        // The runs of the text, in order.
+        for (int k = 0; k < inner->GetCount(); ++k)
+          if (const auto* run = dynamic_cast<const TkvDXFText*>(inner->GetEntity(k)))
+            pieces.Text += dimtext::Shown(run->GetText(), false);
         pieces.TextMiddle = BoxMiddle(box);
         pieces.TextReach = std::hypot(box.Right - box.Left, box.Top - box.Bottom) / 2;
       } else if (!text) {
@@ -101,6 +108,10 @@ TPieces PiecesOf(const TkvDXFBlock* ABlock)
           pieces.TextMiddle = mtext->GetPoint();
         if (const auto* text = dynamic_cast<const TkvDXFText*>(e); text && text->GetHAlign() == 1 && text->GetVAlign() == 2)
           pieces.TextMiddle = text->GetPoint1();
+        if (const auto* mtext = dynamic_cast<const TkvDXFMText*>(e))
+          pieces.Text = dimtext::Shown(mtext->GetText(), true);
+        else if (const auto* text = dynamic_cast<const TkvDXFText*>(e))
+          pieces.Text = dimtext::Shown(text->GetText(), false);
         pieces.TextReach = std::hypot(box.Right - box.Left, box.Top - box.Bottom) / 2;
       }
     }
@@ -173,13 +184,14 @@ struct TAccepted {
   const char* Kind;
   const char* Piece;
   const char* Reason;
+  // Of a row of texts that differ (piece "characters"): the cause, as the figures count it.
+  const char* Cause = nullptr;
 };
 
 constexpr const char* kSecondProgramBlocks =
-    "the blocks of a second open-source CAD program, by its own rules: texts without trailing zeros (DIMZIN 8, which "
-    "the model does not hold, so that ours are wider and reach further along an ordinate's leader), a text that does "
-    "not fit between the extension lines set below or beside them without a line reaching it (DIMTMOVE 2, which the "
-    "model does not hold either), the text of a radius or diameter outside set above a landing of its own length";
+    "the blocks of a second open-source CAD program, by its own rules: a text that does not fit between the extension "
+    "lines set below or beside them without a line reaching it (DIMTMOVE 2, which the model does not hold), the text "
+    "of a radius or diameter outside set above a landing of its own length";
 
 const TAccepted kAccepted[] = {
     {"js-parser-dxf/api-cw750-details.dxf", "*", "*",
@@ -192,7 +204,6 @@ const TAccepted kAccepted[] = {
     {"cad-program-2/examples/entities.dxf", "*", "*", kSecondProgramBlocks},
     {"cad-program-2/scripts/Draw/Dimension/DimHorizontal/", "*", "*", kSecondProgramBlocks},
     {"cad-program-2/scripts/Draw/Dimension/DimVertical/", "*", "*", kSecondProgramBlocks},
-    {"cad-program-2/scripts/Snap/SnapIntersection/Tests/data/arc.dxf", "*", "*", kSecondProgramBlocks},
     {"netdxf/sample", "*", "*",
      "the blocks of a .NET DXF library: its own leaders of ordinate, radius and diameter dimensions and its own text "
      "offsets"},
@@ -210,13 +221,37 @@ const TAccepted kAccepted[] = {
     {"dwg-dxf/example_r12.dxf", "*", "*",
      "R12 holds the text of the later releases' blocks as a block of its own (*U), placed by its multi-line text's "
      "extents"},
+    // The texts themselves (piece "characters"), character for character as they show.
+    {"dwg-dxf/example_r12.dxf", "*", "characters",
+     "the drawing saved as R12 by a later release, its blocks as that release made them (2 decimals after \",\", a "
+     "degree sign the code page of R12 turned into \"?\"): R12 holds neither DIMDEC nor DIMDSEP, so its style reads "
+     "as R12 shows it, 4 decimals after \".\"",
+     "variables R12 does not hold"},
+    {"dwg-dxf/example_r13.dxf", "*", "characters",
+     "the drawing saved as R13 by a later release, its blocks as that release made them (\",\" between the decimals): "
+     "R13 does not hold DIMDSEP, so its style reads with the \".\" of R13",
+     "DIMDSEP, which R13 and R14 do not hold"},
+    {"dwg-dxf/example_r14.dxf", "*", "characters",
+     "the drawing saved as R14 by a later release, its blocks as that release made them (\",\" between the decimals): "
+     "R14 does not hold DIMDSEP, so its style reads with the \".\" of R14",
+     "DIMDSEP, which R13 and R14 do not hold"},
+    {"dwg-dxf/r2.6/", "*", "characters",
+     "release 2.6 writes the diameter sign and the degree sign as the characters 129 and 127 of its fonts (\"%%129\", "
+     "\"%%127\"), where later releases write %%c and %%d",
+     "the signs of release 2.6's fonts"},
+    {"cad-program-dwg/dim_sample.dxf", "*", "characters",
+     "the texts of an open-source CAD program: no \"R\" before a radius, no diameter sign before a diameter, and the "
+     "angle of two lines measured from one line's ray round to the other's through the arc point (225 degrees, where "
+     "the two lines hold 135 degrees on that side)",
+     "another program's texts"},
 };
 
+// The row of a difference; the texts' characters (piece "characters") are stated by rows of their own only.
 const TAccepted* AcceptedFor(const std::string& AFile, const std::string& AKind, const std::string& APiece)
 {
   for (const TAccepted& row : kAccepted)
     if (AFile.find(row.File) != std::string::npos && (std::string(row.Kind) == "*" || AKind == row.Kind) &&
-        (std::string(row.Piece) == "*" || APiece == row.Piece))
+        ((std::string(row.Piece) == "*" && APiece != "characters") || APiece == row.Piece))
       return &row;
   return nullptr;
 }
@@ -228,6 +263,9 @@ struct TKindFigures {
   int Forced = 0;                    // a line between the arrows forced by DIMTOFL
   std::map<std::string, int> Differing;  // by piece
   std::map<std::string, int> Accepted;
+  // The texts (where both blocks have one): compared, equal character for character, differing by cause.
+  int TextsCompared = 0, TextsEqual = 0;
+  std::map<std::string, int> TextCauses;
 };
 
 void Collect(const TkvDXFEntity* AContainer, std::vector<TkvDXFDimension*>& AOut)
@@ -336,6 +374,23 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
         differing.push_back("text");
       else if (theirs.HasText && Dist(theirs.TextMiddle, ours.TextMiddle) > tol)
         (Dist(theirs.TextMiddle, ours.TextMiddle) <= 0.5 * height + tol ? font : differing).push_back("text");
+      // The text itself, character for character as it shows.
+      if (theirs.HasText && ours.HasText) {
+        ++f.TextsCompared;
+        if (theirs.Text == ours.Text) {
+          ++f.TextsEqual;
+        } else {
+          const TAccepted* row = AcceptedFor(name, KindName(kind), "characters");
+          ++f.TextCauses[row ? row->Cause : "no stated reason"];
+          if (row)
+            used.insert(row);
+          else
+            unaccepted.push_back(name + " " + HandleOf(dimension) + " " + KindName(kind) + ": text \"" +
+                                 UnicodeToUtf8(theirs.Text) + "\", ours \"" + UnicodeToUtf8(ours.Text) + "\"");
+          details += name + " " + HandleOf(dimension) + " " + KindName(kind) + " text: theirs \"" +
+                     UnicodeToUtf8(theirs.Text) + "\" ours \"" + UnicodeToUtf8(ours.Text) + "\"\n";
+        }
+      }
       for (const std::string& piece : font) ++f.Font[piece];
       if (forced) ++f.Forced;
       if (!font.empty()) ++f.FontDims;
@@ -381,6 +436,8 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
                 f.FontDims, f.Forced);
     for (const auto& [piece, n] : f.Differing)
       std::printf(", %s differ %d (accepted %d)", piece.c_str(), n, f.Accepted.count(piece) ? f.Accepted.at(piece) : 0);
+    std::printf("\n%-16s texts compared %4d, equal %4d", "", f.TextsCompared, f.TextsEqual);
+    for (const auto& [cause, n] : f.TextCauses) std::printf(", %d %s", n, cause.c_str());
     std::printf("\n");
   }
   if (const char* path = std::getenv("QUORVEX_DIMBLOCK_DETAILS")) {

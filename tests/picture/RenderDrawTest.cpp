@@ -2,7 +2,9 @@
 // draw leaves behind, against a canvas that logs every call.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "RenderTestSupport.h"
 #include "entities/DXFConvDimensions.h"
@@ -51,6 +53,33 @@ TEST(RenderDraw, FitDrawMatrixStretchesOrCentres)
   const auto lines = canvas.OfKind("polyline");
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].Points, (std::vector<gfx::Point>{{0, 150}, {200, 50}, {200, 51}}));
+}
+
+// A drawing without height or without width (one horizontal or vertical line) is fitted along the axis it has: into
+// 400 x 300 pixels with the default margin (an eighth of the width on each side) a horizontal line spans 400 / 1.25 =
+// 320 pixels and a vertical one 300 / 1.25 = 240, whatever its length, stretched or not.
+TEST(RenderDraw, OneLineDrawingIsFittedAlongItsAxis)
+{
+  const struct {
+    TFPoint A, B;
+    int Pixels;
+  } cases[] = {{{0, 0, 0}, {1, 0, 0}, 320},   {{0, 0, 0}, {100, 0, 0}, 320}, {{5, 7, 0}, {5, 8, 0}, 240},
+               {{5, 7, 0}, {5, -93, 0}, 240}, {{-2, 3, 0}, {-2.5, 3, 0}, 320}};
+  for (const auto& c : cases)
+    for (const bool stretch : {false, true}) {
+      SCOPED_TRACE(std::to_string(c.B.X - c.A.X) + " by " + std::to_string(c.B.Y - c.A.Y) +
+                   (stretch ? ", stretched" : ""));
+      TObjectPtr<TRenderTestPicture> picture(new TRenderTestPicture());
+      RenderAddLine(picture->GetConverter(), c.A, c.B);
+      picture->GetExtents();
+      picture->SetStretch(stretch);
+      picture->FitDrawMatrix(0, 0, 400, 300);
+      const gfx::Point a = RenderPixel(*picture, c.A), b = RenderPixel(*picture, c.B);
+      EXPECT_EQ(std::abs(b.x - a.x) + std::abs(b.y - a.y), c.Pixels);
+      // In the middle of the picture.
+      EXPECT_EQ((a.x + b.x) / 2, 200);
+      EXPECT_EQ((a.y + b.y) / 2, 150);
+    }
 }
 
 TEST(RenderDraw, WithoutALayoutNothingIsDrawnAndTheCanvasIsUntouched)
