@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
@@ -436,6 +437,7 @@ void TdxfReader::Next()
   // taken as one: group 5 of an R12 dimension style is a name. A record name that holds such bytes names no kind of
   // record, and is counted as such.
   if (FCode != 0) NoteDamagedValue(GroupCodeKinds[FCode] != gckHandle);
+  CheckPointCoordinates();
   CheckStopRequest();
 }
 
@@ -565,6 +567,37 @@ void TdxfReader::NoteDamagedValue(bool ANumberFailed)
     NoteCurrentBadValue(bvControlCharacter);
 }
 
+namespace {
+
+// The X codes of points: each is followed by its Y, ten above it (and may be by its Z, twenty above).
+bool IsPointX(int32_t ACode)
+{
+  return (ACode >= 10 && ACode <= 18) || (ACode >= 110 && ACode <= 112) || ACode == 210 ||
+         (ACode >= 1010 && ACode <= 1013);
+}
+
+}  // namespace
+
+void TdxfReader::CheckPointCoordinates()
+{
+  // The end of the data (a file cut short, whose warning says what it lacks) completes no point.
+  const int32_t pendingX = std::exchange(FPointX, 0);
+  if (FDataEnd) return;
+  // The coordinate given, kept for the record (read as 0 in the place of the one missing).
+  const auto note = [this](const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText) {
+    NoteBadValue(AWhere, ACode, ABad, AText, {}, 0, true);
+  };
+  const auto text = [this] { return IsBinary() ? FloatToStr(FDouble) : BadValueText(); };
+  if (pendingX != 0 && FCode != pendingX + 10) note(WhereAt(FPointXWhere), pendingX, bvNoY, FPointXText);
+  if (IsPointX(FCode)) {
+    FPointX = FCode;
+    FPointXWhere = Position();
+    FPointXText = text();
+  } else if (IsPointX(FCode - 10) && FCode - 10 != pendingX) {
+    note(Where(), FCode, bvNoX, text());
+  }
+}
+
 void TdxfReader::NoteCurrentBadValue(TBadValue ABad)
 {
   if (FValueBadNoted || ABad == bvNone) return;
@@ -575,8 +608,11 @@ void TdxfReader::NoteCurrentBadValue(TBadValue ABad)
   // leaves nothing out (a name that holds one is renamed once the read is over).
   const TkvGroupCodeKind kind = GroupCodeKinds[FCode];
   const bool text = kind != gckInteger && kind != gckFloat && kind != gckHandle;
+  // A header variable's name (group 9) is the next variable's, not a value of the one before it.
+  const UnicodeString variable = FCode == 9 ? std::exchange(FHeaderVariable, {}) : UnicodeString();
   NoteBadValue(Where(), FCode, ABad, BadValueText(), field, 0,
                ABad == bvControlCharacter || (ABad == bvZeroByte && text));
+  if (FCode == 9) FHeaderVariable = variable;
   FPendingBad.back().At = FPrev;
 }
 
@@ -685,6 +721,7 @@ void TdxfBinReader::Next()
     }
     case bkIllegal: break;
   }
+  CheckPointCoordinates();
   CheckStopRequest();
 }
 
