@@ -53,17 +53,17 @@ TEST(DXFDamagedReadings, AHeaderVariableUnderAGroupItDoesNotTakeIsReadWhereItCon
   };
   const TCase cases[] = {
       {"a real given as an integer", {{9, "$LTSCALE"}, {70, "3"}},
-       {"the header variable $LTSCALE on line 10 is given under group 70, which it does not take (40): read as 3"},
+       {"the header variable $LTSCALE on line 10 is given under group 70 (3), which it does not take (40): read as 3"},
        [](TkvDXFConverter* ADoc) { EXPECT_EQ(ADoc->HeadVarStruct().LTScale, 3.0); }},
       {"an integer given as a whole real", {{9, "$INSUNITS"}, {40, "4"}},
-       {"the header variable $INSUNITS on line 10 is given under group 40, which it does not take (70): read as 4"},
+       {"the header variable $INSUNITS on line 10 is given under group 40 (4), which it does not take (70): read as 4"},
        [](TkvDXFConverter* ADoc) { EXPECT_EQ(ADoc->HeadVarStruct().InsUnits, 4); }},
       {"an integer given as a real that is none", {{9, "$INSUNITS"}, {40, "5.5"}},
-       {"the header variable $INSUNITS on line 10 is given under group 40, which it does not take (70): it was left "
-        "out (the drawing keeps its default)"},
+       {"the header variable $INSUNITS on line 10 is given under group 40 (5.5), which it does not take (70): it was "
+        "left out (the drawing keeps its default)"},
        [](TkvDXFConverter* ADoc) { EXPECT_EQ(ADoc->HeadVarStruct().InsUnits, 4); }},
       {"a variable the header record does not hold", {{9, "$SHADEDIF"}, {40, "80"}},
-       {"the header variable $SHADEDIF on line 10 is given under group 40, which it does not take (70): read as 80"},
+       {"the header variable $SHADEDIF on line 10 is given under group 40 (80), which it does not take (70): read as 80"},
        [real](TkvDXFConverter* ADoc) {
          const TkvHeaderValue value = real(ADoc, u"$SHADEDIF");
          EXPECT_EQ(value.Code, 70);
@@ -71,14 +71,21 @@ TEST(DXFDamagedReadings, AHeaderVariableUnderAGroupItDoesNotTakeIsReadWhereItCon
          EXPECT_EQ(value.Integer, 80);
        }},
       {"a text given as a number", {{9, "$CLAYER"}, {70, "5"}},
-       {"the header variable $CLAYER on line 10 is given under group 70, which it does not take (8): it was left out "
-        "(the drawing keeps its default)"},
+       {"the header variable $CLAYER on line 10 is given under group 70 (5), which it does not take (8): it was left "
+        "out (the drawing keeps its default)"},
        [](TkvDXFConverter* ADoc) { EXPECT_EQ(ADoc->HeadVarStruct().CLayer, u"0"); }},
       {"a point's coordinate under another group", {{9, "$EXTMIN"}, {10, "1"}, {40, "2"}, {30, "3"}},
-       {"the header variable $EXTMIN on line 10 is given under group 40, which it does not take (10, 20, 30): it was "
-        "left out (the drawing keeps its default)",
+       {"the header variable $EXTMIN on line 10 is given under group 40 (2), which it does not take (10, 20, 30): it "
+        "was left out (the drawing keeps its default)",
         "the value \"1\" of group 10 on line 12 ($EXTMIN) has no Y (group 20) after it: read with Y 0 in the HEADER "
         "section"},
+       nullptr},
+      // A variable's name that lost its group 9 is a value of the variable before it: the warning names it.
+      {"a variable's name under another group", {{9, "$LIMCHECK"}, {70, "1"}, {1, "$CHAMFERA"}, {40, "0.5"}},
+       {"the header variable $LIMCHECK on line 10 is given under group 1 (\"$CHAMFERA\"), which it does not take (70): "
+        "it was left out (the drawing keeps its default)",
+        "the header variable $LIMCHECK on line 10 is given under group 40 (0.5), which it does not take (70): it was "
+        "left out (the drawing keeps its default)"},
        nullptr},
       {"a variable without a value", {{9, "$LTSCALE"}, {9, "$TEXTSIZE"}, {40, "2"}},
        {"the header variable $LTSCALE on line 10 gives no value: it was left out (the drawing keeps its default)"},

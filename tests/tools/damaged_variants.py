@@ -442,6 +442,7 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="damaged-variants-")
     counts = collections.Counter()
     by_version = collections.defaultdict(collections.Counter)
+    by_kind = collections.defaultdict(collections.Counter)  # cut, flip, zero
     findings = []
     files = list(dwg_files(args.paths))
     # One file at a time per job: its variants in one converter process.
@@ -527,6 +528,7 @@ def main():
                     findings.append(f"duplicate handles {', '.join(duplicates[:5])}: {label}")
             counts[kind] += 1
             by_version[version][kind] += 1
+            by_kind["cut" if name.startswith("cut") else name.rsplit("-", 1)[-1].rstrip("0123456789")][kind] += 1
         shutil.rmtree(folder, ignore_errors=True)
 
     while queue or running:
@@ -539,10 +541,11 @@ def main():
         print(f"{key}: {counts[key]}")
     for key in sorted(k for k in counts if k.startswith(("refusals with", "warnings with", "outputs with", "whole"))):
         print(f"{key}: {counts[key]}")
-    print("by version:")
-    for version in sorted(by_version):
-        row = by_version[version]
-        print(f"  {version}: " + ", ".join(f"{k} {row[k]}" for k in ("refused", "warned", "identical", "undetectable",
+    for title, table in (("by version:", by_version), ("by kind of damage:", by_kind)):
+        print(title)
+        for key in sorted(table):
+            row = table[key]
+            print(f"  {key}: " + ", ".join(f"{k} {row[k]}" for k in ("refused", "warned", "identical", "undetectable",
                                                                      "silent loss", "crashed")))
     for line in findings:
         print(line)

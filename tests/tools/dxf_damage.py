@@ -718,15 +718,21 @@ def table_range_variants(data, groups, rng):
 OPTIONAL_VALUE_FIELDS = (48, 60, 62, 370, 420, 440)
 
 
-def optional_value_variants(data, groups, rng):
-    candidates = []
+def entity_groups(data, groups):
+    """The groups of the drawing entities of the ENTITIES and BLOCKS sections: (index, code, code line, value line,
+    record name) each."""
     section = None
     for k, g in enumerate(groups.groups):
         code, cl, vl, record = g
         if groups.names_section(k):
             section = value_of(data, groups, g).strip()
-        if code in OPTIONAL_VALUE_FIELDS and section in (b'ENTITIES', b'BLOCKS') and record.upper() not in NOT_ENTITIES:
-            candidates.append((vl, record, code))
+        if section in (b'ENTITIES', b'BLOCKS') and record.upper() not in NOT_ENTITIES:
+            yield k, code, cl, vl, record
+
+
+def optional_value_variants(data, groups, rng):
+    candidates = [(vl, record, code) for k, code, cl, vl, record in entity_groups(data, groups)
+                  if code in OPTIONAL_VALUE_FIELDS]
     if not candidates:
         return []
     vl, record, code = rng.choice(candidates)
@@ -786,15 +792,8 @@ def header_variants(data, groups, rng):
 def point_variants(data, groups, rng):
     """A point of a drawing entity without its Y: the Y's group code changed into its X's (text files). (bytes,
     detail) each."""
-    candidates = []
-    section = None
-    for k, g in enumerate(groups.groups):
-        code, cl, vl, record = g
-        if groups.names_section(k):
-            section = value_of(data, groups, g).strip()
-        if (section in (b'ENTITIES', b'BLOCKS') and record.upper() not in NOT_ENTITIES and 20 <= code <= 28 and
-                groups.groups[k - 1][0] == code - 10):
-            candidates.append((cl, record, code))
+    candidates = [(cl, record, code) for k, code, cl, vl, record in entity_groups(data, groups)
+                  if 20 <= code <= 28 and groups.groups[k - 1][0] == code - 10]
     if not candidates:
         return []
     cl, record, code = rng.choice(candidates)
