@@ -287,9 +287,11 @@ public:
   // At the end of the text tokenizer's Next: the value's bytes hold a zero byte or a control character, or
   // (ANumberFailed) the number the tokenizer parsed failed: noted for the record being read.
   void NoteDamagedValue(bool ANumberFailed);
-  // At the end of both tokenizers' Next: a point's X (10-18, 110-112, 210, 1010-1013) is followed by its Y (the code
-  // ten above), as every writer writes them; an X whose Y does not follow, and a Y that follows no X, leaves its
-  // point a coordinate short (read as 0), which is noted for the record being read with the line of the group.
+  // At the end of both tokenizers' Next: a record (and a header variable) gives each point's X (10-18, 110-112,
+  // 210, 1010-1013) with its Y (the code ten above; files of R2.x give a record's Xs before its Ys). At the group
+  // that ends the record (a group 0, a variable's group 9), a code given more often as X than as Y, or (but in
+  // extended data, whose writers repeat a Y and Z) more often as Y than as X, leaves a point a coordinate short (read
+  // as 0), which is noted for the record with the last such group's line.
   void CheckPointCoordinates();
   bool HasPendingBadValues() const { return !FPendingBad.empty(); }
   // Whether one of the values noted since the last SettleBadValues leaves a drawing entity out (all but those
@@ -474,11 +476,19 @@ protected:
   int32_t FValueSize = -1;
   bool FDataEnd = false;
   bool FStopped = false;
-  // The X of a point whose Y is to follow (CheckPointCoordinates): its code (0 when none), where it stood and its
-  // text.
-  int32_t FPointX = 0;
-  int64_t FPointXWhere = 0;
-  UnicodeString FPointXText;
+  // The coordinates of the record's points given so far (CheckPointCoordinates), by the place of their X code
+  // (PointSlot): how many Xs and Ys, and where the one without its other coordinate stood with its value (the first
+  // X followed by another X before a Y, the first Y given with no X left for it; else the last of each); the places
+  // given a coordinate.
+  struct TPointCodes {
+    int Xs = 0, Ys = 0;
+    int64_t XWhere = 0, YWhere = 0;
+    double XValue = 0, YValue = 0;
+    bool XLone = false, YLone = false;
+  };
+  static constexpr int PointSlots = 17;
+  TPointCodes FPointCodes[PointSlots];
+  uint32_t FPointSlotsGiven = 0;
   // The text of the last group read that had one (a message shows it).
   std::string_view FShown;
   // Where the read stood when the source's memory behind it was last given back (DiscardBehind).

@@ -213,6 +213,9 @@ std::unordered_map<uint64_t, UnicodeString> TdxfReader::XRecordsOwnedByNoDiction
     // An object of the model that has the owner's handle (an entity, a table entry), with its extension dictionary.
     TkvDXFEntity* object = owner != 0 ? FConverter->FindObjByHandle(owner) : nullptr;
     if (EntityAs<TkvDXFDictionary>(object)) continue;
+    // An owner the file holds that the read left out (an object of a kind the model lacks, counted as such) takes
+    // its records with it.
+    if (!object && owner != 0 && FileHolds(owner)) continue;
     const TkvDictionaryItem* entry = object ? FConverter->GetEntityDictionary()->Find(object->GetHandle()) : nullptr;
     const UnicodeString xrecord = u"the XRECORD " + IntToHex(handle, 1);
     if (entry && entry->GetItem() && entry->GetItem()->GetHandle() == handle)
@@ -220,9 +223,12 @@ std::unordered_map<uint64_t, UnicodeString> TdxfReader::XRecordsOwnedByNoDiction
                     u" as its extension dictionary (360), which is no dictionary: the XRECORD was left out";
     else if (owner == 0)
       out[handle] = xrecord + u" names no owner (330), and no dictionary holds it: it was left out";
-    else
-      out[handle] = xrecord + u" is owned (330) by the " + (object ? u"object " : u"handle ") + IntToHex(owner, 1) +
+    else if (object)
+      out[handle] = xrecord + u" is owned (330) by the object " + IntToHex(owner, 1) +
                     u", which is no dictionary: it was left out";
+    else
+      out[handle] = xrecord + u" names the handle " + IntToHex(owner, 1) +
+                    u" as its owner (330), which no record of the file has: it was left out";
   }
   return out;
 }

@@ -569,32 +569,65 @@ void TdxfReader::NoteDamagedValue(bool ANumberFailed)
 
 namespace {
 
-// The X codes of points: each is followed by its Y, ten above it (and may be by its Z, twenty above).
-bool IsPointX(int32_t ACode)
+// The place of a point's X code among 10-18, 110-112, 210 and 1010-1013 (each followed by its Y, ten above it); -1
+// for any other code.
+int PointSlot(int32_t ACode)
 {
-  return (ACode >= 10 && ACode <= 18) || (ACode >= 110 && ACode <= 112) || ACode == 210 ||
-         (ACode >= 1010 && ACode <= 1013);
+  if (ACode >= 10 && ACode <= 18) return ACode - 10;
+  if (ACode >= 110 && ACode <= 112) return ACode - 110 + 9;
+  if (ACode == 210) return 12;
+  if (ACode >= 1010 && ACode <= 1013) return ACode - 1010 + 13;
+  return -1;
+}
+
+// The X code of a place.
+int32_t PointXCode(int ASlot)
+{
+  return ASlot < 9 ? 10 + ASlot : ASlot < 12 ? 110 + ASlot - 9 : ASlot == 12 ? 210 : 1010 + ASlot - 13;
 }
 
 }  // namespace
 
 void TdxfReader::CheckPointCoordinates()
 {
-  // The end of the data (a file cut short, whose warning says what it lacks) completes no point.
-  const int32_t pendingX = std::exchange(FPointX, 0);
-  if (FDataEnd) return;
-  // The coordinate given, kept for the record (read as 0 in the place of the one missing).
-  const auto note = [this](const UnicodeString& AWhere, int32_t ACode, TBadValue ABad, const UnicodeString& AText) {
-    NoteBadValue(AWhere, ACode, ABad, AText, {}, 0, true);
-  };
-  const auto text = [this] { return IsBinary() ? FloatToStr(FDouble) : BadValueText(); };
-  if (pendingX != 0 && FCode != pendingX + 10) note(WhereAt(FPointXWhere), pendingX, bvNoY, FPointXText);
-  if (IsPointX(FCode)) {
-    FPointX = FCode;
-    FPointXWhere = Position();
-    FPointXText = text();
-  } else if (IsPointX(FCode - 10) && FCode - 10 != pendingX) {
-    note(Where(), FCode, bvNoX, text());
+  // The end of the data (a file cut short, whose warning says what it lacks) completes no record.
+  if (FDataEnd || FCode == 0 || FCode == 9) {
+    for (int slot = 0; FPointSlotsGiven != 0 && slot < PointSlots; ++slot) {
+      if (!(FPointSlotsGiven & (1u << slot))) continue;
+      TPointCodes& given = FPointCodes[slot];
+      const int32_t x = PointXCode(slot);
+      // The coordinate given is kept for the record, read as 0 in the place of the one missing.
+      if (!FDataEnd && given.Xs > given.Ys)
+        NoteBadValue(WhereAt(given.XWhere), x, bvNoY, FloatToStr(given.XValue), {}, 0, true);
+      else if (!FDataEnd && given.Ys > given.Xs && x < 1010)
+        NoteBadValue(WhereAt(given.YWhere), x + 10, bvNoX, FloatToStr(given.YValue), {}, 0, true);
+      given = TPointCodes();
+    }
+    FPointSlotsGiven = 0;
+    return;
+  }
+  int slot = PointSlot(FCode);
+  const bool x = slot >= 0;
+  if (!x) slot = PointSlot(FCode - 10);
+  if (slot < 0) return;
+  FPointSlotsGiven |= 1u << slot;
+  TPointCodes& given = FPointCodes[slot];
+  if (x) {
+    // An X while the one before it still lacks its Y: that one is kept as the X without a Y.
+    given.XLone = given.XLone || given.Xs > given.Ys;
+    if (!given.XLone) {
+      given.XWhere = Position();
+      given.XValue = FDouble;
+    }
+    ++given.Xs;
+  } else {
+    // A Y with no X left for it is kept as the Y without an X.
+    if (!given.YLone) {
+      given.YWhere = Position();
+      given.YValue = FDouble;
+      given.YLone = given.Ys >= given.Xs;
+    }
+    ++given.Ys;
   }
 }
 

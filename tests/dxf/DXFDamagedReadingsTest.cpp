@@ -248,6 +248,20 @@ TEST(DXFDamagedReadings, APointWithoutACoordinateIsNamed)
               ElementsAre(testing::MatchesRegex("the value \"2\" of group 10 at byte [0-9]+ has no Y \\(group 20\\) "
                                                 "after it: read with Y 0 in POINT")));
   EXPECT_THAT(WarningsOf(*LoadDXF(FileOf({Section("ENTITIES", Line())}))), IsEmpty());
+  // The vertex without its Y is named, not the last one; files of R2.x give a record's Xs before its Ys, and
+  // extended data may repeat a Y (a matrix of the authoring program's material mapper): nothing lacks there.
+  const TGroups lwpolyline{{0, "LWPOLYLINE"}, {8, "0"}, {90, "3"}, {10, "0"}, {20, "0"}, {10, "1"},
+                           {10, "2"}, {20, "2"}};
+  EXPECT_THAT(WarningsOf(*LoadDXF(FileOf({Section("ENTITIES", lwpolyline)}))),
+              ElementsAre("the value \"1\" of group 10 on line 16 has no Y (group 20) after it: read with Y 0 in "
+                          "LWPOLYLINE"));
+  const TGroups byAxis{{0, "LINE"}, {8, "0"}, {10, "1.5"}, {11, "2"}, {20, "0"}, {21, "0"}};
+  const TGroups matrix{{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {1001, "MYAPP"},
+                       {1011, "0"}, {1021, "1"}, {1031, "0"}, {1021, "0"}, {1031, "1"}};
+  EXPECT_THAT(WarningsOf(*LoadDXF(FileOf({Section("TABLES", dxfrtest::Table("APPID", {{0, "APPID"}, {2, "MYAPP"},
+                                                                                      {70, "0"}})),
+                                          Section("ENTITIES", Concat({byAxis, matrix}))}))),
+              IsEmpty());
 }
 
 TEST(DXFDamagedReadings, ControlCharactersOfTextsAreWrittenInTheirCaretForms)
