@@ -372,6 +372,7 @@ void Tdwg11Reader::ReadPart(const UnicodeString& AName, int64_t AStart, int64_t 
   FFaults = 0;
   FFaultTexts.clear();
   FEndFault.clear();
+  FShortRecordStart = FShortRecordEnd = -1;
   const UnicodeString part = u"the " + AName + u" of bytes " + IntToStr(AStart) + u" to " + IntToStr(AEnd);
   try {
     ARead();
@@ -424,31 +425,71 @@ void Tdwg11Reader::CheckRecord(const Tdwg12Object& AObject, int64_t AStart, int 
   }
   // R11 and R12 records end with the CRC of their bytes.
   const int crc = HasRecordCRCs() ? 2 : 0;
+  const int64_t read = Position() - AStart;
+  const int64_t room = int64_t(ALength) - crc;
   if (crc && (ALength < 4 + crc || AStart + ALength > StreamSize() ||
               CRC16Update(Data() + AStart, 0xC0C1, size_t(ALength - crc)) != (Data()[AStart + ALength - 2] |
                                                                              Data()[AStart + ALength - 1] << 8))) {
     NoteFault(AStart, u"fails its CRC check");
+    // (Its length may be what is damaged: the records after it are looked for where its fields and CRC end.)
+    if (!entry && read != room) NoteMisfit(AStart, read + crc);
     return;
   }
   // The fields a record's flags and options call for fill its stated length (a table entry's data may be shorter);
   // a record of a kind that has no reader is passed by its length.
-  const int64_t read = Position() - AStart;
-  const int64_t room = int64_t(ALength) - crc;
-  if (read > room)
+  if (read > room) {
     NoteFault(AStart,
               u"reads " + IntToStr(read - room) + u" bytes past its length of " + IntToStr(ALength) + u" bytes");
-  else if (!entry && read < room && !dynamic_cast<const Tdwg12Dummy*>(&AObject))
+    if (!entry) NoteMisfit(AStart, read + crc);
+  } else if (!entry && read < room && !dynamic_cast<const Tdwg12Dummy*>(&AObject)) {
     NoteFault(AStart, u"leaves " + IntToStr(room - read) + u" bytes of its length of " + IntToStr(ALength) +
                           u" bytes unread");
+    NoteMisfit(AStart, read + crc);
+  }
+}
+
+void Tdwg11Reader::NoteMisfit(int64_t AStart, int64_t ASize)
+{
+  // The first one of the part: the records read after it may be read from the wrong places.
+  if (FShortRecordStart >= 0) return;
+  FShortRecordStart = AStart;
+  FShortRecordEnd = AStart + ASize;
 }
 
 void Tdwg11Reader::CheckPartEnd(int64_t APosition, int64_t AEnd)
 {
   if (IsStopped() || APosition == AEnd) return;
-  if (APosition > AEnd)
+  if (APosition > AEnd) {
     FEndFault =
         u"its records run " + IntToStr(APosition - AEnd) + u" bytes past its end, to byte " + IntToStr(APosition);
-  else
+    // A record whose fields (and CRC) end before its stated length, which ran past the end: the records between
+    // its fields' end and the part's end were left out. They are counted when their lengths lead from one to the next right to
+    // the part's end (each of a known kind).
+    if (FShortRecordStart < 0 || FShortRecordEnd >= AEnd) return;
+    int64_t at = FShortRecordEnd;
+    int records = 0;
+    std::vector<std::pair<UnicodeString, int>> kinds;  // in the order met
+    while (at < AEnd && at + 4 <= StreamSize() && Dwg12KnownTypeCode(Data()[at] & 0x7F)) {
+      const int length = Data()[at + 2] | Data()[at + 3] << 8;
+      const UnicodeString kind = Dwg12EntityKindName(Data()[at] & 0x7F);
+      const auto it = std::find_if(kinds.begin(), kinds.end(), [&kind](const auto& AKind) { return AKind.first == kind; });
+      if (it == kinds.end())
+        kinds.emplace_back(kind, 1);
+      else
+        ++it->second;
+      at += length == 0 ? 8 : length;
+      ++records;
+    }
+    const UnicodeString after = u" after " + RecordName(FShortRecordStart) + u" (bytes " + IntToStr(FShortRecordEnd) +
+                                u", where its fields end, to " + IntToStr(AEnd) + u") were left out";
+    if (at != AEnd || records == 0) {
+      FEndFault += u"; the records" + after;
+      return;
+    }
+    UnicodeString named;
+    for (const auto& [kind, count] : kinds) named += (named.empty() ? u"" : u", ") + IntToStr(count) + u" " + kind;
+    FEndFault += u"; the " + IntToStr(records) + (records == 1 ? u" record" : u" records") + after + u" (" + named + u")";
+  } else
     FEndFault = u"its records end at byte " + IntToStr(APosition) + u", " + IntToStr(AEnd - APosition) +
                 u" bytes before its end";
 }

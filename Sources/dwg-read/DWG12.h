@@ -186,6 +186,9 @@ public:
   void CheckRecord(const Tdwg12Object& AObject, int64_t AStart, int ALength);
   // The records of the part ended at APosition, where the part's records should end at AEnd.
   void CheckPartEnd(int64_t APosition, int64_t AEnd);
+  // The entity record at AStart, whose fields (and CRC) take ASize bytes, does not fit its stated length or fails its
+  // CRC: the first such record of the part is where CheckPartEnd looks for the records a damaged length left out.
+  void NoteMisfit(int64_t AStart, int64_t ASize);
   // The record being read refers to entry AIndex of the table of AKind ("layer"), which the table does not hold.
   void NoteMissingEntry(const char16_t* AKind, int AIndex)
   {
@@ -246,6 +249,9 @@ private:
   int FFaults = 0;
   std::vector<UnicodeString> FFaultTexts;  // the first Dwg12FaultsNamed faults
   UnicodeString FEndFault;                  // where the records ended, when not at the part's end
+  // The first record of the part whose fields (and CRC) do not fit its stated length (NoteMisfit): where it starts
+  // and where they end; -1 when none. A record whose length is damaged takes the records after it with it.
+  int64_t FShortRecordStart = -1, FShortRecordEnd = -1;
   std::vector<double> FElevations{0.0};
   TReadSpace FReadPaperSpace = &Tdwg11Reader::SkipPaperLayout;
   TReadSpace FReadModelSpace = &Tdwg11Reader::SelectCurrentLayout;

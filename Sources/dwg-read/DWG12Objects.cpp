@@ -625,8 +625,17 @@ void Tdwg12RefEntry::AttachToModel(Tdwg11Reader& AReader, Tdwg12Object* AParent)
 
 void Tdwg12Layer::ReadData(Tdwg11Reader& AReader)
 {
-  const int colour = AReader.ReadSignedRS();
+  int colour = AReader.ReadSignedRS();
   if (colour < 0) FEntity->SetVisible(false);
+  // A layer's colour is an index colour, negative on a layer that is off: another value (by block, by layer, beyond
+  // the palette) is damage, read as 7, as the DXF reader reads it.
+  if (colour == 0 || colour < -255 || colour > 255) {
+    AReader.FLoadWarnings.push_back(u"The layer table entry '" + EscapeForMessage(FName, 64) + u"' holds the colour " +
+                                    IntToStr(colour) +
+                                    u", which no layer takes (1 to 255, negative for a layer that is off): it was "
+                                    u"read as " + UnicodeString(colour < 0 ? u"-7" : u"7"));
+    colour = colour < 0 ? -7 : 7;
+  }
   FEntity->SetColorCAD(ColorCADOf(acIndexColor, static_cast<uint32_t>(std::abs(colour))));
   const int ltype = AReader.ReadRS();
   if (!AddReference(AReader, Dwg12RefLType, ltype) && ltype < AReader.ByBlockLTypeIndex())

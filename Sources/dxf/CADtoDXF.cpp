@@ -341,18 +341,20 @@ void TkvCADtoDXF::AppendEncoded(std::u16string_view AValue)
 {
   bool plain = true;
   bool breaks = false;
+  // No value of a text DXF holds a control character but the tab (a raw line break would shift every later group):
+  // the caret form stands for it ("^J", "^E"; "^?" for DEL), as the format writes them.
+  const auto control = [](char16_t c) { return (c < 0x20 && c != u'\t') || c == 0x7F; };
   for (const char16_t c : AValue) {
     if (c >= 0x80) plain = false;
-    if (c == u'\r' || c == u'\n' || c == 0) breaks = true;
+    if (control(c)) breaks = true;
   }
   UnicodeString safe;
   if (breaks) {
-    // A raw line break would shift every later group: the caret form stands for the control character.
     safe.reserve(AValue.size() + 4);
     for (const char16_t c : AValue) {
-      if (c == u'\r' || c == u'\n' || c == 0) {
+      if (control(c)) {
         safe += u'^';
-        safe += static_cast<char16_t>(c + 64);
+        safe += c == 0x7F ? u'?' : static_cast<char16_t>(c + 64);
       } else {
         safe += c;
       }

@@ -241,7 +241,7 @@ public:
   // --- What the read says of the file ---------------------------------------------------------------------------
   // The ways a value taken as a number can fail.
   enum TBadValue : uint8_t { bvNone, bvNoNumber, bvNotFinite, bvBeyondField, bvNoHandle, bvNoHexData, bvZeroByte,
-                           bvControlCharacter };
+                           bvControlCharacter, bvNoY, bvNoX };
   // The load warnings of the read, the end of a file cut short first (the picture reports them before the kinds left
   // out).
   const std::vector<UnicodeString>& Warnings() const { return FWarnings; }
@@ -287,6 +287,12 @@ public:
   // At the end of the text tokenizer's Next: the value's bytes hold a zero byte or a control character, or
   // (ANumberFailed) the number the tokenizer parsed failed: noted for the record being read.
   void NoteDamagedValue(bool ANumberFailed);
+  // At the end of both tokenizers' Next: a record (and a header variable) gives each point's X (10-18, 110-112,
+  // 210, 1010-1013) with its Y (the code ten above; files of R2.x give a record's Xs before its Ys). At the group
+  // that ends the record (a group 0, a variable's group 9), a code given more often as X than as Y, or (but in
+  // extended data, whose writers repeat a Y and Z) more often as Y than as X, leaves a point a coordinate short (read
+  // as 0), which is noted for the record with the last such group's line.
+  void CheckPointCoordinates();
   bool HasPendingBadValues() const { return !FPendingBad.empty(); }
   // Whether one of the values noted since the last SettleBadValues leaves a drawing entity out (all but those
   // noted with AKeepsRecord).
@@ -393,6 +399,9 @@ public:
   void AppendHexBytes(AnsiString& AOut);
 
   // --- What the post-read steps finish ----------------------------------------------------------------------------
+  // An XRECORD (by handle) whose owner (330, by handle; 0 when it gives none) is no dictionary read before it: checked
+  // once the objects section is rebuilt (NoteXRecordsOwnedByNoDictionary).
+  void NoteXRecordOwner(uint64_t AHandle, uint64_t AOwner) { FXRecordOwners[AHandle] = AOwner; }
   // A top-level object of the objects section (each entry of a dictionary among them too), found by handle while
   // the records are read.
   void NoteObject(TkvDXFEntity* AObject);
@@ -467,6 +476,19 @@ protected:
   int32_t FValueSize = -1;
   bool FDataEnd = false;
   bool FStopped = false;
+  // The coordinates of the record's points given so far (CheckPointCoordinates), by the place of their X code
+  // (PointSlot): how many Xs and Ys, and where the one without its other coordinate stood with its value (the first
+  // X followed by another X before a Y, the first Y given with no X left for it; else the last of each); the places
+  // given a coordinate.
+  struct TPointCodes {
+    int Xs = 0, Ys = 0;
+    int64_t XWhere = 0, YWhere = 0;
+    double XValue = 0, YValue = 0;
+    bool XLone = false, YLone = false;
+  };
+  static constexpr int PointSlots = 17;
+  TPointCodes FPointCodes[PointSlots];
+  uint32_t FPointSlotsGiven = 0;
   // The text of the last group read that had one (a message shows it).
   std::string_view FShown;
   // Where the read stood when the source's memory behind it was last given back (DiscardBehind).
@@ -502,6 +524,13 @@ private:
   // The entries of the dictionaries that name no object the file holds are named in warnings (the post-read steps
   // drop them).
   void NoteDanglingEntries();
+  // The XRECORDs noted (NoteXRecordOwner) whose owner (330) is no dictionary, or that an object names as its
+  // extension dictionary (360) in place of a DICTIONARY, with the warning each gives when it is left out, by handle;
+  // then those the rebuild of the objects section left out (AHandles) are named: the model keeps an XRECORD only in
+  // a dictionary.
+  std::unordered_map<uint64_t, UnicodeString> XRecordsOwnedByNoDictionary() const;
+  void NoteXRecordsOwnedByNoDictionary(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
+                                       const std::vector<uint64_t>& AHandles);
   // The annotation links (NoteAnnotationLink) that name a handle no record of the file gave are named in warnings.
   void NoteDanglingAnnotations();
   // The plot style names of the dictionary the root names under ACAD_PLOTSTYLENAME become the document's, and each
@@ -633,6 +662,10 @@ private:
   // The warnings the read adds once the document is complete: the end of a file cut short, the values beyond those
   // shown, the names that name nothing.
   void AddClosingWarnings();
+  // The read stopped at the file's EOF: records that stand after it (a damaged file's, or two files joined) are read
+  // for their names only and left out, with a warning naming them by kind. Bytes that read as no groups are no
+  // records.
+  void NoteRecordsAfterEOF();
   // The records that asked for a name of a line type, text style or inserted block (upper-cased) that no entry
   // answered then, by kind with their counts: a name no entry answers once the file is read is reported with them
   // (line types and styles only where the file holds their table). Sorted, so that the warnings come in one order.
@@ -645,6 +678,8 @@ private:
   // NoteOutsideSections: the names in the order first met, with their counts, and each name's place among them (a
   // damaged file may hold any number of names).
   std::vector<std::pair<UnicodeString, int>> FOutsideSections;
+  // NoteXRecordOwner.
+  std::unordered_map<uint64_t, uint64_t> FXRecordOwners;
   std::unordered_map<UnicodeString, size_t> FOutsideSectionPlaces;
 };
 
@@ -680,4 +715,7 @@ private:
 // The named-object dictionaries of the objects section adopted as the document's containers, the sort tables, fields
 // and image definitions collected, everything else freed (see the source). Gives the number of layouts whose
 // extension dictionary held plot settings, which are freed with the rest (a loss the read counts).
-int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter);
+// AXRecordsLeftOut, when given, receives the handles of the XRECORDs of the objects section that no dictionary kept
+// holds (freed with the rest).
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter,
+                                  std::vector<uint64_t>* AXRecordsLeftOut = nullptr);

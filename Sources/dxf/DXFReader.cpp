@@ -153,6 +153,7 @@ void TdxfReader::Read()
       if (TNotifyEvent event = doc->GetBeforeRead()) event(doc);
       StartTokenizer();
       FMain->Read(*this);
+      NoteRecordsAfterEOF();
       // A file cut short is read in part; without one complete section it holds nothing that can be trusted.
       if (CutShort() && FSectionsEnded == 0)
         RaiseReadError(u"The file ends before its EOF and holds no complete section: it is probably cut short");
@@ -224,6 +225,40 @@ UnicodeString CountedKind(const UnicodeString& AKind, int ACount)
 }
 
 }  // namespace
+
+void TdxfReader::NoteRecordsAfterEOF()
+{
+  if (FDataEnd || !AtEnd()) return;
+  const UnicodeString where = Where();
+  const size_t pending = FPendingBad.size();
+  std::vector<std::pair<UnicodeString, int>> kinds;
+  int records = 0;
+  try {
+    for (Next(); !FDataEnd; Next()) {
+      if (FCode != 0) continue;
+      const UnicodeString name = EscapeForMessage(UpperCase(TrimSpaces(UValue())), 64);
+      if (name.empty()) continue;
+      ++records;
+      const auto it = std::find_if(kinds.begin(), kinds.end(), [&name](const auto& AKind) { return AKind.first == name; });
+      if (it == kinds.end())
+        kinds.emplace_back(name, 1);
+      else
+        ++it->second;
+    }
+  } catch (const plat::EReadError&) {
+    // Bytes that are no groups end the records there.
+  }
+  // The values of what was left out say nothing of the drawing; the data did not end before the EOF.
+  FPendingBad.erase(FPendingBad.begin() + static_cast<std::ptrdiff_t>(pending), FPendingBad.end());
+  FDataEnd = false;
+  if (records == 0) return;
+  UnicodeString named;
+  for (size_t i = 0; i < kinds.size() && i < 5; ++i)
+    named += (i == 0 ? u"" : u", ") + CountedKind(kinds[i].first, kinds[i].second);
+  if (kinds.size() > 5) named += u" ...";
+  AddWarning(u"the file holds " + IntToStr(records) + (records == 1 ? u" record" : u" records") +
+             u" after its EOF " + where + u" (" + named + u"): left out");
+}
 
 void TdxfReader::NoteCutRecord(const UnicodeString& AKind) { FCutRecord = AKind; }
 
@@ -358,6 +393,15 @@ void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
                                     : u"holds a control character, which no text DXF holds";
         kept = u": kept as read in " + ARecord;
         break;
+      case bvNoY:
+      case bvNoX: {
+        // The coordinate the point lacks, by the code of the one given.
+        const int32_t x = bad.Bad == bvNoY ? bad.Code : bad.Code - 10;
+        why = bad.Bad == bvNoY ? u"has no Y (group " + IntToStr(x + 10) + u") after it"
+                               : u"has no X (group " + IntToStr(x) + u") before it";
+        kept = u": read with " + UnicodeString(bad.Bad == bvNoY ? u"Y" : u"X") + u" 0 in " + ARecord;
+        break;
+      }
       default: why = u"is no number"; break;
     }
     AddWarning(u"the value \"" + bad.Text + u"\" of group " + IntToStr(bad.Code) + u" " + bad.Where + u" " + why +

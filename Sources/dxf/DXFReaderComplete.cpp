@@ -193,13 +193,63 @@ void TdxfReader::CompleteDocument()
   NoteDanglingEntries();
   NoteDanglingAnnotations();
   KeepPlotStyleNames();
-  for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc); i > 0; --i)
+  // The owners of the XRECORDs no dictionary read before them owns, as the objects stand before the rebuild.
+  const std::unordered_map<uint64_t, UnicodeString> xrecordOwners = XRecordsOwnedByNoDictionary();
+  std::vector<uint64_t> xrecordsLeftOut;
+  for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc, &xrecordsLeftOut); i > 0; --i)
     FLeftOut.NoteValue(lvLayoutXDictPlotSettings);
+  NoteXRecordsOwnedByNoDictionary(xrecordOwners, xrecordsLeftOut);
   ApplyCellFields();
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
   LoadConverterEntities(doc);
   if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
+}
+
+std::unordered_map<uint64_t, UnicodeString> TdxfReader::XRecordsOwnedByNoDictionary() const
+{
+  std::unordered_map<uint64_t, UnicodeString> out;
+  for (const auto& [handle, owner] : FXRecordOwners) {
+    // An object of the model that has the owner's handle (an entity, a table entry), with its extension dictionary.
+    TkvDXFEntity* object = owner != 0 ? FConverter->FindObjByHandle(owner) : nullptr;
+    if (EntityAs<TkvDXFDictionary>(object)) continue;
+    // An owner the file holds that the read left out (an object of a kind the model lacks, counted as such) takes
+    // its records with it.
+    if (!object && owner != 0 && FileHolds(owner)) continue;
+    const TkvDictionaryItem* entry = object ? FConverter->GetEntityDictionary()->Find(object->GetHandle()) : nullptr;
+    const UnicodeString xrecord = u"the XRECORD " + IntToHex(handle, 1);
+    if (entry && entry->GetItem() && entry->GetItem()->GetHandle() == handle)
+      out[handle] = u"the object " + IntToHex(owner, 1) + u" names " + xrecord +
+                    u" as its extension dictionary (360), which is no dictionary: the XRECORD was left out";
+    else if (owner == 0)
+      out[handle] = xrecord + u" names no owner (330), and no dictionary holds it: it was left out";
+    else if (object)
+      out[handle] = xrecord + u" is owned (330) by the object " + IntToHex(owner, 1) +
+                    u", which is no dictionary: it was left out";
+    else
+      out[handle] = xrecord + u" names the handle " + IntToHex(owner, 1) +
+                    u" as its owner (330), which no record of the file has: it was left out";
+  }
+  return out;
+}
+
+void TdxfReader::NoteXRecordsOwnedByNoDictionary(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
+                                                 const std::vector<uint64_t>& AHandles)
+{
+  // The first few are named, the others counted.
+  constexpr int MaxNamed = 5;
+  int more = 0, named = 0;
+  for (const uint64_t handle : AHandles) {
+    const auto it = AOwners.find(handle);
+    if (it == AOwners.end()) continue;
+    if (named++ < MaxNamed)
+      AddWarning(it->second);
+    else
+      ++more;
+  }
+  if (more > 0)
+    AddWarning(IntToStr(more) + u" more XRECORD" + (more == 1 ? u" is" : u"s are") +
+               u" owned by no dictionary: left out");
 }
 
 void TdxfReader::NoteDanglingEntries()
@@ -733,8 +783,8 @@ constexpr TAdoption Adoptions[] = {
 
 class TNamedObjectsRebuild {
 public:
-  TNamedObjectsRebuild(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter)
-      : FObjects(AObjects), FConverter(AConverter), FRoot(AObjects->GetEntity(0))
+  TNamedObjectsRebuild(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, std::vector<uint64_t>* AXRecordsLeftOut)
+      : FObjects(AObjects), FConverter(AConverter), FRoot(AObjects->GetEntity(0)), FXRecordsLeftOut(AXRecordsLeftOut)
   {
     FKeep.push_back(FRoot);
   }
@@ -759,6 +809,9 @@ public:
     for (TkvDXFEntity* kept : FKeep) FObjects->RemoveEntity(kept);
     KeepRenamed(u"ACAD_IMAGE_VARS", u"RASTERVARIABLES");
     KeepRenamed(u"ACAD_WIPEOUT_VARS", u"WIPEOUTVARIABLES");
+    if (FXRecordsLeftOut)
+      for (const TkvDXFEntity* object : *FObjects)
+        if (CachedCast<const TkvDXFXRecord>(object)) FXRecordsLeftOut->push_back(object->GetHandle());
     FObjects->Clear(true);
     for (TkvDXFEntity* kept : FKeep)
       if (FObjects->IndexOfEntity(kept) < 0) FObjects->AddEntity(kept);
@@ -1024,6 +1077,7 @@ private:
   std::map<uint64_t, TkvDXFEntity*> FXDictionaries;
   // The adopted "IMAGEDEFS" dictionary; nil when none was adopted.
   TkvDXFEntity* FImageDefs = nullptr;
+  std::vector<uint64_t>* FXRecordsLeftOut;
 
 public:
   // The layouts whose extension dictionary held plot settings (HoldsPlotSettings), which no writer writes.
@@ -1032,10 +1086,11 @@ public:
 
 }  // namespace
 
-int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter)
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter,
+                                  std::vector<uint64_t>* AXRecordsLeftOut)
 {
   if (!AObjects || !AConverter || AObjects->GetCount() == 0) return 0;
-  TNamedObjectsRebuild rebuild(AObjects, AConverter);
+  TNamedObjectsRebuild rebuild(AObjects, AConverter, AXRecordsLeftOut);
   rebuild.Run();
   return rebuild.FLayoutPlotSettings;
 }

@@ -143,6 +143,9 @@ void TdxfPolyLine::Apply(TdxfReader& AReader)
     if (FInts[74 - 60] != 0) polyline->SetControlN(FInts[72 - 60]);
     polyline->SetSmoothType(FInts[75 - 60]);
   }
+  // Its vertices follow a POLYLINE whether it gives the flag of 66 or not (writers leave the flag out, and readers
+  // take the vertices all the same).
+  if (FEnt && !FComplex && TrimBytes(AReader.Value()) == "VERTEX") FComplex = true;
   FinishRecord(AReader);
 }
 
@@ -386,9 +389,21 @@ void TdxfText::ReadGroup(TdxfReader& AReader)
     TdxfEntity::ReadGroup(AReader);
     return;
   }
-  // The text as written (the text parser reads its codes); a caret of the text itself is written "^ ".
-  UnicodeString text = AReader.StrValue();
-  ReplaceAllNoCase(text, u"^ ", u"^");
+  // The text with its caret forms read: a caret of the text itself is written "^ ", a control character as a caret
+  // and the character 64 above it ("^J", "^E"; DEL "^?"), which the writers write so again. A caret before anything
+  // else stands as it is.
+  const UnicodeString written = AReader.StrValue();
+  UnicodeString text;
+  text.reserve(written.size());
+  for (size_t i = 0; i < written.size(); ++i) {
+    const char16_t next = i + 1 < written.size() ? written[i + 1] : 0;
+    if (written[i] != u'^' || !(next == u' ' || next == u'?' || (next >= u'@' && next <= u'_'))) {
+      text += written[i];
+      continue;
+    }
+    text += next == u' ' ? u'^' : next == u'?' ? char16_t(0x7F) : static_cast<char16_t>(next - 64);
+    ++i;
+  }
   FTexts[1 - 1] = std::move(text);
 }
 

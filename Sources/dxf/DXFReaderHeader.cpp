@@ -4,12 +4,17 @@
 // into the reader's copy of the header record, which replaces the document's when the section's groups end.
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "dxf/DXF.h"
+#include "dxf/DXFHeaderVariables.h"
 #include "dxf/DXFRecords.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
 #include "foundation/kvUnicode.h"
 #include "platform/CodePages.h"
 
@@ -87,6 +92,92 @@ bool IsNewerRelease(const AnsiString& AId)
   return a >= '0' && a <= '9' && b >= '0' && b <= '9' && TwoDigitsValue(a, b) > 27;
 }
 
+// A release whose header variables the table of forms gives (R9 "AC1004" to R2013 "AC1027").
+bool IsReleaseOfForms(const AnsiString& AId)
+{
+  if (AId.size() != 6 || AId.compare(0, 4, "AC10") != 0) return false;
+  const char a = AId[4], b = AId[5];
+  return a >= '0' && a <= '9' && b >= '0' && b <= '9' && TwoDigitsValue(a, b) >= 4 && TwoDigitsValue(a, b) <= 27;
+}
+
+// The codes the versions give the variable of that name (upper-cased) in any of their forms, and whether they give
+// it as a point; none for a variable no version holds.
+void CodesOfVariable(const UnicodeString& AName, std::vector<int16_t>& ACodes, bool& APoint)
+{
+  static const auto byName = [] {
+    std::unordered_map<UnicodeString, std::pair<std::vector<int16_t>, bool>> names;
+    for (const TkvHeaderVarForm& form : HeaderVarForms()) {
+      auto& [codes, point] = names[UnicodeString(form.Name)];
+      point = point || form.IsPoint();
+      // A point of X and Y may be given its Z too.
+      const std::array<int16_t, 3> given = form.IsPoint() ? std::array<int16_t, 3>{10, 20, 30} : form.Codes;
+      for (const int16_t code : given)
+        if (code != 0 && std::find(codes.begin(), codes.end(), code) == codes.end()) codes.push_back(code);
+    }
+    return names;
+  }();
+  const auto it = byName.find(AName);
+  if (it == byName.end()) return;
+  ACodes = it->second.first;
+  APoint = it->second.second;
+}
+
+// The kind of value a group code gives: an integer (the flags 290-299 and the 64-bit numbers 160-169 too), a real, a
+// handle, else a text.
+TkvHeaderValueKind ValueKindOf(int ACode)
+{
+  if ((ACode >= 160 && ACode <= 169) || (ACode >= 290 && ACode <= 299)) return hvInteger;
+  switch (GroupCodeKinds[ACode]) {
+    case gckInteger: return hvInteger;
+    case gckFloat: return hvReal;
+    case gckHandle: return hvHandle;
+    default: return hvText;
+  }
+}
+
+// The current group's value as a value of group AExpected, where it converts to that code's kind: a number to a
+// number (an integer only from a whole number), a text to a text, a handle to a handle; none otherwise.
+std::optional<TkvHeaderValue> HeaderValueAs(TdxfReader& AReader, int16_t AExpected)
+{
+  const TkvHeaderValueKind given = ValueKindOf(AReader.Code()), wanted = ValueKindOf(AExpected);
+  double number = 0;
+  bool isNumber = true;
+  if (given == hvInteger)
+    number = AReader.IntValue();
+  else if (given == hvReal)
+    number = AReader.FloatValue();
+  else if (given == hvText)
+    isNumber = TryStrToFloat(TrimSpaces(AReader.UValue()), number) && std::isfinite(number);
+  else
+    isNumber = false;
+  if (AReader.NumberFailed()) isNumber = false;
+  switch (wanted) {
+    case hvInteger:
+      if (!isNumber || number != std::trunc(number) || std::abs(number) > 2147483647.0) return std::nullopt;
+      return TkvHeaderValue::OfInteger(AExpected, static_cast<int64_t>(number));
+    case hvReal:
+      if (!isNumber) return std::nullopt;
+      return TkvHeaderValue::OfReal(AExpected, number);
+    case hvHandle:
+      if (given != hvHandle) return std::nullopt;
+      return TkvHeaderValue::OfHandle(AExpected, AReader.HandleValue());
+    default:
+      if (given != hvText) return std::nullopt;
+      return TkvHeaderValue::OfText(AExpected, AReader.UValue());
+  }
+}
+
+// A value for a message: a number as it reads, a text quoted and escaped, a handle in hexadecimal.
+UnicodeString HeaderValueText(const TkvHeaderValue& AValue)
+{
+  switch (AValue.Kind) {
+    case hvInteger: return IntToStr(AValue.Integer);
+    case hvReal: return FloatToStr(AValue.Real);
+    case hvHandle: return IntToHex(AValue.Handle, 1);
+    default: return u"\"" + EscapeForMessage(AValue.Text, 64) + u"\"";
+  }
+}
+
 }  // namespace
 
 int HeaderVarIndex(std::u16string_view AName)
@@ -113,27 +204,56 @@ bool TdxfHeader::IsTerminator(const TdxfObject& AChild) const
 
 std::unique_ptr<TdxfObject> TdxfHeader::CreateChild(TdxfReader& AReader, const UnicodeString& AName)
 {
-  if (!SameText(TrimSpaces(AName), u"ENDSEC")) return TdxfEntity::CreateChild(AReader, AName);
-  auto end = std::make_unique<TdxfHeaderEndSec>(*this);
+  const UnicodeString name = TrimSpaces(AName);
+  if (!name.empty() && !SameText(name, u"ENDSEC")) {
+    std::unique_ptr<TdxfObject> child = TdxfEntity::CreateChild(AReader, AName);
+    child->EndAtVariable();
+    return child;
+  }
+  auto end = std::make_unique<TdxfHeaderEndSec>(*this, name.empty());
   end->SetOwner(this);
-  end->SetSection(false, u"ENDSEC");
+  end->SetSection(false, name.empty() ? UnicodeString() : UnicodeString(u"ENDSEC"));
   return end;
+}
+
+void TdxfHeader::ReadChildren(TdxfReader& AReader)
+{
+  bool terminated = false;
+  while (!AReader.AtEnd()) {
+    if (AReader.Code() == 9) {
+      ReadVariables(AReader);
+      continue;
+    }
+    if (EndsAtNextSection(AReader) || ReadChild(AReader, AReader.UValue())) {
+      terminated = true;
+      break;
+    }
+  }
+  EndChildren(AReader, terminated);
+  FinishVariable(AReader);
+}
+
+void TdxfHeader::ReadVariables(TdxfReader& AReader)
+{
+  while (AReader.Code() != 0) {
+    ReadGroup(AReader);
+    AReader.Next();
+  }
+  // The variables read since go into the document's header too.
+  Apply(AReader);
 }
 
 void TdxfHeaderEndSec::ReadGroups(TdxfReader& AReader)
 {
   const UnicodeString where = AReader.Where();
   AReader.Next();
-  if (AReader.Code() == 9 && !AReader.AtDataEnd()) {
+  if (FNameless || (AReader.Code() == 9 && !AReader.AtDataEnd())) {
     FStray = true;
-    AReader.AddWarning(u"the HEADER section holds an ENDSEC " + where +
-                       u" among its variables: the variables after it were read as the section's");
-    do {
-      FHeader.ReadGroup(AReader);
-      AReader.Next();
-    } while (AReader.Code() != 0);
-    // The variables read since go into the document's header too.
-    FHeader.Apply(AReader);
+    // (The record without a name is reported by its owner, as any such record.)
+    if (!FNameless)
+      AReader.AddWarning(u"the HEADER section holds an ENDSEC " + where +
+                         u" among its variables: the variables after it were read as the section's");
+    FHeader.ReadVariables(AReader);
     return;
   }
   while (AReader.Code() != 0) AReader.Next();
@@ -144,16 +264,77 @@ void TdxfHeader::ReadGroup(TdxfReader& AReader)
   TdxfEntity::ReadGroup(AReader);
   const int32_t code = AReader.Code();
   if (code == 9) {
+    FinishVariable(AReader);
+    const UnicodeString name = UpperCase(TrimSpaces(FTexts[9 - 1]));
     FHeadVarIndex = HeaderVarIndex(FTexts[9 - 1]);
-    AReader.SetHeaderVariable(EscapeForMessage(UpperCase(TrimSpaces(FTexts[9 - 1])), 64));
+    FVarName = EscapeForMessage(name, 64);
+    FVarWhere = AReader.Where();
+    FVarValues = 0;
+    FVarCodes.clear();
+    CodesOfVariable(name, FVarCodes, FVarPoint);
+    AReader.SetHeaderVariable(FVarName);
     // A variable the record does not hold is kept by its name, with every group it gives.
-    FOtherName = FHeadVarIndex < 0 ? UpperCase(TrimSpaces(FTexts[9 - 1])) : UnicodeString();
+    FOtherName = FHeadVarIndex < 0 ? name : UnicodeString();
     if (!FOtherName.empty()) FOthers.Set(FOtherName);
+    return;
+  }
+  if (code <= 0 || code == 999 || (FHeadVarIndex < 0 && FOtherName.empty())) return;
+  ++FVarValues;
+  if (!FVarCodes.empty() && std::find(FVarCodes.begin(), FVarCodes.end(), code) == FVarCodes.end()) {
+    // A release whose forms the table does not give (R2.x, R2018) may give a variable another code of its kind
+    // ($ACADMAINTVER 90 of R2018): taken as the code the variable takes, without a word.
+    TakeOtherCode(AReader, code,
+                  FFormsOfRelease || FVarPoint || ValueKindOf(code) != ValueKindOf(FVarCodes.front()));
   } else if (FHeadVarIndex >= 0) {
     ApplyVariable(AReader, code);
-  } else if (!FOtherName.empty()) {
+    // A release newer than any this library knows may give its variables other codes.
+    if (FHeadVarIndex == 24) FFormsOfRelease = IsReleaseOfForms(AcadVerText(TrimSpaces(FTexts[1 - 1])));
+  } else {
     KeepValue(AReader, code);
   }
+}
+
+void TdxfHeader::FinishVariable(TdxfReader& AReader)
+{
+  if (FVarCodes.empty() || FVarValues > 0) return;
+  FVarCodes.clear();
+  AReader.AddWarning(u"the header variable " + FVarName + u" " + FVarWhere +
+                     u" gives no value: it was left out (the drawing keeps its default)");
+}
+
+void TdxfHeader::TakeOtherCode(TdxfReader& AReader, int ACode, bool AWarn)
+{
+  UnicodeString codes;
+  for (const int16_t code : FVarCodes) codes += (codes.empty() ? u"" : u", ") + IntToStr(code);
+  // The value as given (a variable's name that lost its group 9 is named so).
+  const std::optional<TkvHeaderValue> asGiven = HeaderValueAs(AReader, static_cast<int16_t>(ACode));
+  const UnicodeString given = u"the header variable " + FVarName + u" " + FVarWhere + u" is given under group " +
+                              IntToStr(ACode) + (asGiven ? u" (" + HeaderValueText(*asGiven) + u")" : u"") +
+                              u", which it does not take (" + codes + u")";
+  // A point's coordinate cannot be told from another: only a value of one group converts.
+  const int16_t expected = FVarPoint ? 0 : FVarCodes.front();
+  const std::optional<TkvHeaderValue> value = expected ? HeaderValueAs(AReader, expected) : std::nullopt;
+  if (!value) {
+    AReader.AddWarning(given + u": it was left out (the drawing keeps its default)");
+    return;
+  }
+  if (AWarn) AReader.AddWarning(given + u": read as " + HeaderValueText(*value));
+  if (FHeadVarIndex < 0) {
+    if (TkvHeaderVariable* variable = FOthers.Find(FOtherName)) variable->Values.push_back(*value);
+    return;
+  }
+  // Into the slot of the code the variable takes, from which it is applied.
+  if (expected >= 1 && expected <= 9)
+    FTexts[expected - 1] = value->Text;
+  else if (expected >= 40 && expected <= 59)
+    FFloats[expected - 40] = value->Real;
+  else if (expected >= 60 && expected <= 79) {
+    FInts[expected - 60] = static_cast<int32_t>(value->Integer);
+    FIntsWhere[expected - 60] = AReader.Position();
+  } else if (expected == 370)
+    FLineWeight = static_cast<double>(value->Integer);
+  if (expected == 5) FHandle = value->Handle;
+  ApplyVariable(AReader, expected);
 }
 
 void TdxfHeader::KeepValue(TdxfReader& AReader, int ACode)

@@ -293,9 +293,12 @@ void TdxfXRecord::ReadData(TdxfReader& AReader)
 void TdxfXRecord::Apply(TdxfReader& AReader)
 {
   ApplyHandle(Converter(AReader));
-  if (!FEnt || FSoftOwnerIDs.Count() == 0) return;
-  const auto owner = static_cast<uint64_t>(FSoftOwnerIDs[0]);
+  if (!FEnt) return;
+  const auto owner = FSoftOwnerIDs.Count() > 0 ? static_cast<uint64_t>(FSoftOwnerIDs[0]) : 0;
   FSoftOwner = owner != 0 ? EntityAs<TkvDXFDictionary>(AReader.ObjectByHandle(owner)) : nullptr;
+  // A record no dictionary read before it owns: kept only when a dictionary lists it, which the post-read steps
+  // find.
+  if (!FSoftOwner) AReader.NoteXRecordOwner(FHandle, owner);
   if (!FSoftOwner) return;
   // The owner's entry of this record gives the record its name; the record takes the entry's place.
   int index = -1;

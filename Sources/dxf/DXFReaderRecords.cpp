@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <functional>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvBasicEntities.h"
@@ -236,8 +237,13 @@ void TdxfObject::SetLayerByName(TdxfReader& AReader, const UnicodeString& AName)
 namespace {
 
 // A layout lists its block's entities as its own children: one held by a block (or by a record in it) would make the
-// block its own descendant. Layouts stand in OBJECTS only.
-bool IsOutOfPlaceLayout(TkvDXFEntity* AEntity) { return EntityAs<TkvDXFLayout>(AEntity) != nullptr; }
+// block its own descendant. Layouts stand in OBJECTS only. A vertex is a point of its polyline: one that stands
+// outside any (after its SEQEND, or in a block of its own) draws nothing, and no writer writes it.
+bool IsOutOfPlace(TkvDXFEntity* AEntity, TkvDXFEntity* AParent)
+{
+  if (EntityAs<TkvDXFLayout>(AEntity)) return true;
+  return EntityAs<TkvDXFVertex>(AEntity) && !EntityAs<TkvDXFPolyline>(AParent);
+}
 
 }  // namespace
 
@@ -245,7 +251,7 @@ bool TdxfObject::AddChild(TdxfObject& AChild)
 {
   if (!FEnt) return false;
   if (AChild.FAdded) return true;
-  if (!AChild.FEnt || IsOutOfPlaceLayout(AChild.FEnt) || FEnt->AddEntity(AChild.FEnt) < 0) return false;
+  if (!AChild.FEnt || IsOutOfPlace(AChild.FEnt, FEnt) || FEnt->AddEntity(AChild.FEnt) < 0) return false;
   AChild.DetachEnt();
   return true;
 }
@@ -422,7 +428,10 @@ bool TdxfObject::ReadChild(TdxfReader& AReader, const UnicodeString& AName)
   const bool nameless = TrimSpaces(AName).empty() && !CachedCast<const TdxfMain>(this);
   const UnicodeString namelessWhere = nameless ? AReader.Where() : UnicodeString();
   FObj->Read(AReader);
-  if (nameless)
+  if (nameless && FObj->JoinsOwnersGroups())
+    AReader.AddWarning(u"a record without a name stands " + namelessWhere + u" among the variables of " +
+                       RecordLabel() + u": the groups after it were read as the section's");
+  else if (nameless)
     AReader.AddWarning(u"a record without a name stands " + namelessWhere +
                        (FLastChildName.empty()
                             ? u" " + ChildrenWhere() + u": it was left out with the groups up to the next record"
@@ -478,8 +487,8 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
   // ReadEmbeddedGroup, up to the record's extended data (1001) or the next record.
   bool embedded = false;
   do {
-    AReader.Next();
-    if (EndsBefore(AReader)) return;
+    if (!std::exchange(FGroupsFromCurrent, false)) AReader.Next();
+    if (EndsBefore(AReader) || (FEndsAtVariable && AReader.Code() == 9)) return;
     const int32_t code = AReader.Code();
     if (embedded && code != 0 && code != 1001) {
       ReadEmbeddedGroup(AReader);
@@ -546,8 +555,14 @@ void TdxfObject::ReadEmbeddedGroup(TdxfReader&) {}
 void TdxfObject::ReadXDataGroup(TdxfReader& AReader)
 {
   const int32_t code = AReader.Code();
-  // Items before the first application name belong to none.
-  if (!FXData && code != 1001) return;
+  // Items before the first application name belong to none: they are left out, which the record's warning says.
+  if (!FXData && code != 1001) {
+    if (FXDataOrphans++ == 0) {
+      FXDataOrphanWhere = AReader.Where();
+      FXDataOrphanCode = code;
+    }
+    return;
+  }
   if (!FXData) FXData.reset(new TkvCADExtendedData());
   TkvCADExtendedData& data = *FXData;
   const auto item = static_cast<int16_t>(code);
@@ -628,16 +643,28 @@ bool TdxfObject::ReadAppDataGroup(TdxfReader& AReader)
     }
     FAppDataOpen = false;
     // A group is closed by its 102 "}"; the record's end, or another 102, ends one whose brace is missing (a damaged
-    // file): what it took stays the application's.
-    const bool closed = code == 102 && TrimSpaces(AReader.UValue()) == u"}";
-    if (!closed)
-      FAppDataUnclosed = u"the application data " + FAppDataWhere + u" has no closing 102 \"}\": it ends " +
-                         (code == 0 ? UnicodeString(u"where the record ends") : u"at the 102 " + AReader.Where()) +
-                         u", and the groups up to there were kept as the application's";
-    return code == 102;
+    // file): what it took stays the application's. A 102 that opens a group (one nested in it: no group holds
+    // another) opens the next group.
+    const UnicodeString text = code == 102 ? TrimSpaces(AReader.UValue()) : UnicodeString();
+    if (text == u"}") return true;
+    const bool opens = !text.empty() && text[0] == u'{';
+    FAppDataNotes.push_back(
+        u"the application data " + FAppDataWhere + u" has no closing 102 \"}\": it ends " +
+        (code == 0 ? UnicodeString(u"where the record ends")
+         : opens   ? u"where the application data '" + EscapeForMessage(text.substr(1), 64) + u"' opens " +
+                       AReader.Where() + u" (kept as an application's of its own)"
+                   : u"at the 102 " + AReader.Where()) +
+        u", and the groups up to there were kept as the application's");
+    if (!opens) return code == 102;
   }
   if (code != 102) return false;
   const UnicodeString text = TrimSpaces(AReader.UValue());
+  // A "}" that closes no group (the reactors' and the extension dictionary's are closed by ReadGroup): the brace of a
+  // group whose end came before it (a group nested in another), passed over.
+  if (text == u"}" && !FReactorsRead) {
+    FAppDataNotes.push_back(u"the 102 \"}\" " + AReader.Where() + u" closes no application data: it was passed over");
+    return true;
+  }
   if (text.empty() || text[0] != u'{') return false;
   // The reactors and the extension dictionary are links of the model. A BLOCK_RECORD's "{BLKREFS" (its inserts, in
   // the record's own part) is kept like any other application's group.
@@ -701,7 +728,14 @@ void TdxfObject::Read(TdxfReader& AReader)
     AReader.NoteNoHandle(FEnt, RecordLabel(), FNoHandleWhere, FNoHandleText);
   if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
   if (FAppData && FEnt) FEnt->SetAppData(std::move(FAppData));
-  if (!FAppDataUnclosed.empty()) AReader.AddWarning(RecordLabel() + u": " + FAppDataUnclosed);
+  for (const UnicodeString& note : FAppDataNotes) AReader.AddWarning(RecordLabel() + u": " + note);
+  if (FXDataOrphans > 0)
+    AReader.AddWarning(RecordLabel() + u": " +
+                       (FXDataOrphans == 1 ? UnicodeString(u"a value of extended data (group ")
+                                           : IntToStr(FXDataOrphans) + u" values of extended data (from group ") +
+                       IntToStr(FXDataOrphanCode) + u" " + FXDataOrphanWhere +
+                       u") before the record's first application name (group 1001): no application holds them, left "
+                       u"out");
   ApplyXDictionary(AReader);
   // The object's handle is noted, a second holder of it to get a fresh one once the file is read. A record that
   // counts as added while its reader still owns the object (a table entry whose name the table has) leaves no object
@@ -962,6 +996,7 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     auto section = std::make_unique<TdxfCustomSection>();
     section->SetOwner(this);
     section->SetSection(true, AName);
+    if (FSectionFromCurrent) section->GroupsFromCurrent();
     if (const UnicodeString name = TrimSpaces(AName); !SameText(name, u"ACDSDATA"))
       AReader.AddWarning((name.empty() ? UnicodeString(u"a section without a name")
                                        : u"a section named '" + EscapeForMessage(name, 64) + u"'") +
@@ -970,6 +1005,7 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
   }
   std::unique_ptr<TdxfObject> child = CreateRecordReader(AReader, AName, dpSection);
   child->SetSection(true, AName);
+  if (FSectionFromCurrent) child->GroupsFromCurrent();
   TkvDXFConverter* doc = FConv;
   TkvDXFGroup* main = doc->GetMain();
   if (TkvDXFEntity* model = child->GetEnt()) model->SetName(AName);
@@ -995,7 +1031,10 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     useContainer(doc->GetSection(csObjects));
     objects->SetReader(&AReader);
   } else {
-    if (auto* header = CachedCast<TdxfHeader>(child.get())) header->SetHeadVars(doc->HeadVarStruct(), doc->HeaderVariables());
+    if (auto* header = CachedCast<TdxfHeader>(child.get())) {
+      header->SetHeadVars(doc->HeadVarStruct(), doc->HeaderVariables());
+      FHeaderRead = true;
+    }
     // HEADER, CLASSES, THUMBNAILIMAGE: the new section joins the root container now.
     if (child->GetEnt() && main->AddEntity(child->GetEnt()) >= 0) {
       child->SetEnt(child->GetEnt(), false);
@@ -1031,6 +1070,18 @@ bool NearSection(std::string_view AName)
 
 }  // namespace
 
+void TdxfMain::ReadSection(TdxfReader& AReader, const UnicodeString& AName, bool AFromCurrent)
+{
+  ++FSectionsRead;
+  FReadingSection = true;
+  FSectionFromCurrent = AFromCurrent;
+  struct TReset {
+    TdxfMain& Main;
+    ~TReset() { Main.FReadingSection = Main.FSectionFromCurrent = false; }
+  } reset{*this};
+  ReadChild(AReader, AName);
+}
+
 void TdxfMain::ReadChildren(TdxfReader& AReader)
 {
   while (!AReader.AtEnd()) {
@@ -1042,15 +1093,32 @@ void TdxfMain::ReadChildren(TdxfReader& AReader)
                          u" stands where a SECTION record does: it was read as one");
     }
     if (value == "SECTION" || NearSection(value)) {
+      const UnicodeString where = AReader.Where();
       AReader.Next();
-      if (AReader.Code() == 2 && !AReader.AtEnd()) {
-        ++FSectionsRead;
-        FReadingSection = true;
-        struct TReset {
-          bool& Flag;
-          ~TReset() { Flag = false; }
-        } reset{FReadingSection};
-        ReadChild(AReader, AReader.UValue());
+      if (AReader.AtEnd()) continue;
+      if (AReader.Code() == 2) {
+        UnicodeString name = AReader.UValue();
+        const TdxfRecordRow* row = FindRecordRow(name);
+        bool fromCurrent = false;
+        // A name no reader knows (a damaged one) before any HEADER section: when its first group is a variable
+        // (group 9, which only the HEADER section holds), the section is the drawing's header.
+        if ((!row || row->Place != dpSection) && !FHeaderRead) {
+          AReader.Next();
+          fromCurrent = true;
+          if (AReader.Code() == 9 && !AReader.AtDataEnd()) {
+            AReader.AddWarning(u"a section named '" + EscapeForMessage(TrimSpaces(name), 64) + u"' " + where +
+                               u", which no reader knows, holds header variables (group 9): it was read as the "
+                               u"HEADER section");
+            name = u"HEADER";
+          }
+        }
+        ReadSection(AReader, name, fromCurrent);
+      } else if (AReader.Code() == 9 && !FHeaderRead) {
+        // A SECTION without its name whose first group is a variable: the name of the HEADER section is lost.
+        AReader.AddWarning(u"the SECTION " + where +
+                           u" has no name (group 2), and its first group is a header variable (group 9): it was "
+                           u"read as the HEADER section");
+        ReadSection(AReader, u"HEADER", true);
       }
     } else if (value == "TABLE") {
       // A table outside any section is read as a TABLES section of its own.
@@ -1171,7 +1239,7 @@ bool TdxfEntities::AddChild(TdxfObject& AChild)
     return true;
   }
   TkvDXFBlock* block = FPapers ? FPapers->Get(AChild.GetPaperSpace() != 0 ? 1 : 0) : nullptr;
-  if (!block || !AChild.GetEnt() || IsOutOfPlaceLayout(AChild.GetEnt()) || block->AddEntity(AChild.GetEnt()) < 0)
+  if (!block || !AChild.GetEnt() || IsOutOfPlace(AChild.GetEnt(), block) || block->AddEntity(AChild.GetEnt()) < 0)
     return false;
   AChild.DetachEnt();
   return true;

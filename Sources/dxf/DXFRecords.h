@@ -23,6 +23,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvViewports.h"
@@ -104,7 +105,17 @@ public:
   void RememberLastChild();
   UnicodeString LastChildLabel() const;
   // Reads the record's groups up to the group 0 that starts the next record (or one EndsBefore takes as the end).
+  // They start with the group after the current one, or (GroupsFromCurrent) with the current one.
   virtual void ReadGroups(TdxfReader& AReader);
+  // The record's groups start with the current group: what named the record (a section's group 2) is missing or was
+  // read already.
+  void GroupsFromCurrent() { FGroupsFromCurrent = true; }
+  // The record's groups end at a group 9 too: a record that stands among the HEADER section's variables (a damaged
+  // file's) holds none of them.
+  void EndAtVariable() { FEndsAtVariable = true; }
+  // The record's groups were read as its owner's (a record without a name among the HEADER section's variables):
+  // nothing of the file was left out with it.
+  virtual bool JoinsOwnersGroups() const { return false; }
   // Whether the group just read (not read into the record) ends the record's groups: never here.
   virtual bool EndsBefore(TdxfReader& AReader) const;
   // One group: the groups every record has (see the source).
@@ -199,6 +210,8 @@ protected:
 
   bool FAdded = false;
   bool FComplex = false;
+  bool FGroupsFromCurrent = false;
+  bool FEndsAtVariable = false;
   // The record met the ENDSEC of its section among its children (it was not closed): its owners end too.
   bool FSectionEnded = false;
   // The record is a section (the name of a SECTION record).
@@ -222,11 +235,17 @@ protected:
   // The record's extended data, which the model object takes once the record is applied (Read).
   TObjectPtr<TkvCADExtendedData> FXData;
   // The record's application data (ReadAppDataGroup), taken alike; a group is open; the open group's name and where it
-  // began ("'APP' that opens on line 12"), and what became of one that was not closed (warned once the record is
-  // known).
+  // began ("'APP' that opens on line 12"), and what became of groups that were not closed and of braces that close
+  // none (warned once the record is known).
   TObjectPtr<TkvCADExtendedData> FAppData;
   bool FAppDataOpen = false;
-  UnicodeString FAppDataWhere, FAppDataUnclosed;
+  UnicodeString FAppDataWhere;
+  std::vector<UnicodeString> FAppDataNotes;
+  // The values of extended data before the record's first application name (ReadXDataGroup): their count, and the
+  // first one's code and place.
+  int FXDataOrphans = 0;
+  int32_t FXDataOrphanCode = 0;
+  UnicodeString FXDataOrphanWhere;
   int FXDataAxis = -1;  // the coordinate of the last point item read last (0 X, 1 Y, 2 Z); -1 after any other item
   TkvDXFConverter* FDictionaryDocument = nullptr;  // the document whose dictionary holds the model object's entry
   uint64_t FDictionaryHandle = 0;                  // the model object's handle when the entry was made
@@ -366,6 +385,13 @@ private:
   std::unique_ptr<TdxfObject> FSectionObjects;
   // A SECTION record's name is being read: CreateChild makes a section reader wired to the document.
   bool FReadingSection = false;
+  // The section's groups start with the current group (its name was missing, or the group after it was looked at).
+  bool FSectionFromCurrent = false;
+  // A HEADER section was read: a section of a damaged name holding variables is read as one only before that.
+  bool FHeaderRead = false;
+  // Reads a section of that name (a SECTION record named it, or stands for it); AFromCurrent: its groups start with
+  // the current group.
+  void ReadSection(TdxfReader& AReader, const UnicodeString& AName, bool AFromCurrent);
 };
 
 // A section: complex, ends at "ENDSEC". Also the reader of a section whose name the registry does not hold (its
@@ -449,13 +475,23 @@ public:
     FOthers = AOthers;
   }
   const TkvHeadVarStruct& HeadVars() const { return FHeadVars; }
-  // The generic slots, then group 9 selects a variable and the variable's own groups apply it.
+  // The generic slots, then group 9 selects a variable and the variable's own groups apply it. A variable that the
+  // versions hold in one form (HeaderVarForms) and that is given under a code it does not take (a damaged file's
+  // "$LTSCALE 70 3") takes the value where it converts to the variable's kind (3), else keeps its default; either
+  // way a warning names the variable.
   void ReadGroup(TdxfReader& AReader) override;
   // The copy goes back into the document's header: only from now on do its version and code page decode strings.
   void Apply(TdxfReader& AReader) override;
+  // The children (the ENDSEC, records among the variables: a record's groups end at the next variable, from which
+  // the variables are the header's again), then the last variable is complete.
+  void ReadChildren(TdxfReader& AReader) override;
   bool IsTerminator(const TdxfObject& AChild) const override;
-  // An ENDSEC is read by a reader of the header's own (TdxfHeaderEndSec).
+  // An ENDSEC, and a record without a name, are read by a reader of the header's own (TdxfHeaderEndSec); any other
+  // record ends at the next variable.
   std::unique_ptr<TdxfObject> CreateChild(TdxfReader& AReader, const UnicodeString& AName) override;
+  // The groups from the current one up to the next record, as the header's (the variables after a record that stood
+  // among them, or after a stray ENDSEC).
+  void ReadVariables(TdxfReader& AReader);
   // The header holds variables: any other record in it is left out (counted where it stood).
   bool AddChild(TdxfObject&) override { return false; }
 
@@ -463,25 +499,45 @@ private:
   void ApplyVariable(TdxfReader& AReader, int ACode);
   // A group of a variable the record does not hold, kept by its code.
   void KeepValue(TdxfReader& AReader, int ACode);
+  // The current group's code is none the current variable takes: its value converted, or the variable's default
+  // kept, with a warning (AWarn false: a conversion says nothing).
+  void TakeOtherCode(TdxfReader& AReader, int ACode, bool AWarn);
+  // The variable read last gave a value (a variable the versions hold that gives none keeps its default, with a
+  // warning).
+  void FinishVariable(TdxfReader& AReader);
 
   int32_t FHeadVarIndex = -1;
   TkvHeadVarStruct FHeadVars;
   // The variables outside the record, and the one being read (empty when the current one is the record's).
   TkvHeaderVariables FOthers;
   UnicodeString FOtherName;
+  // The current variable as named in a message, where its group 9 stood, the codes it takes (empty when the versions
+  // hold no such variable, or the file is of a release newer than any known) and whether it takes a point, and the
+  // value groups it gave.
+  UnicodeString FVarName, FVarWhere;
+  std::vector<int16_t> FVarCodes;
+  bool FVarPoint = false;
+  int FVarValues = 0;
+  // $ACADVER names a release whose forms the table gives, or none (a release older or newer than those may give a
+  // variable another code of its kind).
+  bool FFormsOfRelease = true;
 };
 
-// The ENDSEC of a HEADER section. Some writers put a stray ENDSEC among the variables: when a variable (group 9)
-// follows it, the section goes on, its groups up to the next record read as the header's, with a warning.
+// The ENDSEC of a HEADER section, and a record without a name among its variables. Some writers put a stray ENDSEC
+// among the variables: when a variable (group 9) follows it, the section goes on, its groups up to the next record
+// read as the header's, with a warning. A record without a name (a damaged file's lost line) ends nothing: the groups
+// after it, up to the next record, are the header's whatever they are.
 class TdxfHeaderEndSec : public TdxfEndRecord {
 public:
-  explicit TdxfHeaderEndSec(TdxfHeader& AHeader) : FHeader(AHeader) {}
+  TdxfHeaderEndSec(TdxfHeader& AHeader, bool ANameless) : FHeader(AHeader), FNameless(ANameless) {}
   void ReadGroups(TdxfReader& AReader) override;
-  // The ENDSEC stood among the variables: it ends nothing.
+  // The ENDSEC stood among the variables, or the record has no name: it ends nothing.
   bool Stray() const { return FStray; }
+  bool JoinsOwnersGroups() const override { return FStray; }
 
 private:
   TdxfHeader& FHeader;
+  bool FNameless;
   bool FStray = false;
 };
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 #include "dxf/DXF.h"
 #include "dxf/DXFRecords.h"
@@ -436,6 +437,7 @@ void TdxfReader::Next()
   // taken as one: group 5 of an R12 dimension style is a name. A record name that holds such bytes names no kind of
   // record, and is counted as such.
   if (FCode != 0) NoteDamagedValue(GroupCodeKinds[FCode] != gckHandle);
+  CheckPointCoordinates();
   CheckStopRequest();
 }
 
@@ -565,6 +567,70 @@ void TdxfReader::NoteDamagedValue(bool ANumberFailed)
     NoteCurrentBadValue(bvControlCharacter);
 }
 
+namespace {
+
+// The place of a point's X code among 10-18, 110-112, 210 and 1010-1013 (each followed by its Y, ten above it); -1
+// for any other code.
+int PointSlot(int32_t ACode)
+{
+  if (ACode >= 10 && ACode <= 18) return ACode - 10;
+  if (ACode >= 110 && ACode <= 112) return ACode - 110 + 9;
+  if (ACode == 210) return 12;
+  if (ACode >= 1010 && ACode <= 1013) return ACode - 1010 + 13;
+  return -1;
+}
+
+// The X code of a place.
+int32_t PointXCode(int ASlot)
+{
+  return ASlot < 9 ? 10 + ASlot : ASlot < 12 ? 110 + ASlot - 9 : ASlot == 12 ? 210 : 1010 + ASlot - 13;
+}
+
+}  // namespace
+
+void TdxfReader::CheckPointCoordinates()
+{
+  // The end of the data (a file cut short, whose warning says what it lacks) completes no record.
+  if (FDataEnd || FCode == 0 || FCode == 9) {
+    for (int slot = 0; FPointSlotsGiven != 0 && slot < PointSlots; ++slot) {
+      if (!(FPointSlotsGiven & (1u << slot))) continue;
+      TPointCodes& given = FPointCodes[slot];
+      const int32_t x = PointXCode(slot);
+      // The coordinate given is kept for the record, read as 0 in the place of the one missing.
+      if (!FDataEnd && given.Xs > given.Ys)
+        NoteBadValue(WhereAt(given.XWhere), x, bvNoY, FloatToStr(given.XValue), {}, 0, true);
+      else if (!FDataEnd && given.Ys > given.Xs && x < 1010)
+        NoteBadValue(WhereAt(given.YWhere), x + 10, bvNoX, FloatToStr(given.YValue), {}, 0, true);
+      given = TPointCodes();
+    }
+    FPointSlotsGiven = 0;
+    return;
+  }
+  int slot = PointSlot(FCode);
+  const bool x = slot >= 0;
+  if (!x) slot = PointSlot(FCode - 10);
+  if (slot < 0) return;
+  FPointSlotsGiven |= 1u << slot;
+  TPointCodes& given = FPointCodes[slot];
+  if (x) {
+    // An X while the one before it still lacks its Y: that one is kept as the X without a Y.
+    given.XLone = given.XLone || given.Xs > given.Ys;
+    if (!given.XLone) {
+      given.XWhere = Position();
+      given.XValue = FDouble;
+    }
+    ++given.Xs;
+  } else {
+    // A Y with no X left for it is kept as the Y without an X.
+    if (!given.YLone) {
+      given.YWhere = Position();
+      given.YValue = FDouble;
+      given.YLone = given.Ys >= given.Xs;
+    }
+    ++given.Ys;
+  }
+}
+
 void TdxfReader::NoteCurrentBadValue(TBadValue ABad)
 {
   if (FValueBadNoted || ABad == bvNone) return;
@@ -575,8 +641,11 @@ void TdxfReader::NoteCurrentBadValue(TBadValue ABad)
   // leaves nothing out (a name that holds one is renamed once the read is over).
   const TkvGroupCodeKind kind = GroupCodeKinds[FCode];
   const bool text = kind != gckInteger && kind != gckFloat && kind != gckHandle;
+  // A header variable's name (group 9) is the next variable's, not a value of the one before it.
+  const UnicodeString variable = FCode == 9 ? std::exchange(FHeaderVariable, {}) : UnicodeString();
   NoteBadValue(Where(), FCode, ABad, BadValueText(), field, 0,
                ABad == bvControlCharacter || (ABad == bvZeroByte && text));
+  if (FCode == 9) FHeaderVariable = variable;
   FPendingBad.back().At = FPrev;
 }
 
@@ -685,6 +754,7 @@ void TdxfBinReader::Next()
     }
     case bkIllegal: break;
   }
+  CheckPointCoordinates();
   CheckStopRequest();
 }
 

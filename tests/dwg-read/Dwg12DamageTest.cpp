@@ -12,6 +12,7 @@
 #include "DWGReadTestSupport.h"
 #include "Dwg12TestSupport.h"
 #include "document/DXFConvBlocks.h"
+#include "document/DXFConvLayers.h"
 #include "dwg-read/DWG12.h"
 #include "support/DWG12Writer.h"
 
@@ -89,11 +90,13 @@ TEST(Dwg12Damage, DamageThatTheStructureOrTheCRCsShowIsAWarningNamingSectionAndB
   using W = const DWG12Writer&;
   using S = const std::string&;
   const Case cases[] = {
-      // R9 (no check values): the first line's length 48 stated as 48 + 256: the walk runs past the section.
+      // R9 (no check values): the first line's length 48 stated as 48 + 256: the walk runs past the section, and
+      // the three records after the line (two lines and the insert) are counted as left out.
       {"a record length changed", "AC1004",
        [](S b, W w) { return Dwg12Set(b, size_t(w.LastLayout().Entities) + 3, 1); },
        {"The entities section of the DWG file (bytes ",
-        " leaves 256 bytes of its length of 304 bytes unread; its records run "}},
+        " leaves 256 bytes of its length of 304 bytes unread; its records run ",
+        "; the 3 records after the LINE record at byte "}},
       // The first line's flags gain thickness: its fields reach past its length.
       {"record flags changed", "AC1004",
        [](S b, W w) { return Dwg12Set(b, size_t(w.LastLayout().Entities) + 1, 0x0C); },
@@ -145,6 +148,35 @@ TEST(Dwg12Damage, DamageThatTheStructureOrTheCRCsShowIsAWarningNamingSectionAndB
     std::vector<testing::Matcher<std::string>> all;
     for (const std::string& text : c.Says) all.push_back(testing::HasSubstr(text));
     EXPECT_THAT(warnings, testing::Contains(testing::AllOfArray(all))) << testing::PrintToString(warnings);
+  }
+}
+
+TEST(Dwg12Damage, ALayerColourNoLayerTakesReadsAsSeven)
+{
+  // By block (0) and beyond the palette are no colours of a layer, which the DXF reader reads as 7 too; a layer that
+  // is off keeps its sign.
+  struct Case {
+    int16_t Colour;
+    uint32_t Read;
+    bool Visible;
+  };
+  for (const Case& c : {Case{0, 7, true}, Case{300, 7, true}, Case{-300, 7, false}, Case{5, 5, true}}) {
+    SCOPED_TRACE(c.Colour);
+    DWG12Writer w = Dwg12Basic("AC2.10");
+    w.AddLayer("WALLS", c.Colour);
+    const std::vector<std::string> warnings = Dwg12Warnings(w.Build());
+    if (c.Read == 7)
+      EXPECT_THAT(warnings, testing::ElementsAre("The layer table entry 'WALLS' holds the colour " +
+                                                 std::to_string(c.Colour) +
+                                                 ", which no layer takes (1 to 255, negative for a layer that is "
+                                                 "off): it was read as " + (c.Visible ? "7" : "-7")));
+    else
+      EXPECT_THAT(warnings, testing::IsEmpty());
+    Dwg12Read read(w);
+    auto* layer = EntityAs<TkvDXFLayer>(read.Doc().GetSection(csLayers)->FindEntByName(u"WALLS"));
+    ASSERT_NE(layer, nullptr);
+    EXPECT_EQ(layer->GetColorCAD().Color, c.Read);
+    EXPECT_EQ(layer->GetVisible(), c.Visible);
   }
 }
 

@@ -213,14 +213,14 @@ TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
   EXPECT_TRUE(kept->GetConverter()->GetSection(csStyles)->FindEntByName(u"NOTES"));
   // A binary value that is no finite number.
   TBinaryDXF b;
-  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "CIRCLE").Text(8, "0").Double(10, std::nan(""));
+  b.Text(0, "SECTION").Text(2, "ENTITIES").Text(0, "CIRCLE").Text(8, "0").Double(10, std::nan("")).Double(20, 0);
   b.Double(40, 1).Text(0, "ENDSEC").Text(0, "EOF");
   TObjectPtr<TkvCADdxfImage> binary = LoadDXF(b.Bytes());
   EXPECT_THAT(WarningsOf(*binary), ElementsAre("the value \"nan\" of group 10 at byte 56 is no finite number: the "
                                                "CIRCLE it stands in was left out"));
   // Past ten values the warnings count the rest.
   TGroups many;
-  for (int i = 0; i < 14; ++i) many.insert(many.end(), {{0, "POINT"}, {8, "0"}, {10, "?"}});
+  for (int i = 0; i < 14; ++i) many.insert(many.end(), {{0, "POINT"}, {8, "0"}, {10, "?"}, {20, "0"}});
   TObjectPtr<TkvCADdxfImage> counted = LoadDXF(FileOf({Section("ENTITIES", Concat({many, Circle("0")}))}));
   const std::vector<std::string> warnings = WarningsOf(*counted);
   ASSERT_EQ(warnings.size(), 11u);
@@ -417,13 +417,15 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
                Section("ENTITIES", circles)}),
        {"the value \"x\" of group 40 on line 12 ($LTSCALE) is no number: read as 0 in the HEADER section"},
        {"CIRCLE", "CIRCLE"}},
-      // A group code damaged into 0 makes a record of the value after it; in the HEADER section it swallows the
-      // variables after it.
+      // A group code damaged into 0 makes a record of the value after it; in the HEADER section it ends at the
+      // next variable, and the variables after it are the header's.
       {"a record in the HEADER section",
        FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$INSBASE"}, {0, "0.0"}, {20, "0"},
                                   {9, "$LTSCALE"}, {40, "2"}}),
                Section("ENTITIES", circles)}),
-       {"1 0.0 object was not converted: it stood in the HEADER section, where it does not belong (on line "
+       {"the value \"0\" of group 20 on line 14 has no X (group 10) before it: read with X 0 in 0.0",
+        "the header variable $INSBASE on line 10 gives no value: it was left out (the drawing keeps its default)",
+        "1 0.0 object was not converted: it stood in the HEADER section, where it does not belong (on line "
         "12)"},
        {"CIRCLE", "CIRCLE"}},
       {"a zero byte in a text",

@@ -14,6 +14,7 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
+#include "foundation/kvFunctionText.h"
 
 namespace warnedlosses {
 

@@ -11,15 +11,20 @@ each eighth of the file). Each variant is classed:
 
 - refused: the reader refused it (status 3), its message checked: it names more than a bare fixed text, holds no
   control character and does not begin with a class name;
-- warned: loaded with a warning the whole file does not give (status 4);
+- warned: loaded with a warning the whole file does not give (status 4) that names what the conversion lost: every
+  record of the drawing its DXF lacks, changes or adds against the whole file's DXF is named by those warnings, as
+  tests/tools/dxf_damage.py judges it (a record by its kind, handle, name or a value it changed; a record that refers
+  to a named one changes with it; a warning that the file header is damaged names its variables);
 - identical: its DXF is the whole file's, byte for byte;
 - undetectable: loaded without a new warning into another DXF, where the byte changed lies inside a value of a file
   before R11 (which holds no check values): a double that stays a finite number, a printable character of a text or
   name that becomes another printable character or a zero byte (which ends it early; the files' own names hold bytes
   after their end). Such a file is well formed and says something else; no reader can tell it from a whole
   one (OldValues locates the values as the reader takes them; type codes, flags, lengths, option bits, counts,
-  indexes and offsets are structure and never count here, nor does a cut);
-- silent loss: anything else (loaded, no new warning, another DXF);
+  indexes and offsets are structure and never count here, nor does a cut); and a pixel of the BMP preview of a file
+  of R13 or later (the preview holds no check value: preview_pixels locates its pixels), and the drawing's
+  measurement of a file of R13 to R2000 changed into its other value;
+- silent loss: anything else (loaded, and no new warning names what its DXF lacks or holds else);
 - crashed: the converter stopped on it (no end line) or answered another status.
 Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records.
 
@@ -38,6 +43,10 @@ import struct
 import subprocess
 import sys
 import tempfile
+
+# The comparison of two conversions record by record, and what a warning names, are the DXF damage check's.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from dxf_damage import OutputRecords, unnamed_losses  # noqa: E402
 
 BARE = {"Unexpected end of DWG data", "DWG file header is corrupted", "Stream read error",
         "Unexpected error has occurred while DWG file decompressing"}
@@ -287,6 +296,31 @@ class OldValues:
                 (new == 0 or 0x20 <= new < 0x7F or (new >= 0x80 and new not in CP1252_UNDEFINED)))
 
 
+def preview_pixels(data):
+    """(start, end) of the pixels of the BMP preview of a file of R13 or later (the preview holds no check value: a
+    pixel changed is a well-formed file whose thumbnail says something else), or None."""
+    if data[:4] != b"AC10" or data[:6] < b"AC1012" or len(data) < 0x11:
+        return None
+    at = struct.unpack_from("<I", data, 0x0D)[0]
+    # The sentinel, the overall size and the count of images, then per image its code, start and size.
+    if at + 21 > len(data):
+        return None
+    count = data[at + 20]
+    for i in range(count):
+        entry = at + 21 + 9 * i
+        if entry + 9 > len(data):
+            return None
+        code, start, size = struct.unpack_from("<BII", data, entry)
+        if code != 2 or start + 40 > len(data):
+            continue
+        header, bits, colours = struct.unpack_from("<I", data, start)[0], struct.unpack_from("<H", data, start + 14)[0], \
+            struct.unpack_from("<I", data, start + 32)[0]
+        palette = 4 * (colours or (1 << bits if bits <= 8 else 0))
+        pixels = start + header + palette
+        return (pixels, min(start + size, len(data))) if pixels < start + size else None
+    return None
+
+
 def places(start, size, count):
     """count offsets spread over [start, start + size)."""
     if size <= 0:
@@ -304,8 +338,17 @@ def variants(data, per_section, cuts):
     release = old_release(data)
     # Files before R11 hold no check values: a changed byte of a value is a well-formed file saying something else.
     values = OldValues(data, release) if release in (9, 10) else None
+    pixels = preview_pixels(data)
+
+    def well_formed(at, new):
+        if measurement is not None and measurement <= at < measurement + 4:
+            changed = bytearray(data[measurement:measurement + 4])
+            changed[at - measurement] = new
+            return struct.unpack("<I", bytes(changed))[0] in (0, 1)
+        return bool((values and values.undetectable(at, new)) or (pixels and pixels[0] <= at < pixels[1]))
     if release:
         regions = old_regions(data, release)
+    measurement = None  # R13 to R2000: the offset of the drawing's measurement (a 4-byte 0 or 1, no check value)
     if data[:6] in (b"AC1012", b"AC1013", b"AC1014", b"AC1015") and len(data) >= 25:
         count = struct.unpack_from("<I", data, 21)[0]
         head = 25 + 9 * count
@@ -315,17 +358,19 @@ def variants(data, per_section, cuts):
                 number, seeker, size = struct.unpack_from("<BII", data, 25 + 9 * i)
                 if seeker < len(data) and size > 0:
                     regions.append((f"section{number}", seeker, min(size, len(data) - seeker)))
+                    if number == 4 and size >= 4 and seeker + 4 <= len(data):
+                        measurement = seeker
     if not regions:
         regions = [(f"eighth{k}", len(data) * k // 8, len(data) // 8) for k in range(8)]
     for name, start, size in regions:
         for at in places(start, size, per_section):
             flipped = bytearray(data)
             flipped[at] ^= 0xFF
-            out.append((f"{name}-flip{at}", bytes(flipped), bool(values and values.undetectable(at, flipped[at]))))
+            out.append((f"{name}-flip{at}", bytes(flipped), well_formed(at, flipped[at])))
             if data[at] != 0:
                 zeroed = bytearray(data)
                 zeroed[at] = 0
-                out.append((f"{name}-zero{at}", bytes(zeroed), bool(values and values.undetectable(at, 0))))
+                out.append((f"{name}-zero{at}", bytes(zeroed), well_formed(at, 0)))
     return out
 
 
@@ -397,6 +442,7 @@ def main():
     work = args.work or tempfile.mkdtemp(prefix="damaged-variants-")
     counts = collections.Counter()
     by_version = collections.defaultdict(collections.Counter)
+    by_kind = collections.defaultdict(collections.Counter)  # cut, flip, zero
     findings = []
     files = list(dwg_files(args.paths))
     # One file at a time per job: its variants in one converter process.
@@ -431,6 +477,7 @@ def main():
         whole_warnings = reasons_of(whole[1], whole_source)
         with open(whole_target, "rb") as f:
             whole_dxf = f.read()
+        whole_records = None  # read when a variant's conversion needs it
         for (name, _, undetectable), (source, target) in zip(items[1:], pairs[1:]):
             end = ends.get(source)
             label = f"{path} {name}"
@@ -448,8 +495,18 @@ def main():
             else:
                 warnings = reasons_of(end[1], source)
                 with open(target, "rb") as f:
-                    same = f.read() == whole_dxf
-                if warnings - whole_warnings:
+                    written = f.read()
+                same = written == whole_dxf
+                new = set(w.replace("warning: ", "", 1) for w in warnings - whole_warnings)
+                # A warning counts when it names what the conversion lost or changed: each record of the drawing
+                # that the variant's DXF lacks, changes or adds (a record by its kind or handle, a value it holds,
+                # everything after a file's end it names).
+                unnamed = []
+                if new and not same:
+                    if whole_records is None:
+                        whole_records = OutputRecords(whole_dxf)
+                    unnamed = unnamed_losses(whole_records, OutputRecords(written), new, set())
+                if new and not unnamed:
                     kind = "warned"
                 elif same:
                     kind = "identical"
@@ -457,7 +514,9 @@ def main():
                     kind = "undetectable"
                 else:
                     kind = "silent loss"
-                    findings.append(f"silent loss: {label} (status {end[0]})")
+                    what = "nothing was said" if not new else "no warning names " + ", ".join(
+                        sorted(set("%s %s" % (k, (sec or b"").decode("latin-1")) for sec, k in unnamed))[:5])
+                    findings.append(f"silent loss: {label} (status {end[0]}): {what}")
                 for reason in warnings - whole_warnings:
                     fault = message_fault(reason.replace("warning: ", "", 1))
                     if fault and reason:
@@ -469,6 +528,7 @@ def main():
                     findings.append(f"duplicate handles {', '.join(duplicates[:5])}: {label}")
             counts[kind] += 1
             by_version[version][kind] += 1
+            by_kind["cut" if name.startswith("cut") else name.rsplit("-", 1)[-1].rstrip("0123456789")][kind] += 1
         shutil.rmtree(folder, ignore_errors=True)
 
     while queue or running:
@@ -481,10 +541,11 @@ def main():
         print(f"{key}: {counts[key]}")
     for key in sorted(k for k in counts if k.startswith(("refusals with", "warnings with", "outputs with", "whole"))):
         print(f"{key}: {counts[key]}")
-    print("by version:")
-    for version in sorted(by_version):
-        row = by_version[version]
-        print(f"  {version}: " + ", ".join(f"{k} {row[k]}" for k in ("refused", "warned", "identical", "undetectable",
+    for title, table in (("by version:", by_version), ("by kind of damage:", by_kind)):
+        print(title)
+        for key in sorted(table):
+            row = table[key]
+            print(f"  {key}: " + ", ".join(f"{k} {row[k]}" for k in ("refused", "warned", "identical", "undetectable",
                                                                      "silent loss", "crashed")))
     for line in findings:
         print(line)

@@ -24,7 +24,13 @@ and later: the converter keeps it as the application's, its DXF holds the group 
 and nothing else changes: "identical"), an entity's layer name emptied, a layer's name emptied wherever the file
 names it, a layer's or an inserted block's name given a control character wherever the file names it (kind "names"),
 a layer's colour or true colour beyond its values (kind "tables"), a colour, line weight, true colour, transparency,
-visibility or line-type scale of an entity that is no number (kind "value"). QVCONVERT converts the whole file and
+visibility or line-type scale of an entity that is no number (kind "value"); one damage of the HEADER section (kind
+"header", chosen by the seed: a group 0 without a name among its variables, its section name with a letter changed
+or its group 2 gone, a variable's 40 given as 70 or its 70 as 40) and a point of a drawing entity whose Y's group code
+is its X's (kind "point", a point left without a coordinate). Of a binary file: a header variable's 16-bit integer of
+70 given as the real of a 40, or its real of 40 as an integer of 70 (kind "header"), and a control character in the
+text of a TEXT or MTEXT (kind "control": a binary text may hold any byte but NUL, a well-formed file that says
+something else, whose written DXF holds the character in its caret form). QVCONVERT converts the whole file and
 each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
 
   refused       the converter refused it (status 3);
@@ -47,7 +53,9 @@ each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
                 that a record holds, a group code into another whose value still parses (a record's 0 so merges the
                 record into the one before it). No reader can tell such a file from a whole one; a name a file's
                 structure hangs on (of a section, table, block or record; but the name of a block of a file without
-                block records that nothing inserts) and a cut never count here;
+                block records that nothing inserts; a header variable's group 2 is a value), a cut, the group code of
+                a point's X or Y (the point is then left without a coordinate, which a reader tells) and the group
+                code of a header variable's value (a code the variable does not take) never count here;
   silent        any other: the output lacks something or holds a changed value, and nothing said so, or no warning
                 names it;
   crashed       the converter stopped, or failed otherwise (status 1).
@@ -55,10 +63,12 @@ each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
 Of a sample cut short itself (its conversion warns that it ends before its EOF) the cut variants are not counted: a
 cut of it gives the same warning, which says what it lacks.
 
-Every message of a variant (a refusal, a warning) quotes the file escaped: one that holds a control character is
-listed. Prints the figures per kind of damage and in total, the silent ones (up to --show) with what the damage hit
-and what no warning names, the messages holding control characters, and the lines "silent losses: N" and "messages
-holding control characters: N". Exit 1 when a variant is silent or crashed, or a message holds a control character. --files takes every Nth sample only; --shard I/N
+Every message of a variant (a refusal, a warning) quotes the file escaped, and every DXF written holds a control
+character only in its caret form: a message or a DXF that holds one is listed. Prints the figures per kind of damage
+and in total, the silent ones (up to --show) with what the damage hit and what no warning names, the messages and
+DXF holding control characters, and the lines "silent losses: N" and "messages or written DXF holding control
+characters: N". A header variable is named by its name (or the name a damaged file gives it, one character changed),
+never by the section. Exit 1 when a variant is silent or crashed, or a message or DXF holds a control character. --files takes every Nth sample only; --shard I/N
 only the samples at places I, I + N, I + 2N ... of the sorted list (ctest runs the shares as tests of their own).
 """
 import argparse
@@ -69,6 +79,7 @@ import os
 import random
 import re
 import shutil
+import struct
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -79,11 +90,17 @@ INT16 = (set(range(60, 80)) | set(range(170, 180)) | set(range(270, 291)) | set(
          set(range(400, 410)) | set(range(1060, 1071)))
 INT32 = set(range(90, 100)) | set(range(420, 430)) | set(range(440, 460)) | {1071}
 HANDLE = {5, 105, 1005} | set(range(320, 370)) | set(range(390, 400))
+# The X and Y codes of points: each X is followed by its Y, ten above it.
+POINT_X = set(range(10, 19)) | {110, 111, 112, 210} | set(range(1010, 1014))
+POINT_XY = POINT_X | {c + 10 for c in POINT_X}
 
 FLOAT_RE = re.compile(rb'^ *[+-]?(\d+([.,]\d*)?|[.,]\d+)([eE][+-]?\d+)? *$')
 INT_RE = re.compile(rb'^ *[+-]?\d+ *$')
 HEX_RE = re.compile(rb'^ *[0-9A-Fa-f]{1,16} *$')
 CODE_RE = re.compile(rb'^ *-?\d+ *$')
+
+# A control character no text DXF holds (the tab, and the line ends between the lines, aside).
+RAW_CONTROL = re.compile(rb'[\x00-\x08\x0b\x0c\x0e-\x1f\x7f]')
 
 # Names of the file's structure: a changed one changes what the records around it are, which a reader can tell.
 STRUCTURE_NAMES = {'SECTION', 'TABLE', 'BLOCK', 'INSERT', 'BLOCK_RECORD', 'DIMENSION'}
@@ -155,6 +172,12 @@ class TextGroups:
         self.inserted = set(data[self.lines[vl][0]:self.lines[vl][1]].strip().upper()
                             for code, cl, vl, record in self.groups if code == 2 and record in ('INSERT', 'DIMENSION'))
 
+    def names_section(self, k):
+        """Whether group k names a section: the group 2 right after a group 0 SECTION (a header variable's group 2,
+        a GUID or a style name, names none)."""
+        return (self.groups[k][0] == 2 and k > 0 and self.groups[k - 1][0] == 0 and
+                self.groups[k - 1][3] == 'SECTION')
+
     def line_of(self, offset):
         lo, hi = 0, len(self.lines) - 1
         while lo <= hi:
@@ -217,6 +240,11 @@ class TextGroups:
             # come again: well formed (writers repeat groups too), unless the name is no value of the new code. A
             # code changed into 0 makes a record of a value, which is no record a reader knows.
             if new_code < -5 or new_code > 1071 or new_code == 0:
+                return False
+            # A point's X or Y under another code leaves the point without a coordinate (every writer writes the Y
+            # right after its X); a header variable's group under another code is one the variable does not take,
+            # or leaves another without its value.
+            if new_code != code and (code in POINT_XY or (record == 'SECTION' and code != 2)):
                 return False
             return value_well_formed(new_code, value)
         lone_block = (code == 2 and record == 'BLOCK' and not self.has_block_records and
@@ -395,12 +423,12 @@ def entity_range_variants(data, groups, rng, count=2):
     candidates = []
     section = None
     embedded = False
-    for code, cl, vl, record in groups.groups:
+    for k, (code, cl, vl, record) in enumerate(groups.groups):
         value = data[groups.lines[vl][0]:groups.lines[vl][1]]
         if code == 0:
             embedded = False
             continue
-        if record == 'SECTION' and code == 2:
+        if groups.names_section(k):
             section = value.strip()
         embedded = embedded or code == 101
         if embedded or section not in (b'ENTITIES', b'BLOCKS') or record.upper() in NOT_ENTITIES:
@@ -468,12 +496,12 @@ def encoding_variants(data, groups, rng):
     variable = version = None
     section = None
     texts, numbers = [], []
-    for code, cl, vl, record in groups.groups:
+    for k, (code, cl, vl, record) in enumerate(groups.groups):
         value = data[groups.lines[vl][0]:groups.lines[vl][1]]
         if code == 9:
             variable = value.strip()
             continue
-        if record == 'SECTION' and code == 2:
+        if groups.names_section(k):
             section = value.strip()
         if record == 'SECTION' and variable == b'$DWGCODEPAGE' and code == 3:
             start, end, _ = groups.lines[vl]
@@ -515,7 +543,7 @@ def record_spans(data, groups):
             if start is not None:
                 out.append((section, name, start, k))
             start, name = k, value.decode('latin-1')
-        elif code == 2 and name == 'SECTION':
+        elif groups.names_section(k):
             section = value
     if start is not None:
         out.append((section, name, start, len(groups.groups)))
@@ -623,10 +651,10 @@ def name_variants(data, groups, rng):
     blocks = {}  # the names of blocks, BLOCK_RECORDs and INSERTs
     inserted = set()
     section = None
-    for g in groups.groups:
+    for k, g in enumerate(groups.groups):
         code, cl, vl, record = g
         value = value_of(data, groups, g).strip()
-        if record == 'SECTION' and code == 2:
+        if groups.names_section(k):
             section = value
         if code == 2 and record == 'LAYER':
             layers.setdefault(value.upper(), {'entry': [], 'uses': []})['entry'].append(vl)
@@ -690,21 +718,134 @@ def table_range_variants(data, groups, rng):
 OPTIONAL_VALUE_FIELDS = (48, 60, 62, 370, 420, 440)
 
 
-def optional_value_variants(data, groups, rng):
-    candidates = []
+def entity_groups(data, groups):
+    """The groups of the drawing entities of the ENTITIES and BLOCKS sections: (index, code, code line, value line,
+    record name) each."""
     section = None
-    for g in groups.groups:
+    for k, g in enumerate(groups.groups):
         code, cl, vl, record = g
-        if record == 'SECTION' and code == 2:
+        if groups.names_section(k):
             section = value_of(data, groups, g).strip()
-        if code in OPTIONAL_VALUE_FIELDS and section in (b'ENTITIES', b'BLOCKS') and record.upper() not in NOT_ENTITIES:
-            candidates.append((vl, record, code))
+        if section in (b'ENTITIES', b'BLOCKS') and record.upper() not in NOT_ENTITIES:
+            yield k, code, cl, vl, record
+
+
+def optional_value_variants(data, groups, rng):
+    candidates = [(vl, record, code) for k, code, cl, vl, record in entity_groups(data, groups)
+                  if code in OPTIONAL_VALUE_FIELDS]
     if not candidates:
         return []
     vl, record, code = rng.choice(candidates)
     value = rng.choice((b'abc', b'x', b'1.5e'))
     return [(replace_values(data, groups, [vl], value), '%s %d set to %s (line %d)' % (record, code, value.decode(),
                                                                                       vl + 1))]
+
+
+def header_variants(data, groups, rng):
+    """Damage inside the HEADER section of a text file, one of (chosen by the seed): a group 0 without a name among
+    its variables, its section name damaged (a letter changed) or missing (its group 2 gone), a variable's value
+    given under another group code (40 and 70 exchanged). (bytes, detail) each."""
+    at_name = next((k for k in range(len(groups.groups))
+                    if groups.names_section(k) and value_of(data, groups, groups.groups[k]).strip() == b'HEADER'), None)
+    if at_name is None:
+        return []
+    variables = []  # indexes of the groups 9
+    values = []  # indexes of value groups of codes 40 and 70
+    for k in range(at_name + 1, len(groups.groups)):
+        code = groups.groups[k][0]
+        if code == 0:
+            break
+        if code == 9:
+            variables.append(k)
+        elif code in (40, 70) and groups.groups[k - 1][0] == 9:
+            values.append(k)
+    choices = ['name', 'no name'] + (['nameless'] if len(variables) > 1 else []) + (['code'] if values else [])
+    choice = rng.choice(choices)
+    name_line = groups.groups[at_name][2]
+    if choice == 'name':
+        start, end, _ = groups.lines[name_line]
+        text = bytearray(data[start:end])
+        i = rng.randrange(len(text))
+        text[i] = rng.choice([c for c in b'ABCDEFGHIJKLMNOPQRSTUVWXYZ' if c != text[i]])
+        return [(data[:start] + bytes(text) + data[end:],
+                 'the HEADER section named %s (line %d)' % (bytes(text).decode('latin-1'), name_line + 1))]
+    if choice == 'no name':
+        start = groups.lines[groups.groups[at_name][1]][0]
+        end = groups.lines[name_line][2]
+        return [(data[:start] + data[end:], 'the HEADER section without its name (line %d)' % (name_line + 1))]
+    if choice == 'nameless':
+        k = rng.choice(variables[1:])
+        cl = groups.groups[k][1]
+        eol = line_end_of(data, groups, cl)
+        at = groups.lines[cl][0]
+        return [(data[:at] + b'  0' + eol + eol + data[at:],
+                 'a group 0 without a name among the header variables, before line %d' % (cl + 1))]
+    k = rng.choice(values)
+    code, cl, vl, _ = groups.groups[k]
+    start, end, _ = groups.lines[cl]
+    new = b' 70' if code == 40 else b' 40'
+    variable = value_of(data, groups, groups.groups[k - 1]).strip().decode('latin-1')
+    return [(data[:start] + new + data[end:], 'the header variable %s given under group %s (line %d)' %
+             (variable, new.strip().decode(), cl + 1))]
+
+
+def point_variants(data, groups, rng):
+    """A point of a drawing entity without its Y: the Y's group code changed into its X's (text files). (bytes,
+    detail) each."""
+    candidates = [(cl, record, code) for k, code, cl, vl, record in entity_groups(data, groups)
+                  if 20 <= code <= 28 and groups.groups[k - 1][0] == code - 10]
+    if not candidates:
+        return []
+    cl, record, code = rng.choice(candidates)
+    start, end, _ = groups.lines[cl]
+    return [(data[:start] + b'%3d' % (code - 10) + data[end:],
+             'the Y of a point of a %s given under its X\'s group %d (line %d)' % (record, code - 10, cl + 1))]
+
+
+def binary_code_bytes(code, code_size):
+    if code_size == 2:
+        return struct.pack('<H', code)
+    return bytes([code]) if code < 255 else b'\xff' + struct.pack('<H', code)
+
+
+def binary_header_variants(data, groups, rng):
+    """A header variable of a binary file given under another group code, its value encoded for it: a 16-bit integer
+    of group 70 as the real of a group 40, or a real of group 40 as the 16-bit integer of a group 70. (bytes,
+    detail) each."""
+    code_size = 2 if data[22:24] == b'\0\0' else 1
+    candidates = []
+    section = None
+    for i, (code, start, end, k, record, at) in enumerate(groups):
+        if code == 2 and i > 0 and groups[i - 1][0] == 0 and record == 'SECTION':
+            section = data[start:end].strip()
+        if section != b'HEADER' or i == 0 or groups[i - 1][0] != 9:
+            continue
+        if code == 70 and k == 2:
+            candidates.append((i, 40, struct.pack('<d', struct.unpack('<h', data[start:end])[0])))
+        elif code == 40 and k == 8:
+            number = struct.unpack('<d', data[start:end])[0]
+            if abs(number) < 32767:
+                candidates.append((i, 70, struct.pack('<h', int(round(number)))))
+    if not candidates:
+        return []
+    i, new_code, value = rng.choice(candidates)
+    code, start, end, k, record, at = groups[i]
+    name_start, name_end = groups[i - 1][1:3]
+    variable = data[name_start:name_end].decode('latin-1')
+    return [(data[:at] + binary_code_bytes(new_code, code_size) + value + data[end:],
+             'the header variable %s given under group %d (byte %d)' % (variable, new_code, at))]
+
+
+def binary_control_variants(data, groups, rng):
+    """A control character (0x05) in the text of a TEXT or MTEXT of a binary file: a well-formed file that says
+    something else, whose DXF holds the character as its caret form ("^E"). (bytes, detail) each."""
+    candidates = [(start, end, record) for code, start, end, k, record, at in groups
+                  if code == 1 and k == 'text' and record in ('TEXT', 'MTEXT') and end > start]
+    if not candidates:
+        return []
+    start, end, record = rng.choice(candidates)
+    at = rng.randrange(start, end + 1)
+    return [(data[:at] + b'\x05' + data[at:], 'a control character in the text of a %s (byte %d)' % (record, at))]
 
 
 # The kinds of damage of the reader's names and structure, two of them (chosen by the seed) per text file.
@@ -787,9 +928,17 @@ def variants_of(path, data, rng):
         for kind, make in rng.sample(NEW_KINDS, 2):
             for damaged, detail in make(data, groups, rng):
                 out.append((kind, damaged, detail, False))
+        for kind, make in (('header', header_variants), ('point', point_variants)):
+            for damaged, detail in make(data, groups, rng):
+                out.append((kind, damaged, detail, False))
     else:
         for damaged, detail in nameless_record_binary_variants(data, groups, rng):
             out.append(('record', damaged, detail, False))
+        for damaged, detail in binary_header_variants(data, groups, rng):
+            out.append(('header', damaged, detail, False))
+        # (A binary text may hold any byte but NUL.)
+        for damaged, detail in binary_control_variants(data, groups, rng):
+            out.append(('control', damaged, detail, True))
     if binary:
         handles = set(handle_key(data[s:e]) for c, s, e, k, *_ in groups if c in (5, 105) and k == 'text' and e > s)
     else:
@@ -813,7 +962,7 @@ def describe(data, at, binary):
 # The words that name a record of a kind besides the kind's own name.
 KIND_WORDS = {'LAYER': ('LAYER',), 'LTYPE': ('LINE TYPE',), 'STYLE': ('TEXT STYLE',), 'DIMSTYLE': ('DIMENSION STYLE',),
               'BLOCK_RECORD': ('BLOCK',), 'BLOCK': ('BLOCK',), 'ENDBLK': ('BLOCK',), 'APPID': ('APPLICATION',),
-              'DICTIONARY': ('DICTIONARY',), 'LAYOUT': ('LAYOUT',), 'TABLE': ('TABLE',)}
+              'DICTIONARY': ('DICTIONARY',), 'LAYOUT': ('LAYOUT',), 'TABLE': ('TABLE',), 'VPORT': ('VIEWPORT',)}
 # Header variables the writer derives from the drawing (its extents, its next handle): no value of the file.
 DERIVED_VARIABLES = {b'$EXTMIN', b'$EXTMAX', b'$HANDSEED'}
 # Warnings that name everything after them as lost (the file ends before its EOF).
@@ -878,10 +1027,12 @@ class OutputRecords:
         def close():
             if kind is None or (kind == 'HEADER' and groups[0][1] in DERIVED_VARIABLES):
                 return
-            words = {kind.upper()} | set(KIND_WORDS.get(kind.upper(), ()))
+            # A header variable is named by its name (a warning of the HEADER section as a whole names none).
+            words = {kind.upper()} | set(KIND_WORDS.get(kind.upper(), ())) if kind != 'HEADER' else set()
             handle = next((v for c, v in groups if c in (5, 105)), None)
             if kind == 'HEADER':
-                words.add(text_of(groups[0][1]))
+                # By its name, or as a warning in words names it ("the drawing's measurement").
+                words |= {text_of(groups[0][1]), text_of(groups[0][1]).lstrip('$')}
             values = tuple((c, decoded(v, codec)) for c, v in groups if c not in HANDLE)
             if kind == 'MTEXT':
                 # Its text is one, however the writer cut it into pieces (of so many bytes in the file's encoding).
@@ -979,6 +1130,21 @@ def names(warning, words):
     return False
 
 
+def names_damaged_variable(warning, name):
+    """Whether a warning (upper-cased) names the header variable (upper-cased, "$JOINSTYLE") by the name a damaged
+    file gives it: one character changed, added or lost ("$^@OINSTYLE", a control character in its caret form)."""
+    for token in re.findall(r'(?:\$|\^.)(?:\^.|[A-Z0-9_?\\])+', warning):
+        token = re.sub(r'\^.', '\0', token)
+        if len(token) == len(name):
+            if sum(a != b for a, b in zip(token, name)) <= 1:
+                return True
+        elif abs(len(token) - len(name)) == 1:
+            short, long_ = sorted((token, name), key=len)
+            if any(long_[:i] + long_[i + 1:] == short for i in range(len(long_))):
+                return True
+    return False
+
+
 def unnamed_losses(whole, variant, warnings, source_handles):
     """What the variant's conversion lost (or holds else) that its warnings do not name, (section, kind) each: every
     record of the drawing's sections it loses or changes (but those the conversion made), and when the warnings name
@@ -990,22 +1156,38 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     # A warning of many header variables names the first twenty and counts the others ("... and 80 more)"): it names
     # every header variable.
     many_variables = any(re.search(r'HEADER VARIABLES WERE LEFT OUT: .* AND \d+ MORE\)$', w) for w in upper)
-    named = [any(names(w, words) for w in upper) or (many_variables and signature[1] == 'HEADER')
+    # A DWG file's header that fails its check (its CRC) may hold any value: the warning names every variable.
+    many_variables = many_variables or any(w.startswith('THE FILE HEADER OF THE DWG FILE IS DAMAGED') or
+                                           re.search(r'SECTION "ACDB:HEADER" FAILS ITS CRC CHECK', w) for w in upper)
+    named = [any(names(w, words) for w in upper) or (many_variables and signature[1] == 'HEADER') or
+             (signature[1] == 'HEADER' and any(names_damaged_variable(w, word) for w in upper for word in words))
              for signature, words, _, _ in lost]
     # A warning that names a header variable of the limits or extents (even by the damaged name the file gives it,
     # "$EXT^BMIN") names the layouts, which take those the header gives where they give none.
     box_variable = any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
+    # What the conversion made of a record (the faces of a mesh, under handles the source file gives no record) is
+    # named with that record: a warning that names a handle of the file neither conversion holds a record of.
+    tokens = set(t for w in upper for t in re.findall(r'\b[0-9A-F]+\b', w))
+    made_named = any(t.lstrip('0') in source_handles and t not in whole.handle_keys and t not in variant.handle_keys
+                     for t in tokens)
     if not any(named):
-        return [signature[:2] for signature, _, _, _ in lost if not (box_variable and signature[1] == 'LAYOUT')]
+        return [signature[:2] for signature, _, made, _ in lost
+                if not (box_variable and signature[1] == 'LAYOUT') and not (made and made_named)]
     # A changed record stands in both conversions under its handle: named on one side, it is named on both (a hatch
     # that followed a text the warning names as left out no longer names the text); a record that refers to a named
     # one changes with it (a block with its block record). The dimension styles take the header's dimension variables
     # they give none of: a warning that names one names the styles that changed with it.
     named_handles = set().union(*(h for (_, _, _, h), n in zip(lost, named) if n))
+    # A record whose vertices or attributes are named (they carry its handle among their words) changes with them; a
+    # record that names a named table entry or block by its name (a layer renamed by damage) too.
+    named_words = set().union(*(w for (_, w, _, _), n in zip(lost, named) if n))
+    parents = {w.lstrip('0') for w in named_words}
+    named_names = set(v.strip().upper() for (sig, _, _, _), n in zip(lost, named) if n for c, v in sig[2]
+                      if c == 2 and len(v.strip()) > 1)
     dim_variable = any(re.search(r'\(\$DIM[A-Z0-9]+\)', w) for w in upper)
 
     def consequence(signature, words, handles):
-        return bool(handles & named_handles or words & named_handles or
+        return bool(handles & named_handles or words & named_handles or handles & parents or words & named_names or
                     (dim_variable and signature[1] == 'DIMSTYLE') or (box_variable and signature[1] == 'LAYOUT'))
     return [signature[:2] for (signature, words, made, handles), n in zip(lost, named)
             if not n and not consequence(signature, words, handles) and not made and
@@ -1108,6 +1290,10 @@ def damage_sample(args, samples, si):
             keep.append(vin)
         new_warnings = new_warnings_of(warnings_of(vin, reasons), whole_warnings)
         out = open(vout, 'rb').read() if status in (0, 4) and os.path.exists(vout) else None
+        # A DXF the converter writes holds no control character in a value (a text's goes as its caret form).
+        if out is not None and RAW_CONTROL.search(out):
+            raw.append('%s: %s: its DXF holds a control character' % (sample, detail))
+            keep.append(vin)
         unnamed = []
         if out is not None and new_warnings and out != whole_bytes:
             if whole_records is None:
@@ -1244,7 +1430,7 @@ def main():
     for line in raw[:args.show]:
         print('raw message: ' + line)
     print('silent losses: %d' % total['silent'])
-    print('messages holding control characters: %d' % len(raw))
+    print('messages or written DXF holding control characters: %d' % len(raw))
     return 1 if total['silent'] or total['crashed'] or raw else 0
 
 
