@@ -443,15 +443,15 @@ void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, const UnicodeString& AName,
   WritePlotSettings(ALayout->GetPlotSettings(), ALayout->GetIsModel(), 0, 0, false);
   AddSubclass("Layout");
   AddString(1, AName);
-  // The flags, tab order, limits, extents and UCS type a file gave; a layout made anew numbers its tab in the
-  // writer's order and takes the header's limits and extents (LayoutCorners).
+  // The flags, tab order, limits, insertion base, extents and UCS type a file gave; a layout made anew numbers its tab
+  // in the writer's order and takes the header's limits and extents (LayoutCorners).
   TkvLayoutValues values;
   LayoutCorners(ALayout, values);
   AddInt(70, values.Flags);
   AddInt(71, values.TabOrder >= 0 ? values.TabOrder : ATabOrder);
   AddPoint2D(10, values.LimMin);
   AddPoint2D(11, values.LimMax);
-  AddPoint(12, TFPoint{});
+  AddPoint(12, values.InsBase);
   AddPoint(14, values.ExtMin);
   AddPoint(15, values.ExtMax);
   AddFloat(146, 0.0);

@@ -121,9 +121,9 @@ TGroups Viewport(const std::string& AHandle, const std::string& AId, const std::
           {100, "AcDbViewport"}, {10, AX}, {20, "100"}, {30, "0"}, {40, "100"}, {41, "80"}, {68, "1"}, {69, AId}};
 }
 
-// A paper layout Sheet whose file gives its limits, extents, flags (0), tab order (2), UCS type (1), last active
-// viewport (the second of its two, 42) and plot settings of its own (page setup, plot view, style sheet, standard
-// scale type 16 and shade plot settings of R2004 and later).
+// A paper layout Sheet whose file gives its limits, insertion base, extents, flags (0), tab order (2), UCS type (1),
+// last active viewport (the second of its two, 42) and plot settings of its own (page setup, plot view, style sheet,
+// standard scale type 16 and shade plot settings of R2004 and later).
 const std::string kLayoutDxf = DrawingOf(
     Concat({Viewport("41", "1", "150"), Viewport("42", "2", "300")}),
     {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
@@ -134,7 +134,8 @@ const std::string kLayoutDxf = DrawingOf(
      {0, "LAYOUT"}, {5, "51"}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, "Setup A"}, {2, "none_device"},
      {6, "VIEW1"}, {70, "688"}, {7, "TArch20V4.ctb"}, {75, "16"}, {76, "2"}, {77, "3"}, {78, "300"},
      {100, "AcDbLayout"}, {1, "Sheet"}, {70, "0"}, {71, "2"}, {10, "-5"}, {20, "-6"}, {11, "420"}, {21, "297"},
-     {14, "1"}, {24, "2"}, {34, "0"}, {15, "3"}, {25, "4"}, {35, "0"}, {76, "1"}, {330, "20"}, {331, "42"}},
+     {12, "-6.48123456789012"}, {22, "50"}, {32, "5.33"}, {14, "1"}, {24, "2"}, {34, "0"}, {15, "3"}, {25, "4"},
+     {35, "0"}, {76, "1"}, {330, "20"}, {331, "42"}},
     Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("20", "*Paper_Space")}),
     Concat({BlockOf("60", "1F", "*Model_Space"), BlockOf("61", "20", "*Paper_Space")}));
 
@@ -161,6 +162,9 @@ void ExpectLayout(TkvCADImage& APicture)
   ASSERT_TRUE(values.HasExtents);
   EXPECT_EQ(values.ExtMin.Y, 2.0);
   EXPECT_EQ(values.ExtMax.X, 3.0);
+  EXPECT_EQ(values.InsBase.X, -6.48123456789012);
+  EXPECT_EQ(values.InsBase.Y, 50.0);
+  EXPECT_EQ(values.InsBase.Z, 5.33);
   // The viewport it names is the second one (centred at X 300), whatever handle a writer gave it.
   const auto* viewport = ByHandle<TkvDXFViewport>(APicture, values.LastViewport);
   ASSERT_NE(viewport, nullptr);
