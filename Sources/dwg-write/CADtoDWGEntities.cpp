@@ -955,7 +955,9 @@ void TkvCADtoDWG::WriteDWGMLine(TkvDXFEntity* AEntity, const TkvDirectExportData
       const int params = vertex ? vertex->GetPCount(k) : 0;
       ABits.WriteBS(params);
       for (int p = 0; p < params; ++p) ABits.WriteBD(vertex->GetParam(k, p));
-      ABits.WriteBS(0);  // no area-fill parameters
+      const int fills = vertex ? vertex->GetFillCount(k) : 0;
+      ABits.WriteBS(fills);
+      for (int f = 0; f < fills; ++f) ABits.WriteBD(vertex->GetFill(k, f));
     }
   }
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);

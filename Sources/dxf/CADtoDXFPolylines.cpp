@@ -455,7 +455,9 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
       const int count = vertex->GetPCount(e);
       AddInt(74, count);
       for (int i = 0; i < count; ++i) AddFloat(41, vertex->GetParam(e, i));
-      AddInt(75, 0);
+      const int fills = vertex->GetFillCount(e);
+      AddInt(75, fills);
+      for (int i = 0; i < fills; ++i) AddFloat(42, vertex->GetFill(e, i));
     }
   }
 }

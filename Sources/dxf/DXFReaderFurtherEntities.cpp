@@ -105,6 +105,9 @@ void TdxfMLine::ReadGroup(TdxfReader& AReader)
     case 41:
       if (vertex) vertex->Add(FFloats[41 - 40]);
       break;
+    case 42:
+      if (vertex) vertex->AddFill(FFloats[42 - 40]);
+      break;
     case 74:
       if (vertex) vertex->NewList();
       break;
