@@ -617,6 +617,49 @@ TEST(DXFKeptCurves, AHatchKeepsItsDoubledPatternAndAPathWithoutEdges)
   });
 }
 
+TEST(DXFKeptCurves, AFillKeepsThePatternNameItsFileGivesIt)
+{
+  // The pattern name of a solid fill and of a gradient as their authoring programs write them ("_SOLID"; a gradient
+  // "SOLID,_O", as one program's DWG files name it) was written SOLID and GRADIENT: every route keeps it, and the
+  // writers write it (a gradient written where it goes out as its first colour's solid fill, R2000, included). A fill
+  // that names none is written as before.
+  const auto fill = [](const std::string& AHandle, const std::string& AName, bool AGradient) {
+    TGroups out{{0, "HATCH"}, {5, AHandle}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"},
+                {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}};
+    if (!AName.empty()) out.push_back({2, AName});
+    out.insert(out.end(), {{70, "1"}, {71, "0"}, {91, "1"}, {92, "3"}, {72, "0"}, {73, "1"}, {93, "4"}});
+    for (const auto& [x, y] : {std::pair{"0", "0"}, {"10", "0"}, {"10", "10"}, {"0", "10"}})
+      out.insert(out.end(), {{10, x}, {20, y}});
+    out.insert(out.end(), {{97, "0"}, {75, "0"}, {76, "1"}, {98, "0"}});
+    if (AGradient)
+      out.insert(out.end(), {{450, "1"}, {451, "0"}, {460, "0"}, {461, "0"}, {452, "0"}, {462, "1"}, {453, "2"},
+                             {463, "0"}, {63, "5"}, {421, "255"}, {463, "1"}, {63, "2"}, {421, "16776960"},
+                             {470, "LINEAR"}});
+    return out;
+  };
+  const std::string dxf = DrawingOf("AC1018", Concat({fill("A1", "SOLID,_O", true), fill("A2", "_SOLID", false),
+                                                      fill("A3", "", true), fill("A4", "", false)}));
+  const auto name = [](TkvCADImage& APicture, uint64_t AHandle) {
+    const auto* polygon = EntityAs<TkvCADPolyPolygon>(EntityOf(APicture, AHandle));
+    return polygon ? UnicodeToUtf8(polygon->GetHatchName()) : std::string("<none>");
+  };
+  ForEveryRoute(dxf, [&](TkvCADImage& APicture, bool) {
+    EXPECT_EQ(name(APicture, 0xA1), "SOLID,_O");
+    EXPECT_EQ(name(APicture, 0xA2), "_SOLID");
+    EXPECT_EQ(name(APicture, 0xA4), "SOLID");
+  });
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_EQ(name(*read, 0xA3), "GRADIENT");
+  dxftest::CheckWrittenRecords(*read, "HATCH", [](const auto& AHatches) {
+    std::vector<std::string> names;
+    for (const auto& hatch : AHatches) names.push_back(dxftest::ValueOf(hatch, 2));
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], "SOLID,_O");
+    EXPECT_EQ(names[1], "_SOLID");
+    EXPECT_EQ(names[3], "SOLID");
+  });
+}
+
 TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive)
 {
   // One program's files leave out a spline's degree (71): it was read as 0 and written as a spline of degree 0, which

@@ -380,8 +380,6 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>*", "DIMSTYLE", "dimlim", "file:Leica_Disto_S910.dxf;ref:1000;ours:0", "a switch outside its values (DIMLIM 1000: 0 or 1) is read as 0, with the reader's warning"},
     {"DXF>AC1009", "HEADER", "$HANDLING", "below:AC1013;ours:1;file:POLI-ALL210_12.DXF,small_r13.dxf", "$HANDLING is a switch: these files turn handles on with values other than 1 (22529, 10241), written as 1"},
     {"*", "HEADER", "$DWGCODEPAGE", "file:small_r13.dxf;ref:dos932;ours:ANSI_932", "the file names its code page (Shift-JIS) by its DOS name (dos932): the writer names it as AutoCAD does (ANSI_932)"},
-    {"*", "HATCH", "pattern_name", "ref:_SOLID;ours:SOLID", "the model holds a solid fill as a fill, not by name: it is written SOLID, the name AutoCAD gives it, where the file named it _SOLID"},
-    {"*", "HATCH", "pattern_name", "ref:SOLID;ours:GRADIENT", "the model holds a gradient fill as a gradient: the writer names its pattern GRADIENT, where the file named it SOLID"},
     {"DXF>AC1015|DXF>DWG>*", "HATCH", "pattern_name|color", "file:*sample*.dxf;key:BD?", "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour (the index colour nearest it), with the writer's warning"},
     {"*", "STYLE", "xdata:ACAD", "new;ours:((1000, *), (1071, *))", "the writers write the font family of a TrueType text style as its ACAD data (1000 the family, 1071 the font flags) where the file gave none"},
     {"DXF>DWG>*", "HEADER", "$DIMLDRBLK", "file:*dim_sample*.dxf;ref:STANDARD;ours:", "a DWG names the leader arrow block by handle: the name STANDARD, which names no block, comes back as none (the default arrow)"},
