@@ -422,15 +422,36 @@ void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const T
   if (lost) FDimStyleVarLosses.Note(AStyle);
 }
 
+namespace {
+
+// Whether the index colour written for a true colour (ColorCADToIndex) is the very colour: the palette's colour there.
+bool IndexIsTheColor(const TkvColorCAD& AColor, int32_t AIndex)
+{
+  return AIndex >= 1 && AIndex <= 255 && StandardPalette[static_cast<size_t>(AIndex)] == AColor.Color;
+}
+
+}  // namespace
+
 void TkvCADDirectExport::NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEntity* ARecord, bool ATrueColors,
                                        bool ABookNames)
 {
   if (!IsTrueColor(AColor)) return;
   // A true colour that is the palette's colour of the index written loses nothing.
-  const int32_t index = ColorCADToIndex(AColor);
-  const bool exact = index >= 1 && index <= 255 && StandardPalette[static_cast<size_t>(index)] == AColor.Color;
-  if (!ATrueColors && !exact) NoteLoss(elTrueColor, ARecord);
+  if (!ATrueColors && !IndexIsTheColor(AColor, ColorCADToIndex(AColor))) NoteLoss(elTrueColor, ARecord);
   if (!ABookNames && !AColor.AlbumString.empty()) NoteLoss(elColorBook, ARecord);
+}
+
+int32_t TkvCADDirectExport::CurrentColorIndex(const TkvColorCAD& AColor)
+{
+  const int32_t index = ColorCADToIndex(AColor);
+  if (!IsTrueColor(AColor)) return index;
+  if (!IndexIsTheColor(AColor, index))
+    AddWarning(u"the true colour of the current colour ($CECOLOR) was written as its index colour " + IntToStr(index) +
+               u": the version written holds the current colour as an index colour alone");
+  if (!AColor.AlbumString.empty())
+    AddWarning(u"the colour-book name of the current colour ($CECOLOR) was left out: the version written holds the "
+               u"current colour as an index colour alone");
+  return index;
 }
 
 void TkvCADDirectExport::NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord)

@@ -277,6 +277,11 @@ public:
   // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what
   // it loses is noted.
   void NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEntity* ARecord, bool ATrueColors, bool ABookNames);
+  // The current colour ($CECOLOR), which a DXF file and an R2000 DWG hold as an index colour alone: the index a
+  // writer writes for it (ColorCADToIndex: of a true colour the index the file gave beside it, else the nearest),
+  // with the warning that a true colour (unless the palette holds the very colour there) or a colour-book name was
+  // left out.
+  int32_t CurrentColorIndex(const TkvColorCAD& AColor);
   // A record's line weight where the version holds none: noted when it is a weight of its own (0.00 mm and above);
   // by layer, by block and the default leave the weight to the layer, the insert and the program, which lose nothing
   // of their own here.
