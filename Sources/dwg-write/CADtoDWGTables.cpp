@@ -509,7 +509,7 @@ void TkvCADtoDWG::WriteDWGLayers()
 
 void TkvCADtoDWG::WriteDWGVPorts()
 {
-  TObjectPtr<TkvDXFVport> made;
+  std::vector<TObjectPtr<TkvDXFVport>> made;
   TkvDWGHandleArray entries;
   for (const TkvVPortToWrite& record : VPortsToWrite(made)) {
     const TkvDXFVport& vport = *record.Values;

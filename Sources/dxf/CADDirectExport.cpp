@@ -703,33 +703,40 @@ TObjectPtr<TkvDXFVport> TkvCADDirectExport::CreateActiveVPort(uint64_t AHandle) 
   return FCADImage->CreateActiveVPort(AHandle);
 }
 
-std::vector<TkvCADDirectExport::TkvVPortToWrite> TkvCADDirectExport::VPortsToWrite(TObjectPtr<TkvDXFVport>& AMade)
+std::vector<TkvCADDirectExport::TkvVPortToWrite> TkvCADDirectExport::VPortsToWrite(
+    std::vector<TObjectPtr<TkvDXFVport>>& AMade)
 {
   std::vector<TkvVPortToWrite> written;
   const TkvDXFConverter* document = GetConverter();
   const TkvDXFGroup* vports = document ? document->GetSection(csVPorts) : nullptr;
   const auto isActive = [](const TkvDXFVport* AEntry) { return SameText(AEntry->GetName(), u"*ACTIVE"); };
-  bool viewGiven = false;
-  for (int i = 0; vports && i < vports->GetCount(); ++i)
-    if (auto* entry = EntityAs<TkvDXFVport>(vports->GetEntity(i)); entry && isActive(entry))
-      viewGiven = viewGiven || entry->GetViewHeight() > 0;
   FActiveVPortHandle = 0;
   for (int i = 0; vports && i < vports->GetCount(); ++i) {
     auto* entry = EntityAs<TkvDXFVport>(vports->GetEntity(i));
     if (!entry) continue;
     if (entry->GetHandle() == 0) entry->SetHandle(NextHandle());
     const TkvDXFVport* values = entry;
-    if (isActive(entry) && !viewGiven && !AMade) {
-      AMade = CreateActiveVPort(entry->GetHandle());
-      values = AMade.get();
+    if (isActive(entry) && !(entry->GetViewHeight() > 0 && std::isfinite(entry->GetViewHeight()))) {
+      // The view's height (and its width, where it gives none) as the view that frames the drawing gives them.
+      const TObjectPtr<TkvDXFVport> framing = CreateActiveVPort(entry->GetHandle());
+      TObjectPtr<TkvDXFVport> mended(new TkvDXFVport());
+      mended->AssignEntity(entry);
+      mended->SetViewHeight(framing->GetViewHeight());
+      if (!(entry->GetViewAspectRatio() > 0 && std::isfinite(entry->GetViewAspectRatio())))
+        mended->SetViewAspectRatio(framing->GetViewAspectRatio());
+      AddWarning(u"the *ACTIVE viewport " + IntToHex(entry->GetHandle(), 1) + u" gave a view of no height (" +
+                 FloatToStr(entry->GetViewHeight()) + u"): it was written with the height that frames the drawing (" +
+                 FloatToStr(mended->GetViewHeight()) + u")");
+      values = mended.get();
+      AMade.push_back(std::move(mended));
     }
     if (isActive(entry) && FActiveVPortHandle == 0) FActiveVPortHandle = entry->GetHandle();
     written.push_back({entry, values, entry->GetHandle()});
   }
   if (FActiveVPortHandle == 0) {
-    AMade = CreateActiveVPort(NextHandle());
-    FActiveVPortHandle = AMade->GetHandle();
-    written.insert(written.begin(), {nullptr, AMade.get(), FActiveVPortHandle});
+    AMade.push_back(CreateActiveVPort(NextHandle()));
+    FActiveVPortHandle = AMade.back()->GetHandle();
+    written.insert(written.begin(), {nullptr, AMade.back().get(), FActiveVPortHandle});
   }
   return written;
 }

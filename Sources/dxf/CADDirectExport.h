@@ -334,10 +334,11 @@ public:
     uint64_t Handle;
   };
   // The VPORT entries a writer writes: every entry of the drawing's VPORT table, in its order, an entry without a
-  // handle given a new one (which stays on it). Where no *ACTIVE entry holds a view (a height), the writer's own
-  // *ACTIVE framing the drawing (made in AMade) takes the place of the first *ACTIVE entry, whose handle and data it
-  // keeps, or comes first. ActiveVPortHandle names the first *ACTIVE written afterwards.
-  std::vector<TkvVPortToWrite> VPortsToWrite(TObjectPtr<TkvDXFVport>& AMade);
+  // handle given a new one (which stays on it). An *ACTIVE entry whose view has no height (a view that shows
+  // nothing) is written as a copy of itself (made in AMade) with the height of the writer's own *ACTIVE, which frames
+  // the drawing (and its width, where it gives none), with a warning; everything else it gives is kept. Without an
+  // *ACTIVE entry the writer's own comes first. ActiveVPortHandle names the first *ACTIVE written afterwards.
+  std::vector<TkvVPortToWrite> VPortsToWrite(std::vector<TObjectPtr<TkvDXFVport>>& AMade);
   uint64_t ActiveVPortHandle() const { return FActiveVPortHandle; }
   // The corners of a layout: the model's from the picture's extents through the current layout's rotation, a paper
   // layout's from its box; the origin without a layout.

@@ -276,7 +276,7 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
 void TkvCADtoDXF::WriteVPortTable()
 {
   AddTableStart(GetConverter()->GetSection(csVPorts), "VPORT");
-  TObjectPtr<TkvDXFVport> made;
+  std::vector<TObjectPtr<TkvDXFVport>> made;
   for (const TkvVPortToWrite& record : VPortsToWrite(made)) {
     const TkvDXFVport& vport = *record.Values;
     const TkvVportValues& v = vport.GetValues();
