@@ -829,6 +829,24 @@ bool ControlsComeFromFitPoints(const TkvDXFSpline& ASpline)
   return true;
 }
 
+// The flags a reader gives the spline written by its control points (AByControls) or by its fit points (else by the
+// points of its curve), an R2000 DWG holding no flags of a spline: rational, closed and periodic as the control form
+// holds them, or those of a spline made from fit points with chord-length knots; then planar and linear as the points
+// that define the curve give them (those the fit points give, where the reader builds none through them).
+int32_t FlagsReadBack(const TkvDXFSpline& ASpline, bool AByControls)
+{
+  if (AByControls)
+    return (ASpline.GetFlags() & (SplineFlagRational | SplineFlagClosed | SplineFlagPeriodic)) |
+           SplineShapeFlags(ASpline.Controls().List(), ASpline.ControlCount());
+  const int32_t form = SplineFlagByFitPoints | SplineFlagChordKnots;
+  if (ASpline.FitCount() == 0) return form | SplineShapeFlags(ASpline.PolyPoints().List(), ASpline.PointCount());
+  std::vector<double> knots;
+  std::vector<TFPoint> controls;
+  if (ASpline.ThroughFitPoints(skpChord, knots, controls))
+    return form | SplineShapeFlags(controls.data(), static_cast<int>(controls.size()));
+  return form | SplineShapeFlags(ASpline.Fit().List(), ASpline.FitCount());
+}
+
 }  // namespace
 
 void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
@@ -864,6 +882,7 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
     CountSplineFitDataLeftOut();
   if (!byControls && (spline->GetKnotTolerance() > 0 || spline->GetControlTolerance() > 0))
     NoteLoss(elSplineTolerances, spline);
+  if (FlagsReadBack(*spline, byControls) != flags) NoteLoss(elSplineFlags, spline);
   ABits.WriteBS(byControls ? 1 : 2);
   ABits.WriteBS(degree);
   if (byControls) {

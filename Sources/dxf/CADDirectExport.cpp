@@ -554,6 +554,15 @@ void TkvCADDirectExport::WarnLosses()
                    u" (object version, the cell styles' data types, unit types and value formats) was left out: "
                    u"the version written holds none");
         break;
+      case elDimensionAttachment:
+        AddWarning(u"the text attachment point of " + IntToStr(count) +
+                   (one ? u" dimension was" : u" dimensions were") + u" left out: the version written holds none");
+        break;
+      case elSplineFlags:
+        AddWarning(u"the flags of " + IntToStr(count) + (one ? u" spline were" : u" splines were") +
+                   u" left out: the version written holds none, and a reader takes them from the spline's form and "
+                   u"points");
+        break;
       case elLossKinds: break;
     }
   }

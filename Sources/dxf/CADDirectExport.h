@@ -264,6 +264,8 @@ public:
     elViewportUCS,
     elPlotStyle,
     elTableStyleData,
+    elDimensionAttachment,
+    elSplineFlags,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);

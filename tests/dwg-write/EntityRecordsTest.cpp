@@ -415,7 +415,9 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   // points show it; one whose control points are not the ones its fit points give with chord knots (uniform knots of
   // an R2013 file) keeps its control points, and the save says its fit points were left out. A control-point spline
   // keeps closed, periodic and rational, and so does a closed periodic spline that has fit points too (the fit form
-  // holds no flags: it came back open): written by its control points, its fit data counted as left out.
+  // holds no flags: it came back open): written by its control points, its fit data counted as left out. The flags a
+  // reader gives back are those of the form written and the points' shape: the three whose flags said otherwise
+  // (made from fit points without saying so, and the reverse) are counted as left out.
   using namespace entityrecords_test;
   auto picture = qtest::NewDWGPicture();
   const std::vector<TFPoint> fit = {{0, 0, 0}, {4, 3, 0}, {5, 7, 0}, {9, 7, 0}};
@@ -453,9 +455,11 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   TEntityRecordsWriter writer(picture.get());
   const std::vector<uint8_t> file = qtest::SaveDWG(writer);
   EXPECT_EQ(writer.Warnings(),
-            std::vector<UnicodeString>{u"the fit data (fit points and end tangents) of 3 spline(s) was left out: an "
-                                       u"R2000 DWG holds a spline by its fit data or by its control points, not both "
-                                       u"(the splines keep their control points and knots)"});
+            (std::vector<UnicodeString>{u"the fit data (fit points and end tangents) of 3 spline(s) was left out: an "
+                                        u"R2000 DWG holds a spline by its fit data or by its control points, not "
+                                        u"both (the splines keep their control points and knots)",
+                                        u"the flags of 3 splines were left out: the version written holds none, and a "
+                                        u"reader takes them from the spline's form and points"}));
   TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
   plat::TMemoryStream stream(file);
   dwg->loadFromStream(stream);
