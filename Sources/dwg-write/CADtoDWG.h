@@ -41,6 +41,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dwg-write/kvDWGBits.h"
@@ -533,7 +534,8 @@ protected:
   uint64_t GetBlockHandleByName(const UnicodeString& AName) const;
   // The entities of a layout's block (model space mode 2, the second layout's paper space mode 1), no owner.
   void WriteDWGLayoutEntities(TkvDXFBlock* ABlock, uint8_t AMode);
-  // Every entity of the blocks and layouts that has no handle gets one for this save (set back by the reset step).
+  // Every entity of the blocks and layouts that has no handle gets one for this save (set back by the reset step);
+  // the inserts, tables and dimensions among them are noted (FPlacedInserts).
   void GiveEntitiesHandles();
 
   // --- The entity dispatch and the simple entities (CADtoDWGEntities.cpp) --------------------------------------------
@@ -710,6 +712,9 @@ protected:
   std::vector<TkvDWGScale> FScalesDictionary;
   std::vector<std::pair<UnicodeString, UnicodeString>> FVariableDictionary;
   std::vector<TkvDXFEntity*> FEntitiesWithAddedHandles;
+  // The inserts (tables and dimensions too) that stand among the entities of the blocks and layouts written, which a
+  // block header lists as its inserts: not those a leader or dimension draws itself with (GiveEntitiesHandles).
+  std::unordered_set<const TkvDXFEntity*> FPlacedInserts;
   uint64_t FACADXDataAppID = 0;
   // A vertex or a SEQEND is written with its owner's common data but not with its owner's extended data: when
   // FOwnXDataOnly is set, the next record header written takes FOwnXData's extended data (a vertex's own; none for a

@@ -5,7 +5,9 @@
 // how an image goes out), then its route: a record of its own (the simple kinds here, the complex ones in
 // CADtoDWGComplex.cpp), the simple entities the DXF writer writes for it too (ExportEntityGroup: a group, a proxy's
 // drawing), or an invisible POINT in its place for what neither can express (a pattern, an external reference
-// record, a surface, an INSERT of REDLINE, a solid without wireframe, a proxy without graphics).
+// record, a surface, an INSERT of REDLINE, a solid without wireframe). The placeholder a reader keeps for an entity
+// whose file stores no graphics for it (a proxy without graphics: WritesNothing) goes out as in DXF, not at all: the
+// chain of entities passes over it.
 //
 // Choices where the format is stricter than a plain copy of the model:
 // - TEXT oblique angles are reduced by the shear's period of 180 degrees into (-90, 90): 100 goes out as -80, 200
@@ -275,7 +277,8 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
 
 void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary)
 {
-  if (!AEntity) return;
+  // A placeholder of an entity the file stores no graphics for goes out as in DXF: not at all.
+  if (!AEntity || WritesNothing(AEntity)) return;
   if (EntityAs<TkvDXFBlock>(AEntity)) {
     // A block among the entities of a block or a layout is no entity (the ENDBLK of a block is written by the block's
     // own writer): it is left out, and the references to it are made null with those to every object not written.

@@ -943,6 +943,22 @@ bool TkvCADDirectExport::PrepareEntityGroup(TkvDXFEntity* AEntity)
   return made;
 }
 
+namespace {
+
+bool DrawsNothing(const TkvDXFEntity* AEntity, int ADepth)
+{
+  if (!AEntity || (AEntity->GetEntType() & 0x7F) != ceProxy || AEntity->HasSubEntityGroup()) return false;
+  // (The drawing a proxy carries nests proxies a few levels at most: deeper ones count as drawing.)
+  if (ADepth > 8) return false;
+  for (int i = 0; i < AEntity->GetCount(); ++i)
+    if (!DrawsNothing(AEntity->GetEntity(i), ADepth + 1)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TkvCADDirectExport::WritesNothing(const TkvDXFEntity* AEntity) { return DrawsNothing(AEntity, 0); }
+
 TkvDXFEntity* TkvCADDirectExport::ExportMembersOf(TkvDXFEntity* AEntity)
 {
   if (!AEntity) return nullptr;
@@ -972,8 +988,11 @@ bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGC
   if (brep && n > 0)
     NoteKindDrawn(EntNameOfClassName(AEntity->ClassType()->Name), AEntity, u"the writer writes no ACIS data");
   for (int i = 0; i < n; ++i) {
-    const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(members, i);
-    const uint64_t next = i < n - 1 ? GetNextEntityHandle(members, i) : AData.NextEntHandle;
+    // The neighbours among the members written (GetPrevEntityHandle and GetNextEntityHandle pass over those that
+    // write nothing), else those of the entity.
+    const uint64_t prevMember = GetPrevEntityHandle(members, i), nextMember = GetNextEntityHandle(members, i);
+    const uint64_t prev = prevMember != 0 ? prevMember : AData.PrevEntHandle;
+    const uint64_t next = nextMember != 0 ? nextMember : AData.NextEntHandle;
     TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next, AData.OwnerDWGCode,
                                                     AData.Owner, AData.EntDWGCode);
     TkvDXFEntity* member = members->GetEntity(i);

@@ -481,6 +481,11 @@ public:
   // proxy itself, whose children are the drawing it carries (its stored graphics, a mesh's faces and edges); nil for
   // an entity with neither.
   TkvDXFEntity* ExportMembersOf(TkvDXFEntity* AEntity);
+  // Whether the writers write nothing for the entity: the placeholder a reader keeps for an entity whose file stores
+  // no graphics for it (a proxy that carries no drawing, the readers' warning says so), or a proxy whose drawing is
+  // such placeholders alone. The DXF writer's entity group writes nothing for it; the DWG writer leaves it out of
+  // the chain of entities it writes, as a DXF holds it.
+  static bool WritesNothing(const TkvDXFEntity* AEntity);
   // Writes a complex entity as its members (ExportMembersOf; WriteEntity for each, with previous and next handles);
   // raises "Group is not supported" when the entity has none. A group made for the save is freed afterwards, also
   // on failure. Answers whether there was a member to write.

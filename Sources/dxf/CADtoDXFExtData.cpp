@@ -81,7 +81,7 @@ void TkvCADtoDXF::AddAppData(const TkvDXFEntity* AObject)
         const uint64_t handle =
             data->GetDataType(item) == edtInt64 ? static_cast<uint64_t>(data->GetDataInt64(item)) : 0;
         const TkvDXFEntity* named = handle != 0 ? document->FindObjByHandle(handle) : nullptr;
-        const bool placeholder = named && (named->GetEntType() & 0x7F) == ceProxy && named->GetCount() == 0;
+        const bool placeholder = WritesNothing(named);
         if (handle == 0 || (named && !(insertIndex && placeholder)))
           WriteExtDataItems(*data, item, item + 1);
         else if (!insertIndex)
