@@ -149,6 +149,7 @@ void TkvCADtoDWG::ResetExportData()
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
   FWrittenImageDefs.clear();
+  FImageDefsToWrite.clear();
   FPlacedInserts.clear();
   for (TkvDXFEntity* entity : FEntitiesWithAddedHandles) entity->SetHandle(0);
   FEntitiesWithAddedHandles.clear();

@@ -638,8 +638,14 @@ protected:
                           std::vector<uint64_t>* ASources);
   // An image's export definition, else its own; nil for a wipeout or an image without one.
   static TkvDXFImageDef* ImageDefinitionOf(TkvDXFEntity* AEntity);
-  // The IMAGEDEF record of a definition, written the first time only (FWrittenImageDefs); its handle.
-  uint64_t WriteDWGImageDef(TkvDXFImageDef* ADefinition);
+  // A definition to write, noted the first time only (FWrittenImageDefs: its entry in the image dictionary); its
+  // handle. The records are written with the image dictionary (WriteDWGImageDefs), once every image has named its
+  // reactor.
+  uint64_t NoteDWGImageDef(TkvDXFImageDef* ADefinition);
+  // The IMAGEDEF records of the definitions noted, each with the reactors of its images (NoteImageReactor).
+  void WriteDWGImageDefs(uint64_t ADictionary);
+  // The IMAGEDEF_REACTOR record of the image written under AImage, under AHandle.
+  void WriteDWGImageReactor(uint64_t AHandle, uint64_t AImage);
 
   // The handle of a table entry the writer makes up for the file (the STANDARD text style 53 or dimension style 69):
   // registered under its name on the first ask, so records written before the table refer to the entry it gets.
@@ -647,6 +653,7 @@ protected:
 
   // The image definitions written in this save: the name ACAD_IMAGE_DICT lists each under, and its handle.
   std::vector<std::pair<UnicodeString, uint64_t>> FWrittenImageDefs;
+  std::vector<std::pair<TkvDXFImageDef*, uint64_t>> FImageDefsToWrite;  // NoteDWGImageDef's, in its order
 
   // --- Tables and blocks (CADtoDWGTables.cpp) -----------------------------------------------------------------------
   void WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,

@@ -405,7 +405,8 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       // images forget them).
       if (TkvDXFGroup* definitions = document ? document->GetSection(csImageDefs) : nullptr)
         for (int i = 0; i < definitions->GetCount(); ++i)
-          if (auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i))) WriteDWGImageDef(definition);
+          if (auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i))) NoteDWGImageDef(definition);
+      WriteDWGImageDefs(dictionary.Handle);
       entries = FWrittenImageDefs;
       FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {

@@ -1122,6 +1122,7 @@ void TkvCADDirectExport::ResetExportData()
   FCycleInserts.clear();
   FStandardHandles.clear();
   FPlotStyles.reset();
+  FImageReactors.clear();
 }
 
 void TkvCADDirectExport::FreeGroups()

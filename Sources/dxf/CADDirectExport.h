@@ -537,6 +537,22 @@ public:
   const std::vector<TObjectPtr<TkvDXFImageDefExport>>& ImageDefList() const { return FImageDefList; }
   // Frees the export definitions (their images forget them).
   void FreeImageDefs();
+  // The IMAGEDEF_REACTOR a writer writes for the image AImage (written under AImageHandle) that names the definition
+  // written under ADefinition: the handle the file gave the image's reactor (GetReactorHandle), else where another
+  // object of the drawing or a reactor noted before holds that one, a new handle; 0, no reactor, for an image the
+  // file gave none or one without a definition. Noted for ImageReactors.
+  uint64_t NoteImageReactor(const TkvDXFEntity* AImage, uint64_t AImageHandle, uint64_t ADefinition);
+  // A reactor noted: its handle, the image it ties (its owner) and the definition it ties it to.
+  struct TkvImageReactor {
+    uint64_t Handle;
+    uint64_t Image;
+    uint64_t Definition;
+  };
+  const std::vector<TkvImageReactor>& ImageReactors() const { return FImageReactors; }
+  // Whether an image of the drawing names its reactor (ScanDrawing): the classes then declare IMAGEDEF_REACTOR.
+  bool ImageReactorsGiven() const { return FImageReactorsGiven; }
+  // The handles of the reactors noted for the definition written under ADefinition, in the order of their images.
+  std::vector<uint64_t> ImageReactorsOf(uint64_t ADefinition) const;
   // The header of an OLE frame (Ole2FrameHeader) with its corners, tile mode, aspect and data length, and a number
   // that names it within the save.
   std::array<uint8_t, 128> FillOle2FrameData(const TkvDXFOle2Frame& AFrame);
@@ -634,6 +650,8 @@ private:
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
   uint64_t FActiveVPortHandle = 0;  // VPortsToWrite's
+  std::vector<TkvImageReactor> FImageReactors;  // NoteImageReactor's
+  bool FImageReactorsGiven = false;              // ScanDrawing's: an image of the drawing names its reactor
   // The objects with application data whose data the save has not written (ScanDrawing, NoteAppDataWritten).
   std::unordered_set<const TkvDXFEntity*> FAppDataHolders;
 };

@@ -53,10 +53,16 @@ UnicodeString TkvCADtoDXF::XDataText(const TkvCADExtendedData& AData, int AIndex
   return text.substr(0, length);
 }
 
-void TkvCADtoDXF::AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle)
+void TkvCADtoDXF::AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle,
+                                  const std::vector<uint64_t>& AReactors)
 {
   AddHandleValue(5, AHandle);
   AddAppData(AObject);
+  if (!AReactors.empty()) {
+    AddAscii(102, "{ACAD_REACTORS");
+    for (const uint64_t reactor : AReactors) AddHandleValue(330, reactor);
+    AddAscii(102, "}");
+  }
   AddXDictionary(AObject, AHandle);
   OpenRecordExtData(AObject);
 }
