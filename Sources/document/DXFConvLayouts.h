@@ -27,6 +27,8 @@ struct TkvLayoutValues {
   bool HasLimits = false;
   bool HasExtents = false;
   TFPoint LimMin, LimMax, ExtMin, ExtMax;
+  // The point of the layout that inserting it as a block places (LAYOUT 12/22/32).
+  TFPoint InsBase;
   int16_t Flags = 1;
   int16_t UCSOrthoType = 0;
   int32_t TabOrder = -1;

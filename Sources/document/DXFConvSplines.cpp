@@ -255,6 +255,47 @@ bool CubicThrough(const std::vector<TFPoint>& AFit, int AParameterization, const
 
 }  // namespace
 
+int32_t SplineShapeFlags(const TFPoint* APoints, int ACount)
+{
+  const int count = ACount;
+  const TFPoint* points = APoints;
+  if (count <= 0 || !points) return 0;
+  const TFPoint origin = points[0];
+  TFPoint far = origin;
+  double farthest = 0;
+  for (int i = 1; i < count; ++i)
+    if (const double distance = PointDistanceSquared(points[i], origin); distance > farthest) {
+      farthest = distance;
+      far = points[i];
+    }
+  const double tolerance = 1e-9 * std::sqrt(farthest), lineTolerance = 1e-12 * std::sqrt(farthest);
+  if (!(farthest > 0) || !std::isfinite(farthest)) return SplineFlagPlanar | SplineFlagLinear;
+  const TFPoint axis = ScalePoint(SubtractPoint(far, origin), 1 / std::sqrt(farthest));
+  const auto cross = [](const TFPoint& A, const TFPoint& B) {
+    return TFPoint{A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+  };
+  // The point farthest from the line through the first point along the axis spans the plane with it.
+  TFPoint normal{};
+  double normalLength = 0;
+  for (int i = 1; i < count; ++i) {
+    const TFPoint n = cross(axis, SubtractPoint(points[i], origin));
+    if (const double length = std::sqrt(PointDistanceSquared(n, {0, 0, 0})); length > normalLength) {
+      normalLength = length;
+      normal = n;
+    }
+  }
+  if (normalLength <= lineTolerance) return SplineFlagPlanar | SplineFlagLinear;
+  // Points off the line by less than the plane's tolerance span no plane of their own: they lie in every plane
+  // through the line.
+  if (normalLength <= tolerance) return SplineFlagPlanar;
+  normal = ScalePoint(normal, 1 / normalLength);
+  for (int i = 1; i < count; ++i) {
+    const TFPoint d = SubtractPoint(points[i], origin);
+    if (std::fabs(normal.X * d.X + normal.Y * d.Y + normal.Z * d.Z) > tolerance) return 0;
+  }
+  return SplineFlagPlanar;
+}
+
 KV_IMPLEMENT_CLASS(TkvDXFSpline, TkvCADBasePolyline)
 
 TkvDXFSpline::TkvDXFSpline()

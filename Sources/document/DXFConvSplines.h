@@ -41,6 +41,13 @@ enum TkvSplineKnotParameterization { skpChord = 0, skpSqrtChord = 1, skpUniform 
 // Extended flag bit: the fit points joined by straight segments are the curve.
 constexpr int32_t SplineExtFlagFitPolyline = 0x1;
 
+// The planar and linear flags of a spline whose file stores none (a DWG file), as its defining points (the control
+// points, else the fit points) give them: points in one plane within 1e-9 of their extent are planar, on one line
+// (linear, also planar) within 1e-12 of it: no farther than rounding moves the points of a line (writers flag a
+// spline 2e-10 of its extent off a line as no line). The DWG reader flags what it reads so, and the DWG writer
+// foresees what a reader will make of what it writes.
+int32_t SplineShapeFlags(const TFPoint* APoints, int ACount);
+
 class TkvDXFSpline : public TkvCADBasePolyline {
 public:
   KV_DECLARE_CLASS()

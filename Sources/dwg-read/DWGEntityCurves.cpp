@@ -135,55 +135,6 @@ void Tdwg3DFace::ReadEntityData(TdwgBitStream& ACursor)
 // ---------------------------------------------------------------------------------------------------------------
 // SPLINE.
 
-namespace {
-
-// The planar and linear flags of a spline, which DWG files do not store: its defining points (the control points,
-// else the fit points) lie in one plane within 1e-9 of their extent, on one line (linear, also planar) within 1e-12
-// of it: no farther than rounding moves the points of a line (writers flag a spline 2e-10 of its extent off a line as
-// no line).
-int32_t SplineShapeFlags(const TFPointList& APoints)
-{
-  const int count = APoints.Count();
-  if (count == 0) return 0;
-  const TFPoint* points = APoints.List();
-  const TFPoint origin = points[0];
-  TFPoint far = origin;
-  double farthest = 0;
-  for (int i = 1; i < count; ++i)
-    if (const double distance = PointDistanceSquared(points[i], origin); distance > farthest) {
-      farthest = distance;
-      far = points[i];
-    }
-  const double tolerance = 1e-9 * std::sqrt(farthest), lineTolerance = 1e-12 * std::sqrt(farthest);
-  if (!(farthest > 0) || !std::isfinite(farthest)) return SplineFlagPlanar | SplineFlagLinear;
-  const TFPoint axis = ScalePoint(SubtractPoint(far, origin), 1 / std::sqrt(farthest));
-  const auto cross = [](const TFPoint& A, const TFPoint& B) {
-    return TFPoint{A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
-  };
-  // The point farthest from the line through the first point along the axis spans the plane with it.
-  TFPoint normal{};
-  double normalLength = 0;
-  for (int i = 1; i < count; ++i) {
-    const TFPoint n = cross(axis, SubtractPoint(points[i], origin));
-    if (const double length = std::sqrt(PointDistanceSquared(n, {0, 0, 0})); length > normalLength) {
-      normalLength = length;
-      normal = n;
-    }
-  }
-  if (normalLength <= lineTolerance) return SplineFlagPlanar | SplineFlagLinear;
-  // Points off the line by less than the plane's tolerance span no plane of their own: they lie in every plane
-  // through the line.
-  if (normalLength <= tolerance) return SplineFlagPlanar;
-  normal = ScalePoint(normal, 1 / normalLength);
-  for (int i = 1; i < count; ++i) {
-    const TFPoint d = SubtractPoint(points[i], origin);
-    if (std::fabs(normal.X * d.X + normal.Y * d.Y + normal.Z * d.Z) > tolerance) return 0;
-  }
-  return SplineFlagPlanar;
-}
-
-}  // namespace
-
 void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
 {
   auto& spline = DwgModelAs<TkvDXFSpline>(FEntity);
@@ -245,5 +196,6 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     FReader->FLoadWarnings.push_back(u"SPLINE " + IntToHex(FHandle, 1) + u" declares " + IntToStr(knotCount) +
                                      u" knots and gives none: its " + IntToStr(spline.ControlCount()) +
                                      u" control points were given clamped uniform knots");
-  spline.SetFlags(flags | SplineShapeFlags(spline.ControlCount() > 0 ? spline.Controls() : spline.Fit()));
+  const TFPointList& shape = spline.ControlCount() > 0 ? spline.Controls() : spline.Fit();
+  spline.SetFlags(flags | SplineShapeFlags(shape.List(), shape.Count()));
 }

@@ -100,14 +100,19 @@ void TdwgWipeOut::ReadTaggedImageData(TdwgBitStream& ACursor)
 void TdwgImageEnt::ReadData(TdwgBitStream& ACursor)
 {
   TdwgEntity::ReadData(ACursor);
-  if (FCorrectData) FImageDef = ReadHandle();
+  if (!FCorrectData) return;
+  FImageDef = ReadHandle();
+  // (A handle is at least a byte: a record that ends before it names no reactor.)
+  if (FPHnds && FPHnds->BitsLeft() >= 8) FReactor = ReadHandle();
 }
 
 void TdwgImageEnt::ApplyToModel(TdwgReader& AReader)
 {
   TdwgEntity::ApplyToModel(AReader);
-  if (auto* image = EntityAs<TkvDXFImageEnt>(FEntity))
+  if (auto* image = EntityAs<TkvDXFImageEnt>(FEntity)) {
     image->SetImageDef(AReader.ObjectOfClass(TkvDXFImageDef::StaticClass(), FImageDef));
+    image->SetReactorHandle(FReactor);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

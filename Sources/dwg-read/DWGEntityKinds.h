@@ -291,11 +291,12 @@ public:
 
 class TdwgImageEnt : public TdwgWipeOut {
 public:
-  // The common data, the image's data, then the image definition handle.
+  // The common data, the image's data, then the handles of the image definition and of its reactor.
   void ReadData(TdwgBitStream& ACursor) override;
   void ApplyToModel(TdwgReader& AReader) override;
 
   uint64_t FImageDef = 0;
+  uint64_t FReactor = 0;
 };
 
 class TdwgOLE2Frame : public TdwgEntity {

@@ -303,7 +303,7 @@ void TdwgMLine::ReadEntityData(TdwgBitStream& ACursor)
       for (int32_t p = 0; p < params; ++p) vertex->Add(ACursor.ReadBD());
       const int32_t fills = ACursor.ReadBS();
       ACursor.RequireCount(fills, 2);
-      for (int32_t f = 0; f < fills; ++f) (void)ACursor.ReadBD();
+      for (int32_t f = 0; f < fills; ++f) vertex->AddFill(ACursor.ReadBD());
     }
     vertex->Complete();
     mline.InsertEntity(mline.ItemsCount(), vertex.release());

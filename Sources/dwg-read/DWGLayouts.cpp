@@ -71,7 +71,8 @@ void TdwgLayout::ReadData(TdwgBitStream& ACursor)
   (void)ACursor.Read3BD();  // UCS origin
   values.LimMin = ACursor.Read2RDPoint();
   values.LimMax = ACursor.Read2RDPoint();
-  static constexpr uint8_t skipped[] = {df3BD, df3BD, df3BD, dfBD};  // insertion base, UCS axes, elevation
+  values.InsBase = ACursor.Read3BD();
+  static constexpr uint8_t skipped[] = {df3BD, df3BD, dfBD};  // UCS axes, elevation
   ACursor.SkipFields(skipped);
   values.UCSOrthoType = static_cast<int16_t>(ACursor.ReadBS());
   values.ExtMin = ACursor.Read3BD();

@@ -149,6 +149,8 @@ void TkvCADtoDWG::ResetExportData()
   FCreatedEndBlk.Clear();
   FCreatedSeqEnd.Clear();
   FWrittenImageDefs.clear();
+  FImageDefsToWrite.clear();
+  FPlacedInserts.clear();
   for (TkvDXFEntity* entity : FEntitiesWithAddedHandles) entity->SetHandle(0);
   FEntitiesWithAddedHandles.clear();
   if (FAddedViewPort) {
@@ -517,7 +519,12 @@ uint64_t TkvCADtoDWG::GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFi
                                 ? ExportMembersOf(AEntity)
                                 : nullptr;
     if (members && members->GetCount() > 0) {
-      TkvDXFEntity* member = members->GetEntity(AFirst ? 0 : members->GetCount() - 1);
+      // The first or last member written (those that write nothing are passed over).
+      const int count = members->GetCount();
+      TkvDXFEntity* member = nullptr;
+      for (int i = 0; i < count && !member; ++i)
+        if (TkvDXFEntity* candidate = members->GetEntity(AFirst ? i : count - 1 - i); !WritesNothing(candidate))
+          member = candidate;
       if (member) GiveSaveHandle(member, members == AEntity);
       handle = member ? GetDWGHandle(member, false, AFirst, false, {}, 0) : 0;
     } else {
@@ -548,15 +555,22 @@ uint64_t TkvCADtoDWG::GetDWGHandle(TkvDXFEntity* AEntity, bool AAssign, bool AFi
 
 uint64_t TkvCADtoDWG::GetNextEntityHandle(TkvDXFEntity* AList, int AIndex) const
 {
-  if (!AList || AIndex < -1 || AIndex + 1 >= AList->GetCount()) return 0;
-  // The lookup may make a complex entity's group of simple entities (listed to be freed with the save's groups).
-  return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex + 1), false, true, false, {}, 0);
+  if (!AList || AIndex < -1) return 0;
+  // The next entity written: one that writes nothing is passed over. The lookup may make a complex entity's group of
+  // simple entities (listed to be freed with the save's groups).
+  for (int i = AIndex + 1; i < AList->GetCount(); ++i)
+    if (TkvDXFEntity* next = AList->GetEntity(i); !WritesNothing(next))
+      return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(next, false, true, false, {}, 0);
+  return 0;
 }
 
 uint64_t TkvCADtoDWG::GetPrevEntityHandle(TkvDXFEntity* AList, int AIndex) const
 {
-  if (!AList || AIndex < 1 || AIndex - 1 >= AList->GetCount()) return 0;
-  return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(AList->GetEntity(AIndex - 1), false, false, false, {}, 0);
+  if (!AList) return 0;
+  for (int i = std::min(AIndex, AList->GetCount()) - 1; i >= 0; --i)
+    if (TkvDXFEntity* previous = AList->GetEntity(i); !WritesNothing(previous))
+      return const_cast<TkvCADtoDWG*>(this)->GetDWGHandle(previous, false, false, false, {}, 0);
+  return 0;
 }
 
 bool TkvCADtoDWG::ControlObjectContainer(uint16_t ATypeCode, TkvDXFEntity*& AContainer) const

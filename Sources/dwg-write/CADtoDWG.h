@@ -41,6 +41,7 @@
 #include <memory>
 #include <span>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "dwg-write/kvDWGBits.h"
@@ -533,7 +534,8 @@ protected:
   uint64_t GetBlockHandleByName(const UnicodeString& AName) const;
   // The entities of a layout's block (model space mode 2, the second layout's paper space mode 1), no owner.
   void WriteDWGLayoutEntities(TkvDXFBlock* ABlock, uint8_t AMode);
-  // Every entity of the blocks and layouts that has no handle gets one for this save (set back by the reset step).
+  // Every entity of the blocks and layouts that has no handle gets one for this save (set back by the reset step);
+  // the inserts, tables and dimensions among them are noted (FPlacedInserts).
   void GiveEntitiesHandles();
 
   // --- The entity dispatch and the simple entities (CADtoDWGEntities.cpp) --------------------------------------------
@@ -636,8 +638,14 @@ protected:
                           std::vector<uint64_t>* ASources);
   // An image's export definition, else its own; nil for a wipeout or an image without one.
   static TkvDXFImageDef* ImageDefinitionOf(TkvDXFEntity* AEntity);
-  // The IMAGEDEF record of a definition, written the first time only (FWrittenImageDefs); its handle.
-  uint64_t WriteDWGImageDef(TkvDXFImageDef* ADefinition);
+  // A definition to write, noted the first time only (FWrittenImageDefs: its entry in the image dictionary); its
+  // handle. The records are written with the image dictionary (WriteDWGImageDefs), once every image has named its
+  // reactor.
+  uint64_t NoteDWGImageDef(TkvDXFImageDef* ADefinition);
+  // The IMAGEDEF records of the definitions noted, each with the reactors of its images (NoteImageReactor).
+  void WriteDWGImageDefs(uint64_t ADictionary);
+  // The IMAGEDEF_REACTOR record of the image written under AImage, under AHandle.
+  void WriteDWGImageReactor(uint64_t AHandle, uint64_t AImage);
 
   // The handle of a table entry the writer makes up for the file (the STANDARD text style 53 or dimension style 69):
   // registered under its name on the first ask, so records written before the table refer to the entry it gets.
@@ -645,6 +653,7 @@ protected:
 
   // The image definitions written in this save: the name ACAD_IMAGE_DICT lists each under, and its handle.
   std::vector<std::pair<UnicodeString, uint64_t>> FWrittenImageDefs;
+  std::vector<std::pair<TkvDXFImageDef*, uint64_t>> FImageDefsToWrite;  // NoteDWGImageDef's, in its order
 
   // --- Tables and blocks (CADtoDWGTables.cpp) -----------------------------------------------------------------------
   void WriteDWGControlObject(uint16_t ATypeCode, const TkvDWGHandleArray& AEntries,
@@ -710,6 +719,9 @@ protected:
   std::vector<TkvDWGScale> FScalesDictionary;
   std::vector<std::pair<UnicodeString, UnicodeString>> FVariableDictionary;
   std::vector<TkvDXFEntity*> FEntitiesWithAddedHandles;
+  // The inserts (tables and dimensions too) that stand among the entities of the blocks and layouts written, which a
+  // block header lists as its inserts: not those a leader or dimension draws itself with (GiveEntitiesHandles).
+  std::unordered_set<const TkvDXFEntity*> FPlacedInserts;
   uint64_t FACADXDataAppID = 0;
   // A vertex or a SEQEND is written with its owner's common data but not with its owner's extended data: when
   // FOwnXDataOnly is set, the next record header written takes FOwnXData's extended data (a vertex's own; none for a

@@ -33,6 +33,7 @@ constexpr TClassRecord kClasses[] = {
     {u"PLOTSETTINGS", u"AcDbPlotSettings", caObjectDBX, 0, 499, false},
     {u"DBCOLOR", u"AcDbColor", caObjectDBX, 0, 499, false},
     {u"ACDBDICTIONARYWDFLT", u"AcDbDictionaryWithDefault", caObjectDBX, 0, 499, false},
+    {u"IMAGEDEF_REACTOR", u"AcDbRasterImageDefReactor", caISM, 1, 499, false},
 };
 
 UnicodeString Blanks(int ACount) { return UnicodeString(static_cast<size_t>(ACount), u' '); }

@@ -1,7 +1,8 @@
 // The complex entities of the R2000 writer: INSERT and MINSERT with their attributes, vertices and polylines with
-// their SEQEND, dimensions, hatches and MPOLYGON, images and wipeouts with their IMAGEDEF, OLE frames.
+// their SEQEND, dimensions, hatches and MPOLYGON, images and wipeouts with their IMAGEDEF and IMAGEDEF_REACTOR, OLE
+// frames.
 //
-// The records an entity needs besides its own (its SEQEND, attributes, vertices, image definition) are written from
+// The records an entity needs besides its own (its SEQEND, attributes, vertices, image reactor) are written from
 // here, each finished on its own, so they precede the entity's record in the objects stream; the dispatch finishes
 // the entity's record after the writer returns. Angles go out in radians.
 //
@@ -19,7 +20,9 @@
 //   its rational and periodic flags and its weights.
 // - An image's clip boundary of any type but 1 is a BL count (0 without points) and the points; type 1 is exactly
 //   two corners.
-// - Every image definition is written once, however many images refer to it; ACAD_IMAGE_DICT lists those written.
+// - Every image definition is written once, however many images refer to it, after every image (its reactors list
+//   the IMAGEDEF_REACTOR of each image that has one); ACAD_IMAGE_DICT lists those written. An image's reactor is
+//   written under the handle the file gave it, and an image the file gave none gets none.
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -583,31 +586,51 @@ TkvDXFImageDef* TkvCADtoDWG::ImageDefinitionOf(TkvDXFEntity* AEntity)
   return image->ImageDef();
 }
 
-uint64_t TkvCADtoDWG::WriteDWGImageDef(TkvDXFImageDef* ADefinition)
+uint64_t TkvCADtoDWG::NoteDWGImageDef(TkvDXFImageDef* ADefinition)
 {
   if (!ADefinition) return 0;
   const uint64_t handle = HandleForSave(ADefinition);
   for (const auto& written : FWrittenImageDefs)
     if (written.second == handle) return handle;
-  const uint64_t dictionary = GetDictionaryHandle(u"ACAD_IMAGE_DICT");
-  const uint16_t code = GetClassNumber(u"IMAGEDEF");
-  TkvDWGBits bits;
-  WriteDWGObjectHeader(code, bits, ADefinition, 3, 1, handle);
-  bits.WriteBL(0);  // class version
-  bits.Write2RD(ADefinition->SizeToWrite());
-  bits.WriteTV(ADefinition->GetFileName(), FCodePage, false);
-  bits.WriteBit(true);  // loaded
-  bits.WriteRC(ADefinition->GetResolutionUnits());
-  bits.Write2RD(ADefinition->PixelSizeToWrite());
-  const TkvDWGHandleArray handles = {RelativeHandleRef(dictionary, handle), {dictionary, 4}, {0, 3}};
-  FinishObjectRecord(bits, handles, code, handle);
   UnicodeString name = ImageDefEntryName(*ADefinition);
   // Entry names are unique in their dictionary.
   const bool taken = std::any_of(FWrittenImageDefs.begin(), FWrittenImageDefs.end(),
                                  [&name](const auto& AEntry) { return CompareText(AEntry.first, name) == 0; });
   if (name.empty() || taken) name += (name.empty() ? u"IMAGE" : u"_") + IntToHex(handle, 1);
   FWrittenImageDefs.emplace_back(name, handle);
+  FImageDefsToWrite.emplace_back(ADefinition, handle);
   return handle;
+}
+
+void TkvCADtoDWG::WriteDWGImageDefs(uint64_t ADictionary)
+{
+  const uint16_t code = GetClassNumber(u"IMAGEDEF");
+  for (const auto& [definition, handle] : FImageDefsToWrite) {
+    // Its reactors: the dictionary, then those of the images that show it.
+    const std::vector<uint64_t> reactors = ImageReactorsOf(handle);
+    TkvDWGBits bits;
+    WriteDWGObjectHeader(code, bits, definition, 3, 1 + static_cast<int>(reactors.size()), handle);
+    bits.WriteBL(0);  // class version
+    bits.Write2RD(definition->SizeToWrite());
+    bits.WriteTV(definition->GetFileName(), FCodePage, false);
+    bits.WriteBit(true);  // loaded
+    bits.WriteRC(definition->GetResolutionUnits());
+    bits.Write2RD(definition->PixelSizeToWrite());
+    TkvDWGHandleArray handles = {RelativeHandleRef(ADictionary, handle), {ADictionary, 4}};
+    for (const uint64_t reactor : reactors) handles.push_back({reactor, 4});
+    handles.push_back({0, 3});
+    FinishObjectRecord(bits, handles, code, handle);
+  }
+  FImageDefsToWrite.clear();
+}
+
+void TkvCADtoDWG::WriteDWGImageReactor(uint64_t AHandle, uint64_t AImage)
+{
+  const uint16_t code = GetClassNumber(u"IMAGEDEF_REACTOR");
+  TkvDWGBits bits;
+  WriteDWGObjectHeader(code, bits, nullptr, 3, 1, AHandle);
+  bits.WriteBL(2);  // class version
+  FinishObjectRecord(bits, {{AImage, 4}, {AImage, 4}, {0, 3}}, code, AHandle);
 }
 
 void TkvCADtoDWG::WriteDWGImage(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
@@ -641,10 +664,13 @@ void TkvCADtoDWG::WriteDWGImage(TkvDXFEntity* AEntity, const TkvDirectExportData
   }
 
   uint64_t definition = 0;
-  if (ACode != 3002 && HasImageDef(AEntity)) definition = WriteDWGImageDef(ImageDefinitionOf(AEntity));
+  if (ACode != 3002 && HasImageDef(AEntity)) definition = NoteDWGImageDef(ImageDefinitionOf(AEntity));
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
   AHandles.push_back({definition, 5});
-  AHandles.push_back({0, 3});  // definition reactor
+  // The image's reactor as the file gave it, else none.
+  const uint64_t reactor = NoteImageReactor(AEntity, AEntity->GetHandle(), definition);
+  AHandles.push_back({reactor, 3});
+  if (reactor != 0) WriteDWGImageReactor(reactor, AEntity->GetHandle());
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -7,7 +7,7 @@
 // - ACAD_IMAGE_VARS is listed only when the document has a RASTERVARIABLES object, which is then written.
 // - An MLINESTYLE element's line-type index is the line type's place in the LTYPE control's list (BYLAYER and
 //   BYBLOCK are not in it), 32767 (by layer) when it is not there.
-// - A paper layout's insertion base is (0, 0, 0), as in R2000 files.
+// - A layout's insertion base is the one the file gave, (0, 0, 0) for a layout made anew, as in R2000 files.
 // - ACAD_IMAGE_DICT lists the image definitions written with the image entities, each once.
 // - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
 //   class) and lists them with their TABLESTYLE records, in the layout of AutoCAD's own R2000 files: every colour
@@ -172,7 +172,7 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   WriteDWGPlotSettingsData(bits, p,
                            FlagSet15ToInt(static_cast<uint16_t>(p.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
 
-  // The flags, tab order, limits, extents and UCS type a file gave (as the DXF writer writes them).
+  // The flags, tab order, limits, insertion base, extents and UCS type a file gave (as the DXF writer writes them).
   TkvLayoutValues values;
   LayoutCorners(cornerLayout, values);
   bits.WriteTV(AName, FCodePage, false);
@@ -181,7 +181,7 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   bits.Write3BD(ZeroPoint);
   bits.Write2RD(values.LimMin);
   bits.Write2RD(values.LimMax);
-  bits.Write3BD(ZeroPoint);
+  bits.Write3BD(values.InsBase);
   bits.Write3BD(AxisX);
   bits.Write3BD(AxisY);
   bits.WriteBD(0);
@@ -405,7 +405,8 @@ void TkvCADtoDWG::WriteDWGDictionaries()
       // images forget them).
       if (TkvDXFGroup* definitions = document ? document->GetSection(csImageDefs) : nullptr)
         for (int i = 0; i < definitions->GetCount(); ++i)
-          if (auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i))) WriteDWGImageDef(definition);
+          if (auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i))) NoteDWGImageDef(definition);
+      WriteDWGImageDefs(dictionary.Handle);
       entries = FWrittenImageDefs;
       FreeImageDefs();
     } else if (name == u"ACAD_LAYOUT") {

@@ -5,7 +5,9 @@
 // how an image goes out), then its route: a record of its own (the simple kinds here, the complex ones in
 // CADtoDWGComplex.cpp), the simple entities the DXF writer writes for it too (ExportEntityGroup: a group, a proxy's
 // drawing), or an invisible POINT in its place for what neither can express (a pattern, an external reference
-// record, a surface, an INSERT of REDLINE, a solid without wireframe, a proxy without graphics).
+// record, a surface, an INSERT of REDLINE, a solid without wireframe). The placeholder a reader keeps for an entity
+// whose file stores no graphics for it (a proxy without graphics: WritesNothing) goes out as in DXF, not at all: the
+// chain of entities passes over it.
 //
 // Choices where the format is stricter than a plain copy of the model:
 // - TEXT oblique angles are reduced by the shear's period of 180 degrees into (-90, 90): 100 goes out as -80, 200
@@ -275,7 +277,8 @@ uint16_t TkvCADtoDWG::ResolveEntityCode(TkvDXFEntity* AEntity, const TkvDirectEx
 
 void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, bool ATemporary)
 {
-  if (!AEntity) return;
+  // A placeholder of an entity the file stores no graphics for goes out as in DXF: not at all.
+  if (!AEntity || WritesNothing(AEntity)) return;
   if (EntityAs<TkvDXFBlock>(AEntity)) {
     // A block among the entities of a block or a layout is no entity (the ENDBLK of a block is written by the block's
     // own writer): it is left out, and the references to it are made null with those to every object not written.
@@ -829,6 +832,24 @@ bool ControlsComeFromFitPoints(const TkvDXFSpline& ASpline)
   return true;
 }
 
+// The flags a reader gives the spline written by its control points (AByControls) or by its fit points (else by the
+// points of its curve), an R2000 DWG holding no flags of a spline: rational, closed and periodic as the control form
+// holds them, or those of a spline made from fit points with chord-length knots; then planar and linear as the points
+// that define the curve give them (those the fit points give, where the reader builds none through them).
+int32_t FlagsReadBack(const TkvDXFSpline& ASpline, bool AByControls)
+{
+  if (AByControls)
+    return (ASpline.GetFlags() & (SplineFlagRational | SplineFlagClosed | SplineFlagPeriodic)) |
+           SplineShapeFlags(ASpline.Controls().List(), ASpline.ControlCount());
+  const int32_t form = SplineFlagByFitPoints | SplineFlagChordKnots;
+  if (ASpline.FitCount() == 0) return form | SplineShapeFlags(ASpline.PolyPoints().List(), ASpline.PointCount());
+  std::vector<double> knots;
+  std::vector<TFPoint> controls;
+  if (ASpline.ThroughFitPoints(skpChord, knots, controls))
+    return form | SplineShapeFlags(controls.data(), static_cast<int>(controls.size()));
+  return form | SplineShapeFlags(ASpline.Fit().List(), ASpline.FitCount());
+}
+
 }  // namespace
 
 void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t,
@@ -864,6 +885,7 @@ void TkvCADtoDWG::WriteDWGSpline(TkvDXFEntity* AEntity, const TkvDirectExportDat
     CountSplineFitDataLeftOut();
   if (!byControls && (spline->GetKnotTolerance() > 0 || spline->GetControlTolerance() > 0))
     NoteLoss(elSplineTolerances, spline);
+  if (FlagsReadBack(*spline, byControls) != flags) NoteLoss(elSplineFlags, spline);
   ABits.WriteBS(byControls ? 1 : 2);
   ABits.WriteBS(degree);
   if (byControls) {
@@ -955,7 +977,9 @@ void TkvCADtoDWG::WriteDWGMLine(TkvDXFEntity* AEntity, const TkvDirectExportData
       const int params = vertex ? vertex->GetPCount(k) : 0;
       ABits.WriteBS(params);
       for (int p = 0; p < params; ++p) ABits.WriteBD(vertex->GetParam(k, p));
-      ABits.WriteBS(0);  // no area-fill parameters
+      const int fills = vertex ? vertex->GetFillCount(k) : 0;
+      ABits.WriteBS(fills);
+      for (int f = 0; f < fills; ++f) ABits.WriteBD(vertex->GetFill(k, f));
     }
   }
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);

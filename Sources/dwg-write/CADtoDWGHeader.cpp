@@ -8,6 +8,7 @@
 #include "document/DXFConvViewports.h"
 #include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvDimStyles.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 #include "picture/CADImage.h"
@@ -145,7 +146,8 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
     b.WriteBL(updateMs - createMs);
   }
   // 89-95.
-  b.WriteCMC(h.CEColor);
+  // The current colour, which an R2000 file holds by its index alone.
+  b.WriteCMC(ColorCADOf(acIndexColor, static_cast<uint32_t>(CurrentColorIndex(h.CEColor))));
   b.WriteHandle(0, FHandSeed);
   b.WriteHandle(5, GetTableItemHandle(csLayers, h.CLayer));
   b.WriteHandle(5, GetTableItemHandle(csStyles, h.TextStyle));

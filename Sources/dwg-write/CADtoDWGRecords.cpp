@@ -440,13 +440,18 @@ void TkvCADtoDWG::GiveEntitiesHandles()
 {
   TkvDXFConverter* document = GetConverter();
   if (!document) return;
+  FPlacedInserts.clear();
   const auto give = [this](TkvDXFEntity* AContainer) {
     if (!AContainer) return;
-    for (int i = 0; i < AContainer->GetCount(); ++i)
-      if (TkvDXFEntity* entity = AContainer->GetEntity(i); entity && entity->GetHandle() == 0) {
+    for (int i = 0; i < AContainer->GetCount(); ++i) {
+      TkvDXFEntity* entity = AContainer->GetEntity(i);
+      if (!entity) continue;
+      if (entity->GetHandle() == 0) {
         entity->SetHandle(NextHandle());
         AddEntityWithAddedHandle(entity);
       }
+      if (CachedCast<TkvDXFInsert>(entity)) FPlacedInserts.insert(entity);
+    }
   };
   if (TkvDXFGroup* blocks = document->GetSection(csBlocks))
     for (int i = 0; i < blocks->GetCount(); ++i) {

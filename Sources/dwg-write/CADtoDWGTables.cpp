@@ -19,6 +19,7 @@
 #include "document/kvLines.h"
 #include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvDimensions.h"
 #include "foundation/kvFunctionText.h"
 #include "foundation/kvSysUtils.h"
 #include "picture/CADImage.h"
@@ -150,9 +151,11 @@ namespace {
 
 // The insert handles a block header lists: the authoring program's index where the block record keeps one (its
 // {BLKREFS group, read from DXF or from a DWG's block header), in its order and with its null entries, of which only
-// the block's inserts stay (an entry naming an insert the drawing no longer holds would name nothing); then the
-// inserts it does not list, in handle order (AInserts, sorted).
-std::vector<uint64_t> BlockInsertIndex(const TkvDXFBlockRecord* ARecord, std::vector<uint64_t> AInserts)
+// the block's inserts and dimensions stay (an entry naming an insert the drawing no longer holds would name nothing);
+// then the inserts it does not list, in handle order (AInserts, sorted). A dimension is listed only where the index
+// lists it: the authoring program's DWG files list none (ADimensions, sorted).
+std::vector<uint64_t> BlockInsertIndex(const TkvDXFBlockRecord* ARecord, std::vector<uint64_t> AInserts,
+                                       const std::vector<uint64_t>& ADimensions)
 {
   const TkvCADExtendedData* data = ARecord ? ARecord->GetAppData() : nullptr;
   if (!data) return AInserts;
@@ -169,6 +172,10 @@ std::vector<uint64_t> BlockInsertIndex(const TkvDXFBlockRecord* ARecord, std::ve
     const auto handle = static_cast<uint64_t>(data->GetDataInt64(i));
     if (handle == 0) {
       index.push_back(0);
+      continue;
+    }
+    if (std::binary_search(ADimensions.begin(), ADimensions.end(), handle)) {
+      if (std::find(index.begin(), index.end(), handle) == index.end()) index.push_back(handle);
       continue;
     }
     const auto at = std::lower_bound(AInserts.begin(), AInserts.end(), handle);
@@ -212,21 +219,26 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
   const int count = ABlock->GetCount();
   uint64_t firstEntity = 0, lastEntity = 0;
   if ((flags & 4) == 0 && count > 0) {
-    firstEntity = GetDWGHandle(children->GetEntity(0), false, true, false, {}, 0);
-    lastEntity = GetDWGHandle(children->GetEntity(count - 1), false, false, false, {}, 0);
+    // The first and last entities written: the neighbours after the start and before the end of the chain.
+    firstEntity = GetNextEntityHandle(children, -1);
+    lastEntity = GetPrevEntityHandle(children, count);
   }
-  std::vector<uint64_t> inserts;
+  // The entities that insert the block and are written as records of their own: inserts and tables (an R2000 table
+  // is the INSERT of its block), and the dimensions that draw with it. Not the inserts a leader or a dimension draws
+  // itself with (which no record holds), nor a dimension style that draws its arrows with the block, nor an insert
+  // that closes a cycle of blocks.
+  std::vector<uint64_t> inserts, dimensions;
   if (ABlock->HasReferences()) {
     TkvList* references = ABlock->GetReferences();
     for (int i = 0; i < references->Count(); ++i)
-      // Only the inserts: a dimension style that draws its arrows with the block refers to it too.
       if (auto* insert = static_cast<TkvDXFEntity*>(references->GetItem(i));
-          CachedCast<TkvDXFInsert>(insert) && insert->GetHandle() != 0 && !ClosesBlockCycle(insert))
-        inserts.push_back(insert->GetHandle());
+          FPlacedInserts.contains(insert) && insert->GetHandle() != 0 && !ClosesBlockCycle(insert))
+        (CachedCast<TkvDXFDimension>(insert) ? dimensions : inserts).push_back(insert->GetHandle());
     // In handle order: the block keeps its references by address, and no file may depend on where objects lie.
     std::sort(inserts.begin(), inserts.end());
+    std::sort(dimensions.begin(), dimensions.end());
   }
-  inserts = BlockInsertIndex(record, std::move(inserts));
+  inserts = BlockInsertIndex(record, std::move(inserts), dimensions);
 
   TkvDWGBits bits;
   WriteDWGObjectHeader(kCodeBlockHeader, bits, nullptr, 3, 0, AHandle, record);
@@ -509,7 +521,7 @@ void TkvCADtoDWG::WriteDWGLayers()
 
 void TkvCADtoDWG::WriteDWGVPorts()
 {
-  TObjectPtr<TkvDXFVport> made;
+  std::vector<TObjectPtr<TkvDXFVport>> made;
   TkvDWGHandleArray entries;
   for (const TkvVPortToWrite& record : VPortsToWrite(made)) {
     const TkvDXFVport& vport = *record.Values;

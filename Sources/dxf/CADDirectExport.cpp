@@ -422,15 +422,36 @@ void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const T
   if (lost) FDimStyleVarLosses.Note(AStyle);
 }
 
+namespace {
+
+// Whether the index colour written for a true colour (ColorCADToIndex) is the very colour: the palette's colour there.
+bool IndexIsTheColor(const TkvColorCAD& AColor, int32_t AIndex)
+{
+  return AIndex >= 1 && AIndex <= 255 && StandardPalette[static_cast<size_t>(AIndex)] == AColor.Color;
+}
+
+}  // namespace
+
 void TkvCADDirectExport::NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEntity* ARecord, bool ATrueColors,
                                        bool ABookNames)
 {
   if (!IsTrueColor(AColor)) return;
   // A true colour that is the palette's colour of the index written loses nothing.
-  const int32_t index = ColorCADToIndex(AColor);
-  const bool exact = index >= 1 && index <= 255 && StandardPalette[static_cast<size_t>(index)] == AColor.Color;
-  if (!ATrueColors && !exact) NoteLoss(elTrueColor, ARecord);
+  if (!ATrueColors && !IndexIsTheColor(AColor, ColorCADToIndex(AColor))) NoteLoss(elTrueColor, ARecord);
   if (!ABookNames && !AColor.AlbumString.empty()) NoteLoss(elColorBook, ARecord);
+}
+
+int32_t TkvCADDirectExport::CurrentColorIndex(const TkvColorCAD& AColor)
+{
+  const int32_t index = ColorCADToIndex(AColor);
+  if (!IsTrueColor(AColor)) return index;
+  if (!IndexIsTheColor(AColor, index))
+    AddWarning(u"the true colour of the current colour ($CECOLOR) was written as its index colour " + IntToStr(index) +
+               u": the version written holds the current colour as an index colour alone");
+  if (!AColor.AlbumString.empty())
+    AddWarning(u"the colour-book name of the current colour ($CECOLOR) was left out: the version written holds the "
+               u"current colour as an index colour alone");
+  return index;
 }
 
 void TkvCADDirectExport::NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord)
@@ -532,6 +553,15 @@ void TkvCADDirectExport::WarnLosses()
         AddWarning(u"the R2007 and later data of " + IntToStr(count) + (one ? u" table style" : u" table styles") +
                    u" (object version, the cell styles' data types, unit types and value formats) was left out: "
                    u"the version written holds none");
+        break;
+      case elDimensionAttachment:
+        AddWarning(u"the text attachment point of " + IntToStr(count) +
+                   (one ? u" dimension was" : u" dimensions were") + u" left out: the version written holds none");
+        break;
+      case elSplineFlags:
+        AddWarning(u"the flags of " + IntToStr(count) + (one ? u" spline were" : u" splines were") +
+                   u" left out: the version written holds none, and a reader takes them from the spline's form and "
+                   u"points");
         break;
       case elLossKinds: break;
     }
@@ -682,33 +712,40 @@ TObjectPtr<TkvDXFVport> TkvCADDirectExport::CreateActiveVPort(uint64_t AHandle) 
   return FCADImage->CreateActiveVPort(AHandle);
 }
 
-std::vector<TkvCADDirectExport::TkvVPortToWrite> TkvCADDirectExport::VPortsToWrite(TObjectPtr<TkvDXFVport>& AMade)
+std::vector<TkvCADDirectExport::TkvVPortToWrite> TkvCADDirectExport::VPortsToWrite(
+    std::vector<TObjectPtr<TkvDXFVport>>& AMade)
 {
   std::vector<TkvVPortToWrite> written;
   const TkvDXFConverter* document = GetConverter();
   const TkvDXFGroup* vports = document ? document->GetSection(csVPorts) : nullptr;
   const auto isActive = [](const TkvDXFVport* AEntry) { return SameText(AEntry->GetName(), u"*ACTIVE"); };
-  bool viewGiven = false;
-  for (int i = 0; vports && i < vports->GetCount(); ++i)
-    if (auto* entry = EntityAs<TkvDXFVport>(vports->GetEntity(i)); entry && isActive(entry))
-      viewGiven = viewGiven || entry->GetViewHeight() > 0;
   FActiveVPortHandle = 0;
   for (int i = 0; vports && i < vports->GetCount(); ++i) {
     auto* entry = EntityAs<TkvDXFVport>(vports->GetEntity(i));
     if (!entry) continue;
     if (entry->GetHandle() == 0) entry->SetHandle(NextHandle());
     const TkvDXFVport* values = entry;
-    if (isActive(entry) && !viewGiven && !AMade) {
-      AMade = CreateActiveVPort(entry->GetHandle());
-      values = AMade.get();
+    if (isActive(entry) && !(entry->GetViewHeight() > 0 && std::isfinite(entry->GetViewHeight()))) {
+      // The view's height (and its width, where it gives none) as the view that frames the drawing gives them.
+      const TObjectPtr<TkvDXFVport> framing = CreateActiveVPort(entry->GetHandle());
+      TObjectPtr<TkvDXFVport> mended(new TkvDXFVport());
+      mended->AssignEntity(entry);
+      mended->SetViewHeight(framing->GetViewHeight());
+      if (!(entry->GetViewAspectRatio() > 0 && std::isfinite(entry->GetViewAspectRatio())))
+        mended->SetViewAspectRatio(framing->GetViewAspectRatio());
+      AddWarning(u"the *ACTIVE viewport " + IntToHex(entry->GetHandle(), 1) + u" gave a view of no height (" +
+                 FloatToStr(entry->GetViewHeight()) + u"): it was written with the height that frames the drawing (" +
+                 FloatToStr(mended->GetViewHeight()) + u")");
+      values = mended.get();
+      AMade.push_back(std::move(mended));
     }
     if (isActive(entry) && FActiveVPortHandle == 0) FActiveVPortHandle = entry->GetHandle();
     written.push_back({entry, values, entry->GetHandle()});
   }
   if (FActiveVPortHandle == 0) {
-    AMade = CreateActiveVPort(NextHandle());
-    FActiveVPortHandle = AMade->GetHandle();
-    written.insert(written.begin(), {nullptr, AMade.get(), FActiveVPortHandle});
+    AMade.push_back(CreateActiveVPort(NextHandle()));
+    FActiveVPortHandle = AMade.back()->GetHandle();
+    written.insert(written.begin(), {nullptr, AMade.back().get(), FActiveVPortHandle});
   }
   return written;
 }
@@ -906,6 +943,22 @@ bool TkvCADDirectExport::PrepareEntityGroup(TkvDXFEntity* AEntity)
   return made;
 }
 
+namespace {
+
+bool DrawsNothing(const TkvDXFEntity* AEntity, int ADepth)
+{
+  if (!AEntity || (AEntity->GetEntType() & 0x7F) != ceProxy || AEntity->HasSubEntityGroup()) return false;
+  // (The drawing a proxy carries nests proxies a few levels at most: deeper ones count as drawing.)
+  if (ADepth > 8) return false;
+  for (int i = 0; i < AEntity->GetCount(); ++i)
+    if (!DrawsNothing(AEntity->GetEntity(i), ADepth + 1)) return false;
+  return true;
+}
+
+}  // namespace
+
+bool TkvCADDirectExport::WritesNothing(const TkvDXFEntity* AEntity) { return DrawsNothing(AEntity, 0); }
+
 TkvDXFEntity* TkvCADDirectExport::ExportMembersOf(TkvDXFEntity* AEntity)
 {
   if (!AEntity) return nullptr;
@@ -935,8 +988,11 @@ bool TkvCADDirectExport::ExportEntityGroup(TkvDXFEntity* AEntity, uint16_t ADWGC
   if (brep && n > 0)
     NoteKindDrawn(EntNameOfClassName(AEntity->ClassType()->Name), AEntity, u"the writer writes no ACIS data");
   for (int i = 0; i < n; ++i) {
-    const uint64_t prev = i == 0 ? AData.PrevEntHandle : GetPrevEntityHandle(members, i);
-    const uint64_t next = i < n - 1 ? GetNextEntityHandle(members, i) : AData.NextEntHandle;
+    // The neighbours among the members written (GetPrevEntityHandle and GetNextEntityHandle pass over those that
+    // write nothing), else those of the entity.
+    const uint64_t prevMember = GetPrevEntityHandle(members, i), nextMember = GetNextEntityHandle(members, i);
+    const uint64_t prev = prevMember != 0 ? prevMember : AData.PrevEntHandle;
+    const uint64_t next = nextMember != 0 ? nextMember : AData.NextEntHandle;
     TkvDirectExportData data = MakeDirectExportData(AData.OwnerHandle, AData.EntMode, prev, next, AData.OwnerDWGCode,
                                                     AData.Owner, AData.EntDWGCode);
     TkvDXFEntity* member = members->GetEntity(i);
@@ -1066,6 +1122,7 @@ void TkvCADDirectExport::ResetExportData()
   FCycleInserts.clear();
   FStandardHandles.clear();
   FPlotStyles.reset();
+  FImageReactors.clear();
 }
 
 void TkvCADDirectExport::FreeGroups()

@@ -264,6 +264,8 @@ public:
     elViewportUCS,
     elPlotStyle,
     elTableStyleData,
+    elDimensionAttachment,
+    elSplineFlags,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
@@ -277,6 +279,11 @@ public:
   // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what
   // it loses is noted.
   void NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEntity* ARecord, bool ATrueColors, bool ABookNames);
+  // The current colour ($CECOLOR), which a DXF file and an R2000 DWG hold as an index colour alone: the index a
+  // writer writes for it (ColorCADToIndex: of a true colour the index the file gave beside it, else the nearest),
+  // with the warning that a true colour (unless the palette holds the very colour there) or a colour-book name was
+  // left out.
+  int32_t CurrentColorIndex(const TkvColorCAD& AColor);
   // A record's line weight where the version holds none: noted when it is a weight of its own (0.00 mm and above);
   // by layer, by block and the default leave the weight to the layer, the insert and the program, which lose nothing
   // of their own here.
@@ -329,10 +336,11 @@ public:
     uint64_t Handle;
   };
   // The VPORT entries a writer writes: every entry of the drawing's VPORT table, in its order, an entry without a
-  // handle given a new one (which stays on it). Where no *ACTIVE entry holds a view (a height), the writer's own
-  // *ACTIVE framing the drawing (made in AMade) takes the place of the first *ACTIVE entry, whose handle and data it
-  // keeps, or comes first. ActiveVPortHandle names the first *ACTIVE written afterwards.
-  std::vector<TkvVPortToWrite> VPortsToWrite(TObjectPtr<TkvDXFVport>& AMade);
+  // handle given a new one (which stays on it). An *ACTIVE entry whose view has no height (a view that shows
+  // nothing) is written as a copy of itself (made in AMade) with the height of the writer's own *ACTIVE, which frames
+  // the drawing (and its width, where it gives none), with a warning; everything else it gives is kept. Without an
+  // *ACTIVE entry the writer's own comes first. ActiveVPortHandle names the first *ACTIVE written afterwards.
+  std::vector<TkvVPortToWrite> VPortsToWrite(std::vector<TObjectPtr<TkvDXFVport>>& AMade);
   uint64_t ActiveVPortHandle() const { return FActiveVPortHandle; }
   // The corners of a layout: the model's from the picture's extents through the current layout's rotation, a paper
   // layout's from its box; the origin without a layout.
@@ -473,6 +481,11 @@ public:
   // proxy itself, whose children are the drawing it carries (its stored graphics, a mesh's faces and edges); nil for
   // an entity with neither.
   TkvDXFEntity* ExportMembersOf(TkvDXFEntity* AEntity);
+  // Whether the writers write nothing for the entity: the placeholder a reader keeps for an entity whose file stores
+  // no graphics for it (a proxy that carries no drawing, the readers' warning says so), or a proxy whose drawing is
+  // such placeholders alone. The DXF writer's entity group writes nothing for it; the DWG writer leaves it out of
+  // the chain of entities it writes, as a DXF holds it.
+  static bool WritesNothing(const TkvDXFEntity* AEntity);
   // Writes a complex entity as its members (ExportMembersOf; WriteEntity for each, with previous and next handles);
   // raises "Group is not supported" when the entity has none. A group made for the save is freed afterwards, also
   // on failure. Answers whether there was a member to write.
@@ -524,6 +537,22 @@ public:
   const std::vector<TObjectPtr<TkvDXFImageDefExport>>& ImageDefList() const { return FImageDefList; }
   // Frees the export definitions (their images forget them).
   void FreeImageDefs();
+  // The IMAGEDEF_REACTOR a writer writes for the image AImage (written under AImageHandle) that names the definition
+  // written under ADefinition: the handle the file gave the image's reactor (GetReactorHandle), else where another
+  // object of the drawing or a reactor noted before holds that one, a new handle; 0, no reactor, for an image the
+  // file gave none or one without a definition. Noted for ImageReactors.
+  uint64_t NoteImageReactor(const TkvDXFEntity* AImage, uint64_t AImageHandle, uint64_t ADefinition);
+  // A reactor noted: its handle, the image it ties (its owner) and the definition it ties it to.
+  struct TkvImageReactor {
+    uint64_t Handle;
+    uint64_t Image;
+    uint64_t Definition;
+  };
+  const std::vector<TkvImageReactor>& ImageReactors() const { return FImageReactors; }
+  // Whether an image of the drawing names its reactor (ScanDrawing): the classes then declare IMAGEDEF_REACTOR.
+  bool ImageReactorsGiven() const { return FImageReactorsGiven; }
+  // The handles of the reactors noted for the definition written under ADefinition, in the order of their images.
+  std::vector<uint64_t> ImageReactorsOf(uint64_t ADefinition) const;
   // The header of an OLE frame (Ole2FrameHeader) with its corners, tile mode, aspect and data length, and a number
   // that names it within the save.
   std::array<uint8_t, 128> FillOle2FrameData(const TkvDXFOle2Frame& AFrame);
@@ -621,6 +650,8 @@ private:
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
   uint64_t FActiveVPortHandle = 0;  // VPortsToWrite's
+  std::vector<TkvImageReactor> FImageReactors;  // NoteImageReactor's
+  bool FImageReactorsGiven = false;              // ScanDrawing's: an image of the drawing names its reactor
   // The objects with application data whose data the save has not written (ScanDrawing, NoteAppDataWritten).
   std::unordered_set<const TkvDXFEntity*> FAppDataHolders;
 };

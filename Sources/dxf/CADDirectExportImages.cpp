@@ -1,10 +1,13 @@
 // The image files of a save: pictures of image entities without a definition are saved beside the target, each
 // under a temporary name until the save has succeeded.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <system_error>
 
+#include "document/DXFConvDocument.h"
 #include "dxf/CADDirectExport.h"
+#include "entities/DXFConvImages.h"
 #include "entities/DXFConvOle.h"
 #include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -169,6 +172,30 @@ void TkvCADDirectExport::FreeImageDefs()
 {
   std::vector<TObjectPtr<TkvDXFImageDefExport>> definitions;
   definitions.swap(FImageDefList);
+}
+
+uint64_t TkvCADDirectExport::NoteImageReactor(const TkvDXFEntity* AImage, uint64_t AImageHandle,
+                                              uint64_t ADefinition)
+{
+  const auto* image = dynamic_cast<const TkvDXFImageEnt*>(AImage);
+  uint64_t handle = image ? image->GetReactorHandle() : 0;
+  if (handle == 0 || ADefinition == 0 || AImageHandle == 0) return 0;
+  // A handle another object holds (a damaged file's, or an image copied with its reactor) gives way to a new one.
+  TkvDXFConverter* document = GetConverter();
+  const bool taken = (document && document->FindObjByHandle(handle)) ||
+                     std::any_of(FImageReactors.begin(), FImageReactors.end(),
+                                 [handle](const TkvImageReactor& AReactor) { return AReactor.Handle == handle; });
+  if (taken) handle = NextHandle();
+  FImageReactors.push_back({handle, AImageHandle, ADefinition});
+  return handle;
+}
+
+std::vector<uint64_t> TkvCADDirectExport::ImageReactorsOf(uint64_t ADefinition) const
+{
+  std::vector<uint64_t> reactors;
+  for (const TkvImageReactor& reactor : FImageReactors)
+    if (reactor.Definition == ADefinition) reactors.push_back(reactor.Handle);
+  return reactors;
 }
 
 std::array<uint8_t, 128> TkvCADDirectExport::FillOle2FrameData(const TkvDXFOle2Frame& AFrame)

@@ -131,6 +131,7 @@ uint64_t TkvCADDirectExport::ScanDrawing()
   // entities costs as much as a good part of the save (each object is a miss of the processor's caches).
   FXDataApplications.clear();
   FAppDataHolders.clear();
+  FImageReactorsGiven = false;
   uint64_t highest = 0;
   const TkvDXFConverter* document = GetConverter();
   if (!document || !document->GetMain()) return highest;
@@ -144,6 +145,11 @@ uint64_t TkvCADDirectExport::ScanDrawing()
     // applications stay as they are), and the set then holds the containers, not every vertex of a long polyline.
     if (object->GetCount() > 0 && !seen.insert(object).second) continue;
     highest = std::max(highest, object->GetHandle());
+    // The reactor of an image, which the writers write under the handle the file gave it.
+    if (const auto* image = CachedCast<const TkvDXFImageEnt>(object); image && image->GetReactorHandle() != 0) {
+      highest = std::max(highest, image->GetReactorHandle());
+      FImageReactorsGiven = true;
+    }
     if (const auto* block = CachedCast<const TkvDXFBlock>(object))
       if (const TkvDXFEntity* record = block->GetBlockRecord()) highest = std::max(highest, record->GetHandle());
     if (HoldsAppDataBesidesBlockRefs(object)) FAppDataHolders.insert(object);

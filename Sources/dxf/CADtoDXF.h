@@ -237,9 +237,10 @@ public:
   // unless the record's writer writes it earlier with WriteExtData. Applications the record writes by itself (a
   // 1001 group of its own) are not written twice.
   void OpenRecordExtData(const TkvDXFEntity* AObject);
-  // 5:AHandle, the application data (AddAppData), the extension dictionary (AddXDictionary) and the record's extended
-  // data (OpenRecordExtData): the start of the record of a document object after its group 0.
-  void AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle);
+  // 5:AHandle, the application data (AddAppData), the reactors AReactors (102 {ACAD_REACTORS, when there are any),
+  // the extension dictionary (AddXDictionary) and the record's extended data (OpenRecordExtData): the start of the
+  // record of a document object after its group 0.
+  void AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle, const std::vector<uint64_t>& AReactors = {});
   // From R13, the application data of other applications the object holds (TkvDXFEntity::GetAppData), right after
   // the record's handle: each group as 102:"{NAME", its values under their own codes (a handle that names nothing
   // the drawing holds written null), 102:"}". A version before R13 holds none: the save's warning counts the records

@@ -53,10 +53,16 @@ UnicodeString TkvCADtoDXF::XDataText(const TkvCADExtendedData& AData, int AIndex
   return text.substr(0, length);
 }
 
-void TkvCADtoDXF::AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle)
+void TkvCADtoDXF::AddObjectHandle(const TkvDXFEntity* AObject, uint64_t AHandle,
+                                  const std::vector<uint64_t>& AReactors)
 {
   AddHandleValue(5, AHandle);
   AddAppData(AObject);
+  if (!AReactors.empty()) {
+    AddAscii(102, "{ACAD_REACTORS");
+    for (const uint64_t reactor : AReactors) AddHandleValue(330, reactor);
+    AddAscii(102, "}");
+  }
   AddXDictionary(AObject, AHandle);
   OpenRecordExtData(AObject);
 }
@@ -81,7 +87,7 @@ void TkvCADtoDXF::AddAppData(const TkvDXFEntity* AObject)
         const uint64_t handle =
             data->GetDataType(item) == edtInt64 ? static_cast<uint64_t>(data->GetDataInt64(item)) : 0;
         const TkvDXFEntity* named = handle != 0 ? document->FindObjByHandle(handle) : nullptr;
-        const bool placeholder = named && (named->GetEntType() & 0x7F) == ceProxy && named->GetCount() == 0;
+        const bool placeholder = WritesNothing(named);
         if (handle == 0 || (named && !(insertIndex && placeholder)))
           WriteExtDataItems(*data, item, item + 1);
         else if (!insertIndex)

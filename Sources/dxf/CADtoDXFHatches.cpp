@@ -357,13 +357,15 @@ void TkvCADtoDXF::WriteImage(TkvDXFEntity* AEntity)
   // A definition without a handle of its own is referred to by the one its IMAGEDEF record is given.
   const TkvDXFImageDef* definition = image ? image->GetImageDefExport() : nullptr;
   if (!definition && image) definition = image->ImageDef();
-  AddHandleValue(340, definition ? ObjectHandle(definition) : 0);
+  const uint64_t definitionHandle = definition ? ObjectHandle(definition) : 0;
+  AddHandleValue(340, definitionHandle);
   AddInt(70, wipeout->GetFlags());
   AddInt(280, wipeout->GetUseClipping() ? 1 : 0);
   AddInt(281, wipeout->GetBrightness());
   AddInt(282, wipeout->GetContrast());
   AddInt(283, wipeout->GetFade());
-  AddHandleValue(360, 0);
+  // The image's reactor as the file gave it (OBJECTS writes the IMAGEDEF_REACTOR record), else none.
+  AddHandleValue(360, image ? NoteImageReactor(image, ObjectHandle(image), definitionHandle) : 0);
   const uint8_t type = wipeout->GetClippingBoundaryType();
   if (type != 0) {
     AddInt(71, type);

@@ -59,9 +59,10 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   AddString(1, GetVersionString());
   var("$DWGCODEPAGE");
   AddString(3, DXFCodePageName(FCodePage));
-  if (h.CEColor.Active == acIndexColor && h.CEColor.Color != 256) {
+  // By layer (256) is what a file without the variable gives.
+  if (const int32_t color = CurrentColorIndex(h.CEColor); color != 256) {
     var("$CECOLOR");
-    AddInt(62, h.CEColor.Color);
+    AddInt(62, color);
   }
   // The variables that name a table entry name it as its table record spells it (TableEntryName: the names as the
   // TABLES writer gives them), so that they follow every name the writer changes.

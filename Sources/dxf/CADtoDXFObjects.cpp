@@ -318,6 +318,12 @@ void TkvCADtoDXF::WriteDXFObjects()
     for (const TkvDXFImageDef* definition : imageDefs) WriteImageDef(*definition, imageDict);
     FreeImageDefs();
   }
+  // The reactors that tie the images written to their definitions.
+  for (const TkvImageReactor& reactor : ImageReactors()) {
+    AddObjectStart("IMAGEDEF_REACTOR", "RasterImageDefReactor", reactor.Handle, reactor.Image);
+    AddInt(90, 2);
+    AddHandleValue(330, reactor.Image);
+  }
 
   WriteXRecordObjects(userEntries, root);
   AddSectionEnd();
@@ -380,7 +386,11 @@ void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwn
 {
   // A definition without a picture is written too: its entry and the images that refer to it need the record.
   AddAscii(0, "IMAGEDEF");
-  AddObjectHandle(&ADefinition, ObjectHandle(&ADefinition));
+  // Its reactors, where images tie themselves to it: the dictionary and the reactors of those images.
+  const uint64_t handle = ObjectHandle(&ADefinition);
+  std::vector<uint64_t> reactors = ImageReactorsOf(handle);
+  if (!reactors.empty()) reactors.insert(reactors.begin(), AOwner);
+  AddObjectHandle(&ADefinition, handle, reactors);
   AddHandleValue(330, AOwner);
   AddSubclass("RasterImageDef");
   AddInt(90, 0);
@@ -443,15 +453,15 @@ void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, const UnicodeString& AName,
   WritePlotSettings(ALayout->GetPlotSettings(), ALayout->GetIsModel(), 0, 0, false);
   AddSubclass("Layout");
   AddString(1, AName);
-  // The flags, tab order, limits, extents and UCS type a file gave; a layout made anew numbers its tab in the
-  // writer's order and takes the header's limits and extents (LayoutCorners).
+  // The flags, tab order, limits, insertion base, extents and UCS type a file gave; a layout made anew numbers its tab
+  // in the writer's order and takes the header's limits and extents (LayoutCorners).
   TkvLayoutValues values;
   LayoutCorners(ALayout, values);
   AddInt(70, values.Flags);
   AddInt(71, values.TabOrder >= 0 ? values.TabOrder : ATabOrder);
   AddPoint2D(10, values.LimMin);
   AddPoint2D(11, values.LimMax);
-  AddPoint(12, TFPoint{});
+  AddPoint(12, values.InsBase);
   AddPoint(14, values.ExtMin);
   AddPoint(15, values.ExtMax);
   AddFloat(146, 0.0);

@@ -364,8 +364,11 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
     if (dimension->GetLineSpacingStyle() != 1) AddInt(72, dimension->GetLineSpacingStyle());
     if (dimension->GetLineSpacingFactor() != 1.0) AddFloat(41, dimension->GetLineSpacingFactor());
     if (dimension->HasActualMeasurement()) AddFloat(42, dimension->GetActualMeasurement());
-  } else if (dimension->HasOwnLineSpacing()) {
-    AddWarning(u"the line spacing of dimension texts was left out: the version written holds none");
+  } else {
+    if (dimension->HasOwnLineSpacing())
+      AddWarning(u"the line spacing of dimension texts was left out: the version written holds none");
+    // Without the group a reader takes the middle centre (5).
+    if (dimension->GetAttachmentPoint() != 5) NoteLoss(elDimensionAttachment, dimension);
   }
   if (dimension->GetTextRotation() != 0) AddFloat(53, dimension->GetTextRotation());
   // The insert's own angle (the record's insertion rotation), which the reader takes from 54.
@@ -455,7 +458,9 @@ void TkvCADtoDXF::WriteMLine(TkvDXFEntity* AEntity)
       const int count = vertex->GetPCount(e);
       AddInt(74, count);
       for (int i = 0; i < count; ++i) AddFloat(41, vertex->GetParam(e, i));
-      AddInt(75, 0);
+      const int fills = vertex->GetFillCount(e);
+      AddInt(75, fills);
+      for (int i = 0; i < fills; ++i) AddFloat(42, vertex->GetFill(e, i));
     }
   }
 }

@@ -45,6 +45,7 @@ void TkvCADtoDXF::WriteDXFClasses()
   AddClass("WIPEOUT", "Wipeout", "\"WipeOut\"", true, 1, 2175);
   AddClass("WIPEOUTVARIABLES", "WipeoutVariables", "\"WipeOut\"", false, 1, 0);
   AddClass("MPOLYGON", "MPolygon", "\"AcMPolygonObj15\"", true, 1, 3071);
+  if (ImageReactorsGiven()) AddClass("IMAGEDEF_REACTOR", "RasterImageDefReactor", "ISM", false, 1, 1);
   const int tableStyles = document->GetCount(csTableStyles);
   if (tableStyles > 0) {
     AddClass("TABLESTYLE", "TableStyle", "ObjectDBX Classes", false, tableStyles, 2047);
@@ -276,7 +277,7 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
 void TkvCADtoDXF::WriteVPortTable()
 {
   AddTableStart(GetConverter()->GetSection(csVPorts), "VPORT");
-  TObjectPtr<TkvDXFVport> made;
+  std::vector<TObjectPtr<TkvDXFVport>> made;
   for (const TkvVPortToWrite& record : VPortsToWrite(made)) {
     const TkvDXFVport& vport = *record.Values;
     const TkvVportValues& v = vport.GetValues();

@@ -478,13 +478,15 @@ void TdxfReader::AddNamesThatNameNothing(bool ABlocks)
   for (const auto& [key, askers] : FNameAskers) {
     const auto& [section, name] = key;
     if ((section == csBlockRecords) != ABlocks) continue;
-    // The standard entries the document makes, and the names of a table the file does not hold (a small file may
-    // name its line types without an LTYPE table), are none of this.
+    // The standard entries the document makes, and the text styles of a file without a STYLE table (the document
+    // makes those it names), are none of this. A line type a file names without an LTYPE table is lost as one its
+    // table lacks: the entity draws by layer.
     TNameLinks& links = section == csLTypes ? FLTypeLinks : section == csStyles ? FStyleLinks : FBlockLinks;
     const UnicodeString shown = links[name] ? links[name]->GetName() : name;
     const TkvDXFGroup* table = FConverter->GetSection(static_cast<TConvSection>(section));
     if (table && table->FindEntByName(shown)) continue;
-    if (!ABlocks && (!FTablesRead.contains(section) || name == u"BYLAYER" || name == u"BYBLOCK" ||
+    const bool tableRead = FTablesRead.contains(section);
+    if (!ABlocks && ((section == csStyles && !tableRead) || name == u"BYLAYER" || name == u"BYBLOCK" ||
                      name == u"CONTINUOUS" || name == u"STANDARD"))
       continue;
     UnicodeString who;
@@ -497,7 +499,9 @@ void TdxfReader::AddNamesThatNameNothing(bool ABlocks)
     const UnicodeString what = section == csLTypes   ? u"line type '"
                                : section == csStyles ? u"text style '"
                                                      : u"block '";
-    const UnicodeString holder = section == csLTypes   ? u"the file's LTYPE table does not hold"
+    const UnicodeString lineTypes =
+        tableRead ? u"the file's LTYPE table does not hold" : u"the file does not define: it holds no LTYPE table";
+    const UnicodeString holder = section == csLTypes   ? lineTypes
                                  : section == csStyles ? u"the file's STYLE table does not hold"
                                                        : u"the file does not hold";
     AddWarning(who + (total == 1 ? u" names " : u" name ") + what + EscapeForMessage(shown, 64) + u"', which " +

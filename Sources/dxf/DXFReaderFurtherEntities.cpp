@@ -105,6 +105,9 @@ void TdxfMLine::ReadGroup(TdxfReader& AReader)
     case 41:
       if (vertex) vertex->Add(FFloats[41 - 40]);
       break;
+    case 42:
+      if (vertex) vertex->AddFill(FFloats[42 - 40]);
+      break;
     case 74:
       if (vertex) vertex->NewList();
       break;
@@ -300,12 +303,19 @@ void TdxfImageEnt::ReadGroup(TdxfReader& AReader)
 {
   TdxfWipeout::ReadGroup(AReader);
   if (AReader.Code() == 340) FImageDef = AReader.HandleValue();
+  if (AReader.Code() == 360 && !FReactorsRead) FReactor = AReader.HandleValue();
 }
 
 void TdxfImageEnt::Apply(TdxfReader& AReader)
 {
   TdxfWipeout::Apply(AReader);
-  if (auto* image = EntityAs<TkvDXFImageEnt>(FEnt)) image->SetImageDef(AReader.GetHImageDefs(FImageDef));
+  auto* image = EntityAs<TkvDXFImageEnt>(FEnt);
+  if (!image) return;
+  image->SetImageDef(AReader.GetHImageDefs(FImageDef));
+  // The reactor record itself is not kept; its handle stays the file's, which no handle given later takes.
+  image->SetReactorHandle(FReactor);
+  TkvDXFConverter* doc = AReader.Conv();
+  if (FReactor > doc->GetMaxHandle()) doc->SetMaxHandle(FReactor);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -169,6 +169,7 @@ void TdxfLayout::ReadGroup(TdxfReader& AReader)
   switch (code) {
     case 10: case 20: values.LimMin = coordinate(values.LimMin); values.HasLimits = true; break;
     case 11: case 21: values.LimMax = coordinate(values.LimMax); values.HasLimits = true; break;
+    case 12: case 22: case 32: values.InsBase = coordinate(values.InsBase); break;
     case 14: case 24: case 34: values.ExtMin = coordinate(values.ExtMin); values.HasExtents = true; break;
     case 15: case 25: case 35: values.ExtMax = coordinate(values.ExtMax); values.HasExtents = true; break;
     case 70: values.Flags = static_cast<int16_t>(AReader.IntValueIn(0, 0x7FFF, 1)); break;

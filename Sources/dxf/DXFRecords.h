@@ -1061,6 +1061,7 @@ public:
 
 private:
   uint64_t FImageDef = 0;
+  uint64_t FReactor = 0;  // 360, the image's IMAGEDEF_REACTOR
 };
 
 // "OLEFRAME", "OLE2FRAME": the header chunks before the compound file, then its bytes.

@@ -168,8 +168,11 @@ void TkvCADGradientPolygon::SetGradientName(const UnicodeString& AValue)
 
 UnicodeString TkvCADGradientPolygon::GetHatchName() const
 {
+  if (!FHatchName.empty()) return FHatchName;
   return FType != gtNone ? UnicodeString(u"GRADIENT") : TkvCADPolyPolygon::GetHatchName();
 }
+
+void TkvCADGradientPolygon::SetHatchName(const UnicodeString& AValue) { FHatchName = AValue; }
 
 TkvCADEntities TkvCADGradientPolygon::GetEntType() const { return ceGradientPolygon; }
 
@@ -185,6 +188,7 @@ void TkvCADGradientPolygon::AssignEntity(const TkvDXFEntity* ASource)
   FGradientUseCenter = source->FGradientUseCenter;
   FGradientOneColor = source->FGradientOneColor;
   FGradientTint = source->FGradientTint;
+  FHatchName = source->FHatchName;
 }
 
 bool IsGradientPolygon(const TkvDXFEntity* AEntity)
@@ -541,6 +545,7 @@ UnicodeString TkvCADHatch::GetHatchName() const
 
 void TkvCADHatch::SetHatchName(const UnicodeString& AValue)
 {
+  TkvCADCurvePolygon::SetHatchName(AValue);
   if (FHatchPatternData) FHatchPatternData->SetName(AValue);
 }
 

@@ -124,11 +124,13 @@ public:
   // case with the names "CURVED" .. "INVSPHERICAL", and no match gives gtOther.
   void SetGradientName(const UnicodeString& AValue);
 
-  // "GRADIENT" for a gradient kind, else the poly-polygon's name.
+  // The pattern name the fill was given (a file's group 2: "SOLID", "_SOLID", a gradient's "SOLID,_O" ...); without
+  // one "GRADIENT" for a gradient kind, else the poly-polygon's name.
   UnicodeString GetHatchName() const override;
+  void SetHatchName(const UnicodeString& AValue) override;
   TkvCADEntities GetEntType() const override;
-  // The poly-polygon's copy; from another gradient polygon also the colours, kind, angle, centring, single-colour
-  // flag and tint.
+  // The poly-polygon's copy; from another gradient polygon also the pattern name, colours, kind, angle, centring,
+  // single-colour flag and tint.
   void AssignEntity(const TkvDXFEntity* ASource) override;
 
 protected:
@@ -138,6 +140,7 @@ protected:
   bool FGradientOneColor = false;
   double FGradientTint = 1.0;
   TkvGradientType FType = gtNone;
+  UnicodeString FHatchName;
 };
 
 // A gradient polygon with a gradient kind.
@@ -295,7 +298,8 @@ public:
   // The clock of the pattern generation's time budget (the system's when empty).
   void SetPatternClock(TkvHatchClock AClock) { FPatternClock = std::move(AClock); }
 
-  // The pattern's name; when it is empty the gradient polygon's ("GRADIENT" or "SOLID").
+  // The pattern's name; when it is empty the gradient polygon's. Setting it names both, so that the solid fill a
+  // hatch becomes keeps it.
   UnicodeString GetHatchName() const override;
   void SetHatchName(const UnicodeString& AValue) override;
   // False for every hatch; writes are ignored.

@@ -403,6 +403,7 @@ void TkvDXFImageEnt::AssignEntity(const TkvDXFEntity* ASource)
     FOwnPicture->AssignGraphic(source->FPicture->GetGraphic());
     FPicture = FOwnPicture.get();
   }
+  FReactorHandle = source->FReactorHandle;
   SetTransparency(source->GetTransparency());
   FTransparentColor = source->FTransparentColor;
   FGDIPImage.reset();

@@ -260,6 +260,11 @@ public:
   // centre stays. False, with nothing changed, for a turn of 0. With a document the image loads again.
   bool RotateImage(TkvDXFConverter* AConverter, double AAngle);
 
+  // The handle of the image's IMAGEDEF_REACTOR (the object that ties it to its definition) as the file gave it: 0
+  // for none. The model keeps no reactor object of its own: the writers write one under this handle.
+  uint64_t GetReactorHandle() const { return FReactorHandle; }
+  void SetReactorHandle(uint64_t AValue) { FReactorHandle = AValue; }
+
   // --- Direct export -----------------------------------------------------------------------------------------------
   TkvDXFImageDef* GetImageDefExport() const { return FImageDefExport; }
   void SetImageDefExport(TkvDXFImageDef* AValue) { FImageDefExport = AValue; }
@@ -284,7 +289,8 @@ public:
   // The definition being removed is let go (SetImageDef(nil)) and forgotten as the export definition.
   TkvDXFEntity* RemoveReferenceTo(TkvDXFEntity* AObject) override;
   // The wipeout's copy; from another image also its image properties, extended flags, definition (or a copy of its
-  // own picture), transparency and transparent colour. The reduced bitmap and the GDI+ image are dropped.
+  // own picture), reactor handle, transparency and transparent colour. The reduced bitmap and the GDI+ image are
+  // dropped.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // Drops the GDI+ image and the reduced bitmap, shows the definition's picture again when it has one now, gives the
   // graphic the image's transparency; then the wipeout's step.
@@ -319,6 +325,7 @@ private:
   std::unique_ptr<TkvPicture> FOwnPicture;
   TObjectPtr<TkvTableItem> FImageDefItem;
   uint64_t FImageDefHandle = 0;  // a definition handle from XML not found yet
+  uint64_t FReactorHandle = 0;
   TkvDXFImageDef* FImageDefExport = nullptr;
   uint32_t FTransparentColor = 0xFFFFFF;
   std::unique_ptr<TkvImageProperties> FImageProperties;

@@ -179,38 +179,49 @@ void TkvMVertex::AssignEntity(const TkvDXFEntity* ASource)
   FDirection = source->FDirection;
   FMiter = source->FMiter;
   FParams.clear();
-  for (const auto& list : source->FParams) FParams.push_back(std::make_unique<TkvSingleList>(*list));
+  FFills.clear();
+  for (const auto& list : source->FParams) FParams.push_back(std::make_unique<TkvDoubleList>(*list));
+  for (const auto& list : source->FFills) FFills.push_back(std::make_unique<TkvDoubleList>(*list));
 }
 
 void TkvMVertex::ReleaseReferences()
 {
   TkvDXFEntity::ReleaseReferences();
   for (const auto& list : FParams) list->Clear();
+  for (const auto& list : FFills) list->Clear();
 }
 
 void TkvMVertex::FreeOwnedParts()
 {
   TkvDXFEntity::FreeOwnedParts();
   FParams.clear();
+  FFills.clear();
 }
 
 void TkvMVertex::Add(double AValue)
 {
-  if (FParams.empty()) FParams.push_back(std::make_unique<TkvSingleList>());
-  FParams.back()->Add(static_cast<float>(AValue));
+  if (FParams.empty()) NewList();
+  FParams.back()->Add(AValue);
+}
+
+void TkvMVertex::AddFill(double AValue)
+{
+  if (FParams.empty()) NewList();
+  FFills.back()->Add(AValue);
 }
 
 void TkvMVertex::NewList()
 {
   Complete();
-  FParams.push_back(std::make_unique<TkvSingleList>());
+  FParams.push_back(std::make_unique<TkvDoubleList>());
+  FFills.push_back(std::make_unique<TkvDoubleList>());
 }
 
 void TkvMVertex::Complete()
 {
   if (FParams.empty()) return;
-  TkvSingleList& last = *FParams.back();
-  while (last.Count() < 2) last.Add(0.0f);
+  TkvDoubleList& last = *FParams.back();
+  while (last.Count() < 2) last.Add(0.0);
 }
 
 int TkvMVertex::GetPCount(int AIndex) const
@@ -228,7 +239,19 @@ double TkvMVertex::GetParam(int AIndex, int AValueIndex) const
 void TkvMVertex::SetParam(int AIndex, int AValueIndex, double AValue)
 {
   if (AValueIndex < 0 || AValueIndex >= GetPCount(AIndex)) return;
-  FParams[static_cast<size_t>(AIndex)]->SetItem(AValueIndex, static_cast<float>(AValue));
+  FParams[static_cast<size_t>(AIndex)]->SetItem(AValueIndex, AValue);
+}
+
+int TkvMVertex::GetFillCount(int AIndex) const
+{
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= FFills.size()) return 0;
+  return FFills[static_cast<size_t>(AIndex)]->Count();
+}
+
+double TkvMVertex::GetFill(int AIndex, int AValueIndex) const
+{
+  if (AValueIndex < 0 || AValueIndex >= GetFillCount(AIndex)) return 0;
+  return FFills[static_cast<size_t>(AIndex)]->List()[AValueIndex];
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -9,7 +9,8 @@
 // Parameter lists: one per style element at each vertex. The first value is the element's distance from the vertex
 // along the miter; the following values come in pairs, start and end distances of the dashes along the vertex's
 // direction. Files may carry fewer lists than the style has elements: a missing list gives that element no points at
-// that vertex.
+// that vertex. Each element also has an area fill parameter list at each vertex (DXF group 42), kept and written as
+// the file gives it; the fill is drawn without it. Both lists hold doubles, as files store them.
 //
 // Ownership: a style owns its elements (freed by Clear(true) and with the style); an element holds its line type, and
 // a multiline its style, through counting holders (or the reader's placeholders until links are resolved). A
@@ -115,7 +116,7 @@ private:
 };
 
 // One vertex of a multiline: its point, the direction of the segment that starts there, the miter direction, and one
-// parameter list per style element (single precision, as files keep them).
+// parameter list and one area fill parameter list per style element.
 class TkvMVertex : public TkvDXFEntity {
 public:
   KV_DECLARE_CLASS()
@@ -133,7 +134,9 @@ public:
 
   // Appends AValue to the last list (a first list is made when there is none).
   void Add(double AValue);
-  // Completes the last list, then appends a new empty one.
+  // Appends AValue to the area fill list of the last element (a first element is made when there is none).
+  void AddFill(double AValue);
+  // Completes the last list, then appends a new empty one (and an empty fill list).
   void NewList();
   // Pads the last list with zeros until it holds two values.
   void Complete();
@@ -145,6 +148,10 @@ public:
   double GetParam(int AIndex, int AValueIndex) const;
   // Ignored for a value the vertex does not have, and while the list is sorted.
   void SetParam(int AIndex, int AValueIndex, double AValue);
+  // The number of area fill values of element AIndex; 0 for an element the vertex does not have.
+  int GetFillCount(int AIndex) const;
+  // Area fill value AValueIndex of element AIndex; 0 for a value the vertex does not have.
+  double GetFill(int AIndex, int AValueIndex) const;
 
   const TFPoint& GetPoint() const { return FPoint; }
   void SetPoint(const TFPoint& AValue) { FPoint = AValue; }
@@ -157,7 +164,9 @@ private:
   TFPoint FPoint{};
   TFPoint FDirection{};
   TFPoint FMiter{};
-  std::vector<std::unique_ptr<TkvSingleList>> FParams;
+  // One list each per element, side by side.
+  std::vector<std::unique_ptr<TkvDoubleList>> FParams;
+  std::vector<std::unique_ptr<TkvDoubleList>> FFills;
 };
 
 // MLINE: an insert of its own block (see the top of the file).

@@ -18,6 +18,7 @@
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "support/DrawingCompare.h"
+#include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvMLines.h"
 #include "dwg-read/DWGBits.h"
 #include "foundation/ExtData.h"
@@ -969,6 +970,56 @@ TEST(DWGObjects, BlockHeadersListTheirInsertsInHandleOrder)
       // Control, extension dictionary, the null, the BLOCK record, first and last entity, ENDBLK; the layout last.
       for (size_t i = 7; i + 1 < header->Handles.size(); ++i) listed.push_back(header->Handles[i].Handle);
   EXPECT_EQ(listed, expected);
+}
+
+// A block header lists the entities written as inserts of its block, as the authoring program's files do: an INSERT
+// in a layout or block, not an insert no record holds (one a leader or a dimension draws itself with; it was listed
+// as a null entry), and not the dimension of a *D block (it was listed, where that program lists none) unless the
+// block record's own index lists it.
+TEST(DWGObjects, BlockHeadersListTheInsertsWrittenAndNoDimension)
+{
+  auto picture = qtest::NewDWGPicture();
+  TkvDXFBlock* door = ObjectsBlock(*picture, u"DOOR");
+  ObjectsLineIn(*picture, door, u"0", 0);
+  picture->GetConverter()->Loads(door);
+  auto* placed = qtest::AddEntityToModel(*picture, new TkvDXFInsert());
+  placed->SetBlock(door);
+  // An insert of the block that stands in no layout or block, as a leader's own drawing holds one of its arrow.
+  TObjectPtr<TkvDXFInsert> drawn(new TkvDXFInsert());
+  drawn->SetBlock(door);
+  drawn->SetHandle(0x2000);
+  TkvDXFBlock* dimensionBlock = ObjectsBlock(*picture, u"*D1");
+  ObjectsLineIn(*picture, dimensionBlock, u"0", 1);
+  picture->GetConverter()->Loads(dimensionBlock);
+  auto* dimension = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
+  dimension->SetBlock(dimensionBlock);
+  dimension->SetFlags(32);
+  // A second dimension block whose record's index lists its dimension (as some files' DWG and DXF do): kept.
+  TkvDXFBlock* listedBlock = ObjectsBlock(*picture, u"*D2");
+  ObjectsLineIn(*picture, listedBlock, u"0", 2);
+  picture->GetConverter()->Loads(listedBlock);
+  auto* listed = qtest::AddEntityToModel(*picture, new TkvDXFDimension());
+  listed->SetBlock(listedBlock);
+  listed->SetFlags(32);
+  TObjectPtr<TkvCADExtendedData> index(new TkvCADExtendedData());
+  index->AddString(102, u"BLKREFS", 102);
+  index->AddInt64(331, static_cast<int64_t>(listed->GetHandle()), 1005);
+  listedBlock->GetBlockRecord()->SetAppData(std::move(index));
+
+  const std::vector<uint8_t> file = SaveObjects(*picture);
+  const qtest::TDWGRecords records(file);
+  ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  std::map<std::string, std::vector<uint64_t>> lists;
+  for (const qtest::TDWGRecordView* header : records.OfType(49)) {
+    const std::string name = Name(records, *header);
+    if (name != "DOOR" && name != "*D1" && name != "*D2") continue;
+    // Control, extension dictionary, the null, the BLOCK record, first and last entity, ENDBLK; the layout last.
+    std::vector<uint64_t>& handles = lists[name];
+    for (size_t i = 7; i + 1 < header->Handles.size(); ++i) handles.push_back(header->Handles[i].Handle);
+  }
+  const std::map<std::string, std::vector<uint64_t>> expected = {
+      {"DOOR", {placed->GetHandle()}}, {"*D1", {}}, {"*D2", {listed->GetHandle()}}};
+  EXPECT_EQ(lists, expected);
 }
 
 TEST(DWGObjects, BlockHeadersNameTheRecordsOfTheirFirstAndLastEntity)

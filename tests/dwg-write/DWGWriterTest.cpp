@@ -437,7 +437,7 @@ TEST(DWGWriter, ClassesWithAndWithoutTableStyles)
 {
   const char* names[] = {"IMAGE", "IMAGEDEF", "WIPEOUT", "WIPEOUTVARIABLES", "MPOLYGON", "TABLESTYLE", "ACAD_TABLE",
                          "TABLEGEOMETRY", "CELLSTYLEMAP", "SCALE", "DICTIONARYVAR", "ACDBPLACEHOLDER", "LAYOUT",
-                         "RASTERVARIABLES", "PLOTSETTINGS", "DBCOLOR", "ACDBDICTIONARYWDFLT"};
+                         "RASTERVARIABLES", "PLOTSETTINGS", "DBCOLOR", "ACDBDICTIONARYWDFLT", "IMAGEDEF_REACTOR"};
   for (bool tables : {false, true}) {
     SCOPED_TRACE(tables);
     auto picture = qtest::NewDWGPicture();

@@ -415,7 +415,9 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   // points show it; one whose control points are not the ones its fit points give with chord knots (uniform knots of
   // an R2013 file) keeps its control points, and the save says its fit points were left out. A control-point spline
   // keeps closed, periodic and rational, and so does a closed periodic spline that has fit points too (the fit form
-  // holds no flags: it came back open): written by its control points, its fit data counted as left out.
+  // holds no flags: it came back open): written by its control points, its fit data counted as left out. The flags a
+  // reader gives back are those of the form written and the points' shape: the three whose flags said otherwise
+  // (made from fit points without saying so, and the reverse) are counted as left out.
   using namespace entityrecords_test;
   auto picture = qtest::NewDWGPicture();
   const std::vector<TFPoint> fit = {{0, 0, 0}, {4, 3, 0}, {5, 7, 0}, {9, 7, 0}};
@@ -453,9 +455,11 @@ TEST(EntityRecords, SplinesKeepTheirDefinitionThroughOurDWG)
   TEntityRecordsWriter writer(picture.get());
   const std::vector<uint8_t> file = qtest::SaveDWG(writer);
   EXPECT_EQ(writer.Warnings(),
-            std::vector<UnicodeString>{u"the fit data (fit points and end tangents) of 3 spline(s) was left out: an "
-                                       u"R2000 DWG holds a spline by its fit data or by its control points, not both "
-                                       u"(the splines keep their control points and knots)"});
+            (std::vector<UnicodeString>{u"the fit data (fit points and end tangents) of 3 spline(s) was left out: an "
+                                        u"R2000 DWG holds a spline by its fit data or by its control points, not "
+                                        u"both (the splines keep their control points and knots)",
+                                        u"the flags of 3 splines were left out: the version written holds none, and a "
+                                        u"reader takes them from the spline's form and points"}));
   TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
   plat::TMemoryStream stream(file);
   dwg->loadFromStream(stream);
@@ -709,12 +713,15 @@ TEST(EntityRecords, AProxyGoesOutAsTheDrawingItCarriesInTheChainOfItsLayout)
   qtest::AddEntityToModel(*picture, proxy);
   auto* empty = qtest::AddEntityToModel(*picture, new TkvDXFProxy());
   TkvDXFLine* after = qtest::AddDWGLine(*picture, {5, 5, 0}, {6, 5, 0});
+  // Another placeholder last in model space: the chain and the space's last entity end at the line before it.
+  auto* last = qtest::AddEntityToModel(*picture, new TkvDXFProxy());
   const std::vector<uint8_t> file = SaveEntityDrawing(*picture);
   const qtest::TDWGRecords records(file);
   ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
 
   // The proxy's drawing as its records, in the chain of the layout (previous and next entity are the references 1
-  // and 2 of a model-space entity). Nothing stands for the empty proxy but an invisible point with its handle.
+  // and 2 of a model-space entity). Nothing stands for the empty proxy (a placeholder a reader keeps for an entity
+  // whose file stores no graphics for it), as in DXF: the chain passes over it.
   EXPECT_EQ(records.Find(proxy->GetHandle()), nullptr);
   std::vector<int> types;
   uint64_t previous = 0;
@@ -726,26 +733,26 @@ TEST(EntityRecords, AProxyGoesOutAsTheDrawingItCarriesInTheChainOfItsLayout)
     record = record->Handles[2].Handle != 0 ? records.Find(record->Handles[2].Handle) : nullptr;
     if (types.size() > 5) break;
   }
-  EXPECT_EQ(types, (std::vector<int>{19, 28, 19, 27, 19}));
+  EXPECT_EQ(types, (std::vector<int>{19, 28, 19, 19}));
   EXPECT_EQ(previous, after->GetHandle());
-  // The handles the proxy's children took for the save are taken back; the placeholder's stays on its entity.
+  // The handles the proxy's children took for the save are taken back; the placeholders have no record.
   EXPECT_EQ(face->GetHandle(), 0u);
   EXPECT_EQ(edge->GetHandle(), 0u);
-  ASSERT_NE(empty->GetHandle(), 0u);
-  int invisible = 0;
-  (void)EntityDataOf(records, RecordOf(records, empty), &invisible);
-  EXPECT_EQ(invisible, 1);
+  EXPECT_EQ(records.Find(empty->GetHandle()), nullptr);
+  EXPECT_EQ(records.Find(last->GetHandle()), nullptr);
 
-  // Our reader reads them all (in the order of their handles); the DXF writer writes the same drawing for the proxy
-  // (and nothing for the empty one).
+  // Our reader reads them all (in the order of their handles); the DXF writer writes the same drawing for the proxy,
+  // and nothing for the empty one either.
   TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());
   plat::TMemoryStream stream(file);
   dwg->loadFromStream(stream);
+  EXPECT_TRUE(dwg->LoadWarnings().empty()) << UnicodeToUtf8(dwg->LoadWarnings().front());
   const TkvDXFBlock* model = dwg->GetLayout(0)->GetPaperSpaceBlockIfAny();
   ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetEntity(model->GetCount() - 1)->GetHandle(), after->GetHandle());
   std::multiset<int> kinds;
   for (int i = 0; i < model->GetCount(); ++i) kinds.insert(model->GetEntity(i)->GetEntType());
-  EXPECT_EQ(kinds, (std::multiset<int>{ceLine, ce3dFace, ceLine, cePoint, ceLine}));
+  EXPECT_EQ(kinds, (std::multiset<int>{ceLine, ce3dFace, ceLine, ceLine}));
   const std::filesystem::path target = qtest::ArtifactsDir() / "dwg_write_proxy.dxf";
   {
     TkvCADtoDXF writer(picture.get());

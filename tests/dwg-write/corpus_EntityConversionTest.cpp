@@ -375,8 +375,8 @@ std::string CountsText(const std::map<std::string, long>& ACounts)
 enum TR2000Form {
   rfAsRecord,        // written as another record
   rfPlaceholder,     // an invisible POINT for an entity neither writer can express (an ACIS solid or region without
-                     // wireframe, a proxy without graphics, a kind without a record): the DWG writer keeps its
-                     // handle, layer and colour so, the DXF writer leaves it out
+                     // wireframe, a kind without a record): the DWG writer keeps its handle, layer and colour so, the
+                     // DXF writer leaves it out (both leave out a proxy without graphics)
   rfLayoutViewport,  // a drawing without a paper layout: an R2000 file always holds one ("Layout1"), to which the DXF
                      // writer gives its overall viewport
 };
@@ -413,8 +413,7 @@ bool NeitherWriterExpresses(const TkvDXFEntity& AEntity)
     case ce3DSolid:
     case ceIges:
     case ceStep:
-    case ceBrep:
-    case ceProxy: return AEntity.GetCount() == 0;
+    case ceBrep: return AEntity.GetCount() == 0;
     default: return false;
   }
 }

@@ -359,6 +359,14 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
        {"2 CIRCLEs name line type 'DASHEX', which the file's LTYPE table does not hold",
         "a TEXT names text style 'NOTEX', which the file's STYLE table does not hold"},
        {"CIRCLE", "TEXT", "CIRCLE"}},
+      // A file without an LTYPE table loses the line type an entity names all the same (it draws by layer), and is
+      // warned alike; the text style it names is made for it (a file without a STYLE table loses none).
+      {"a line type named without an LTYPE table",
+       FileOf({Section("ENTITIES", {{0, "CIRCLE"}, {8, "0"}, {6, "DASHED"}, {40, "1"}, {0, "TEXT"}, {8, "0"},
+                                    {7, "NOTES"}, {40, "1"}, {1, "a"}, {0, "CIRCLE"}, {8, "0"}, {6, "CONTINUOUS"},
+                                    {40, "2"}})}),
+       {"a CIRCLE names line type 'DASHED', which the file does not define: it holds no LTYPE table"},
+       {"CIRCLE", "TEXT", "CIRCLE"}},
       // A handle damaged into one a record before it holds: both records stay, the later under a handle of its own.
       {"a handle given twice",
        FileOf({Section("ENTITIES", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "1"}, {0, "CIRCLE"}, {5, "1A"},

@@ -460,30 +460,36 @@ TEST(DXFKeptCurves, ASplineTheWritersCannotKeepAsItIsSaysSo)
   // Where no frame of the spline's degree passes through its fit points (a degree of 12, which no tessellation
   // draws; five fit points for a curve of degree 5, which takes six control points at least) it goes out by its
   // fit points alone, with a warning; a spline with more knots than its degree and control points take goes out by
-  // the points of what it draws, with a warning, on both writers.
+  // the points of what it draws, with a warning, on both writers. An R2000 DWG holds no flags: a reader gives a
+  // spline it holds by fit points those of one made so (32, 1024), where these are planar (8) alone, which the DWG
+  // writer says.
   const std::vector<TFPoint> fit = {{0, 0, 0}, {10, 5, 0}, {20, -3, 0}, {35, 4, 0}, {50, 0, 0}};
   std::vector<TFPoint> controls = fit;
   controls.insert(controls.end(), {{60, 8, 0}, {70, 0, 0}});
+  const std::string flags =
+      "the flags of 1 spline were left out: the version written holds none, and a reader takes them from the "
+      "spline's form and points";
   struct Case {
     const char* Name;
     TGroups Spline;
     std::string DxfWarning;
-    std::string DwgWarning;
+    std::vector<std::string> DwgWarnings;
   };
   const Case cases[] = {
       {"degree 12", SplineRecord("E1", 8, 12, {}, {}, {}, fit),
        "SPLINE E1 of degree 12 holds 5 fit points and no control points, and no curve of its degree passes through "
        "them: it was written without control points, which most readers need to draw it",
-       ""},
+       {flags}},
       {"too few fit points", SplineRecord("E1", 8, 5, {}, {}, {}, fit),
        "SPLINE E1 of degree 5 holds 5 fit points and no control points, and no curve of its degree passes through "
        "them: it was written without control points, which most readers need to draw it",
-       ""},
+       {flags}},
       {"too many knots", SplineRecord("E1", 8, 3, {0, 0, 0, 0, 1, 2, 3, 4, 5, 5, 5, 5, 5}, controls, {}),
        "SPLINE E1 holds 13 knots for 7 control points of degree 3: it was written as fit points along the curve it "
        "draws",
-       "SPLINE E1 holds 13 knots for 7 control points of degree 3: it was written by points along the curve it "
-       "draws"},
+       {"SPLINE E1 holds 13 knots for 7 control points of degree 3: it was written by points along the curve it "
+        "draws",
+        flags}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -492,14 +498,14 @@ TEST(DXFKeptCurves, ASplineTheWritersCannotKeepAsItIsSaysSo)
     const auto records = dxftest::Records(dxftest::Groups(dxftest::Write(*read, acR2013, &warnings)), "SPLINE");
     EXPECT_EQ(warnings, std::vector<std::string>{c.DxfWarning});
     ASSERT_EQ(records.size(), 1u);
-    if (c.DwgWarning.empty()) {
+    if (c.DwgWarnings.size() == 1) {
       EXPECT_EQ(dxftest::ValueOf(records[0], 72), "0");
       EXPECT_EQ(dxftest::ValueOf(records[0], 73), "0");
       EXPECT_EQ(dxftest::ValueOf(records[0], 74), "5");
     }
     warnings.clear();
     dxftest::ThroughDWG(*read, &warnings);
-    EXPECT_EQ(warnings, c.DwgWarning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.DwgWarning});
+    EXPECT_EQ(warnings, c.DwgWarnings);
   }
 }
 
@@ -530,7 +536,8 @@ TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
 {
   // The normal (210) names the plane of a planar spline; its points stand in world coordinates whatever it says. A
   // spline that gives one keeps it through the DXF writers, its points unmoved; one that gives none is written
-  // without. An R2000 DWG holds no normal: the DWG writer says it left one out.
+  // without. An R2000 DWG holds no normal: the DWG writer says it left one out. (Nor flags: the two straight splines
+  // say planar alone (8), where a reader finds them linear too, which the DWG writer says as well.)
   const TFPoint normal{0, -0.6, 0.8};
   TGroups tilted = {{0, "SPLINE"}, {5, "F1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"}, {210, "0"},
                     {220, "-0.6"}, {230, "0.8"}, {70, "8"}, {71, "1"}, {72, "4"}, {73, "2"}, {74, "0"},
@@ -564,8 +571,10 @@ TEST(DXFKeptCurves, ASplineKeepsTheNormalOfItsPlane)
   }
   std::vector<std::string> warnings;
   (void)dxftest::ThroughDWG(*read, &warnings);
-  EXPECT_EQ(warnings, std::vector<std::string>{"the normal of 1 spline was left out: the version written holds none "
-                                               "(the points keep their places)"});
+  EXPECT_EQ(warnings, (std::vector<std::string>{"the normal of 1 spline was left out: the version written holds none "
+                                                "(the points keep their places)",
+                                                "the flags of 2 splines were left out: the version written holds none, "
+                                                "and a reader takes them from the spline's form and points"}));
 }
 
 TEST(DXFKeptCurves, AHatchKeepsItsDoubledPatternAndAPathWithoutEdges)
@@ -617,6 +626,49 @@ TEST(DXFKeptCurves, AHatchKeepsItsDoubledPatternAndAPathWithoutEdges)
   });
 }
 
+TEST(DXFKeptCurves, AFillKeepsThePatternNameItsFileGivesIt)
+{
+  // The pattern name of a solid fill and of a gradient as their authoring programs write them ("_SOLID"; a gradient
+  // "SOLID,_O", as one program's DWG files name it) was written SOLID and GRADIENT: every route keeps it, and the
+  // writers write it (a gradient written where it goes out as its first colour's solid fill, R2000, included). A fill
+  // that names none is written as before.
+  const auto fill = [](const std::string& AHandle, const std::string& AName, bool AGradient) {
+    TGroups out{{0, "HATCH"}, {5, AHandle}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"},
+                {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}};
+    if (!AName.empty()) out.push_back({2, AName});
+    out.insert(out.end(), {{70, "1"}, {71, "0"}, {91, "1"}, {92, "3"}, {72, "0"}, {73, "1"}, {93, "4"}});
+    for (const auto& [x, y] : {std::pair{"0", "0"}, {"10", "0"}, {"10", "10"}, {"0", "10"}})
+      out.insert(out.end(), {{10, x}, {20, y}});
+    out.insert(out.end(), {{97, "0"}, {75, "0"}, {76, "1"}, {98, "0"}});
+    if (AGradient)
+      out.insert(out.end(), {{450, "1"}, {451, "0"}, {460, "0"}, {461, "0"}, {452, "0"}, {462, "1"}, {453, "2"},
+                             {463, "0"}, {63, "5"}, {421, "255"}, {463, "1"}, {63, "2"}, {421, "16776960"},
+                             {470, "LINEAR"}});
+    return out;
+  };
+  const std::string dxf = DrawingOf("AC1018", Concat({fill("A1", "SOLID,_O", true), fill("A2", "_SOLID", false),
+                                                      fill("A3", "", true), fill("A4", "", false)}));
+  const auto name = [](TkvCADImage& APicture, uint64_t AHandle) {
+    const auto* polygon = EntityAs<TkvCADPolyPolygon>(EntityOf(APicture, AHandle));
+    return polygon ? UnicodeToUtf8(polygon->GetHatchName()) : std::string("<none>");
+  };
+  ForEveryRoute(dxf, [&](TkvCADImage& APicture, bool) {
+    EXPECT_EQ(name(APicture, 0xA1), "SOLID,_O");
+    EXPECT_EQ(name(APicture, 0xA2), "_SOLID");
+    EXPECT_EQ(name(APicture, 0xA4), "SOLID");
+  });
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  EXPECT_EQ(name(*read, 0xA3), "GRADIENT");
+  dxftest::CheckWrittenRecords(*read, "HATCH", [](const auto& AHatches) {
+    std::vector<std::string> names;
+    for (const auto& hatch : AHatches) names.push_back(dxftest::ValueOf(hatch, 2));
+    ASSERT_EQ(names.size(), 4u);
+    EXPECT_EQ(names[0], "SOLID,_O");
+    EXPECT_EQ(names[1], "_SOLID");
+    EXPECT_EQ(names[3], "SOLID");
+  });
+}
+
 TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive)
 {
   // One program's files leave out a spline's degree (71): it was read as 0 and written as a spline of degree 0, which
@@ -654,9 +706,13 @@ TEST(DXFKeptCurves, ASplineWithoutADegreeTakesTheOneItsKnotsAndControlPointsGive
       (void)WrittenWithoutWarning(*read, version, record);
       EXPECT_EQ(dxftest::ValueOf(record, 71), std::to_string(c.Degree));
     }
+    // (A spline by fit points alone comes back with the flags of one made from fit points, which the writer says.)
     std::vector<std::string> warnings;
     TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
-    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(warnings, c.Fit.empty() ? std::vector<std::string>{}
+                                      : std::vector<std::string>{"the flags of 1 spline were left out: the version "
+                                                                 "written holds none, and a reader takes them from "
+                                                                 "the spline's form and points"});
     const auto* back = EntityAs<TkvDXFSpline>(EntityOf(*dwg, 0xA1));
     ASSERT_TRUE(back);
     EXPECT_EQ(back->GetDegree(), c.Degree);

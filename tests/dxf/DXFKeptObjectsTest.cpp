@@ -121,9 +121,9 @@ TGroups Viewport(const std::string& AHandle, const std::string& AId, const std::
           {100, "AcDbViewport"}, {10, AX}, {20, "100"}, {30, "0"}, {40, "100"}, {41, "80"}, {68, "1"}, {69, AId}};
 }
 
-// A paper layout Sheet whose file gives its limits, extents, flags (0), tab order (2), UCS type (1), last active
-// viewport (the second of its two, 42) and plot settings of its own (page setup, plot view, style sheet, standard
-// scale type 16 and shade plot settings of R2004 and later).
+// A paper layout Sheet whose file gives its limits, insertion base, extents, flags (0), tab order (2), UCS type (1),
+// last active viewport (the second of its two, 42) and plot settings of its own (page setup, plot view, style sheet,
+// standard scale type 16 and shade plot settings of R2004 and later).
 const std::string kLayoutDxf = DrawingOf(
     Concat({Viewport("41", "1", "150"), Viewport("42", "2", "300")}),
     {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
@@ -134,7 +134,8 @@ const std::string kLayoutDxf = DrawingOf(
      {0, "LAYOUT"}, {5, "51"}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, "Setup A"}, {2, "none_device"},
      {6, "VIEW1"}, {70, "688"}, {7, "TArch20V4.ctb"}, {75, "16"}, {76, "2"}, {77, "3"}, {78, "300"},
      {100, "AcDbLayout"}, {1, "Sheet"}, {70, "0"}, {71, "2"}, {10, "-5"}, {20, "-6"}, {11, "420"}, {21, "297"},
-     {14, "1"}, {24, "2"}, {34, "0"}, {15, "3"}, {25, "4"}, {35, "0"}, {76, "1"}, {330, "20"}, {331, "42"}},
+     {12, "-6.48123456789012"}, {22, "50"}, {32, "5.33"}, {14, "1"}, {24, "2"}, {34, "0"}, {15, "3"}, {25, "4"},
+     {35, "0"}, {76, "1"}, {330, "20"}, {331, "42"}},
     Concat({BlockRecord("1F", "*Model_Space"), BlockRecord("20", "*Paper_Space")}),
     Concat({BlockOf("60", "1F", "*Model_Space"), BlockOf("61", "20", "*Paper_Space")}));
 
@@ -161,6 +162,9 @@ void ExpectLayout(TkvCADImage& APicture)
   ASSERT_TRUE(values.HasExtents);
   EXPECT_EQ(values.ExtMin.Y, 2.0);
   EXPECT_EQ(values.ExtMax.X, 3.0);
+  EXPECT_EQ(values.InsBase.X, -6.48123456789012);
+  EXPECT_EQ(values.InsBase.Y, 50.0);
+  EXPECT_EQ(values.InsBase.Z, 5.33);
   // The viewport it names is the second one (centred at X 300), whatever handle a writer gave it.
   const auto* viewport = ByHandle<TkvDXFViewport>(APicture, values.LastViewport);
   ASSERT_NE(viewport, nullptr);
@@ -212,6 +216,63 @@ TEST(DXFKeptObjects, ObjectValuesSurviveEveryRoute)
       {"multiline style angles", kMLineStyleDxf, ExpectMLineStyle},
   };
   for (const dxftest::TKeptCase& c : cases) dxftest::CheckEveryRoute(c);
+}
+
+// Two images of one definition: B1 tied to it by its reactor B2 (IMAGEDEF_REACTOR), B3 by none.
+const std::string kImageReactorDxf = DrawingOf(
+    Concat({{{0, "IMAGE"}, {5, "B1"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbRasterImage"}, {10, "0"}, {20, "0"},
+             {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "1"}, {32, "0"}, {13, "300"}, {23, "200"},
+             {340, "21"}, {70, "7"}, {280, "0"}, {281, "50"}, {282, "50"}, {283, "0"}, {360, "B2"}},
+            {{0, "IMAGE"}, {5, "B3"}, {8, "0"}, {100, "AcDbEntity"}, {100, "AcDbRasterImage"}, {10, "400"}, {20, "0"},
+             {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "1"}, {32, "0"}, {13, "300"}, {23, "200"},
+             {340, "21"}, {70, "7"}, {280, "0"}, {281, "50"}, {282, "50"}, {283, "0"}}}),
+    {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_IMAGE_DICT"}, {350, "20"},
+     {0, "DICTIONARY"}, {5, "20"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "PHOTO"}, {350, "21"},
+     {0, "IMAGEDEF"}, {5, "21"}, {102, "{ACAD_REACTORS"}, {330, "20"}, {330, "B2"}, {102, "}"}, {330, "20"},
+     {100, "AcDbRasterImageDef"}, {90, "0"}, {1, "missing_picture.png"}, {10, "300"}, {20, "200"}, {11, "1"},
+     {21, "1"}, {280, "1"}, {281, "0"},
+     {0, "IMAGEDEF_REACTOR"}, {5, "B2"}, {330, "B1"}, {100, "AcDbRasterImageDefReactor"}, {90, "2"}, {330, "B1"}});
+
+// Both writers wrote no IMAGEDEF_REACTOR: an image kept no reactor (the DXF wrote 360 0, a handle naming nothing
+// written came through once). Every route keeps the reactor the file gave an image under its handle, and none for the
+// image it gave none; the DXF written holds the reactor record (owned by its image) and the definition lists it
+// among its reactors, as python3-ezdxf's strict read and audit accept.
+TEST(DXFKeptObjects, AnImageKeepsTheReactorItsFileGivesIt)
+{
+  dxftest::CheckEveryRoute({"image reactors", kImageReactorDxf, [](TkvCADImage& APicture) {
+                              const auto* tied = ByHandle<TkvDXFImageEnt>(APicture, 0xB1);
+                              const auto* untied = ByHandle<TkvDXFImageEnt>(APicture, 0xB3);
+                              ASSERT_TRUE(tied && untied);
+                              EXPECT_EQ(tied->GetReactorHandle(), 0xB2u);
+                              EXPECT_EQ(untied->GetReactorHandle(), 0u);
+                              EXPECT_NE(tied->ImageDef(), nullptr);
+                            }});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(kImageReactorDxf).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      SCOPED_TRACE(std::string(picture == dwg.get() ? "through DWG, " : "") + std::to_string(version));
+      const std::string written = dxftest::Write(*picture, version);
+      const auto groups = dxftest::Groups(written);
+      std::vector<std::string> reactors;
+      for (const auto& image : dxftest::Records(groups, "IMAGE"))
+        reactors.push_back(dxftest::ValueOf(image, 5) + ":" + dxftest::ValueOf(image, 360));
+      EXPECT_EQ(reactors, (std::vector<std::string>{"B1:B2", "B3:0"}));
+      const auto records = dxftest::Records(dxftest::Section(groups, "OBJECTS"), "IMAGEDEF_REACTOR");
+      ASSERT_EQ(records.size(), 1u);
+      EXPECT_EQ(dxftest::Shown(records[0]),
+                "0:IMAGEDEF_REACTOR 5:B2 330:B1 100:AcDbRasterImageDefReactor 90:2 330:B1 ");
+      const auto definitions = dxftest::Records(groups, "IMAGEDEF");
+      ASSERT_EQ(definitions.size(), 1u);
+      const std::string shown = dxftest::Shown(definitions[0]);
+      EXPECT_NE(shown.find("102:{ACAD_REACTORS 330:" + dxftest::ValueOf(definitions[0], 330) + " 330:B2 102:} "),
+                std::string::npos)
+          << shown;
+      EXPECT_NE(dxftest::Shown(dxftest::Section(groups, "CLASSES")).find("1:IMAGEDEF_REACTOR"), std::string::npos);
+      int status = -1;
+      const std::string audit = dxftest::StrictAudit(written, status);
+      EXPECT_EQ(status, 0) << audit;
+    }
 }
 
 // The DXF writer names the entries of a dictionary that owns them by hard pointers (360) after its flags, those of

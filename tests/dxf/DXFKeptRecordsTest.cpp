@@ -15,6 +15,7 @@
 #include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvLeaders.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionColors.h"
 #include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
@@ -630,6 +631,71 @@ TEST(DXFKeptRecords, AMultilineKeepsItsOwnPensOnEveryRoute)
   EXPECT_EQ(dxftest::ValueOf(polylines[1], 62), "1");
   EXPECT_EQ(dxftest::ValueOf(polylines[1], 6), "BYLAYER");
   for (const auto& polyline : polylines) EXPECT_EQ(dxftest::ValueOf(polyline, 48), "2");
+}
+
+TEST(DXFKeptRecords, AMultilineKeepsItsParametersAsFilesGiveThem)
+{
+  // Each element's parameters (41) and area fill parameters (42) at each vertex, in double precision as every other
+  // value of the record: they went through single precision (-1.12464731278502 came back as -1.12464725971222), and
+  // the fill parameters were dropped. Every route keeps them, as the groups written show.
+  const TGroups mlstyle = {{0, "MLINESTYLE"}, {5, "30"}, {330, "17"}, {100, "AcDbMlineStyle"}, {2, "STANDARD"},
+                           {70, "0"}, {3, ""}, {62, "256"}, {51, "90"}, {52, "90"}, {71, "2"}, {49, "0.5"},
+                           {62, "256"}, {6, "BYLAYER"}, {49, "-0.5"}, {62, "256"}, {6, "BYLAYER"}};
+  const TGroups objects = Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                   {3, "ACAD_MLINESTYLE"}, {350, "17"}, {0, "DICTIONARY"}, {5, "17"}, {330, "C"},
+                                   {100, "AcDbDictionary"}, {3, "STANDARD"}, {350, "30"}},
+                                  mlstyle});
+  TGroups mline = EntityOf("MLINE", "A1",
+                           {{100, "AcDbMline"}, {2, "STANDARD"}, {340, "30"}, {40, "1"}, {70, "0"}, {10, "0"},
+                            {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {71, "1"}, {73, "2"},
+                            {72, "2"}});
+  // Per vertex: the first element with two parameters and one fill parameter, the second with four and none.
+  using TLists = std::vector<std::vector<std::vector<std::string>>>;
+  const TLists params = {
+      {{"-1.12464731278502", "0.333333333333333"}, {"0.5", "1.4142135623731", "2.5", "3.71828182845905"}},
+      {{"0.707106781186548", "-0.25"}, {"-0.5", "0"}}};
+  const TLists fills = {{{"-0.123456789012345"}, {}}, {{}, {}}};
+  for (size_t v = 0; v < params.size(); ++v) {
+    mline = Concat({mline, {{11, v == 0 ? "0" : "10"}, {21, "0"}, {31, "0"}, {12, "1"}, {22, "0"}, {32, "0"},
+                            {13, "0"}, {23, "1"}, {33, "0"}}});
+    for (size_t e = 0; e < 2; ++e) {
+      mline.push_back({74, std::to_string(params[v][e].size())});
+      for (const std::string& p : params[v][e]) mline.push_back({41, p});
+      mline.push_back({75, std::to_string(fills[v][e].size())});
+      for (const std::string& f : fills[v][e]) mline.push_back({42, f});
+    }
+  }
+  const std::string dxf = FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                                  Section("ENTITIES", mline), Section("OBJECTS", objects)});
+  CheckEveryRoute({"multiline parameters", dxf, [&](TkvCADImage& APicture) {
+                     const auto* multiline = EntityAs<TkvCADMLine>(ModelEntity(APicture, 0xA1));
+                     ASSERT_TRUE(multiline);
+                     ASSERT_EQ(multiline->ItemsCount(), 2);
+                     for (size_t v = 0; v < 2; ++v) {
+                       const TkvMVertex* vertex = multiline->GetItem(static_cast<int>(v));
+                       ASSERT_EQ(vertex->ParamsCount(), 2);
+                       for (size_t e = 0; e < 2; ++e) {
+                         const int element = static_cast<int>(e);
+                         ASSERT_EQ(vertex->GetPCount(element), static_cast<int>(params[v][e].size()));
+                         for (size_t i = 0; i < params[v][e].size(); ++i)
+                           EXPECT_EQ(vertex->GetParam(element, static_cast<int>(i)), std::stod(params[v][e][i]));
+                         ASSERT_EQ(vertex->GetFillCount(element), static_cast<int>(fills[v][e].size()));
+                         for (size_t i = 0; i < fills[v][e].size(); ++i)
+                           EXPECT_EQ(vertex->GetFill(element, static_cast<int>(i)), std::stod(fills[v][e][i]));
+                       }
+                     }
+                   }});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  dxftest::CheckWrittenRecords(*read, "MLINE", [](const auto& AMultilines) {
+    ASSERT_EQ(AMultilines.size(), 1u);
+    std::vector<std::string> values;
+    for (const dxftest::TGroup& g : AMultilines[0])
+      if (g.Code >= 41 && g.Code <= 42) values.push_back(std::to_string(g.Code) + ":" + g.Value);
+    EXPECT_EQ(values, (std::vector<std::string>{"41:-1.12464731278502", "41:0.333333333333333",
+                                                "42:-0.123456789012345", "41:0.5", "41:1.4142135623731", "41:2.5",
+                                                "41:3.71828182845905", "41:0.707106781186548", "41:-0.25", "41:-0.5",
+                                                "41:0"}));
+  });
 }
 
 TEST(DXFKeptRecords, ALeaderKeepsItsBlockColourAndTheOffsetsOfItsEnd)

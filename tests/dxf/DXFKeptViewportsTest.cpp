@@ -3,6 +3,7 @@
 // makes for a file without layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,50 @@ TEST(DXFKeptViewports, TheWritersFrameTheDrawingOnlyWhereTheFileGivesNoActiveVie
         EXPECT_EQ(records.size(), c.VPorts.empty() ? 1u : 2u - (c.ActiveHandle ? 1u : 0u));
       }
   }
+}
+
+TEST(DXFKeptViewports, AnActiveViewOfNoHeightIsMendedAndKeepsEverythingElse)
+{
+  // One writer's *ACTIVE gives a view height of 0 beside its own settings (1000 circle sides, UCS icon 3, no grid
+  // spacing): the writers wrote their own *ACTIVE in its place, losing those. The view's height is mended (the one
+  // that frames the drawing), with a warning, and the rest of the entry is kept, its centre and width too.
+  const TGroups noHeight = {
+      {0, "VPORT"}, {5, "2B"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbViewportTableRecord"}, {2, "*ACTIVE"},
+      {70, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}, {12, "100"}, {22, "50"}, {13, "0"}, {23, "0"},
+      {14, "0.5"}, {24, "0.5"}, {15, "0"}, {25, "0"}, {16, "0"}, {26, "0"}, {36, "1"}, {17, "0"}, {27, "0"},
+      {37, "0"}, {40, "0"}, {41, "1.5"}, {42, "50"}, {43, "0"}, {44, "0"}, {50, "0"}, {51, "0"}, {71, "0"},
+      {72, "1000"}, {73, "1"}, {74, "3"}, {75, "0"}, {76, "0"}, {77, "0"}, {78, "0"}};
+  std::string dxf = R2000Drawing(noHeight);
+  const std::string line = dxfrtest::TextDXF({{0, "LINE"}, {5, "80"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                              {11, "200"}, {21, "100"}, {31, "0"}});
+  dxf.insert(dxf.find("  0\r\nENDSEC", dxf.find("ENTITIES")), line);
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(dxf).release());
+  std::vector<std::string> dwgWarnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &dwgWarnings);
+  const auto mended = [](const std::vector<std::string>& AWarnings) {
+    return std::count_if(AWarnings.begin(), AWarnings.end(), [](const std::string& AWarning) {
+      return AWarning.starts_with("the *ACTIVE viewport 2B gave a view of no height (0): it was written with the "
+                                  "height that frames the drawing (");
+    });
+  };
+  EXPECT_EQ(mended(dwgWarnings), 1);
+  for (TkvCADImage* picture : {read.get(), dwg.get()})
+    for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+      SCOPED_TRACE(std::string(picture == dwg.get() ? "through DWG, " : "") + std::to_string(version));
+      std::vector<std::string> warnings;
+      const auto records = dxftest::Records(dxftest::Groups(dxftest::Write(*picture, version, &warnings)), "VPORT");
+      // The DWG holds the mended height: only the first write mends it.
+      EXPECT_EQ(mended(warnings), picture == dwg.get() ? 0 : 1);
+      ASSERT_EQ(records.size(), 1u);
+      const auto& record = records[0];
+      EXPECT_GT(std::stod(dxftest::ValueOf(record, 40)), 0);
+      std::vector<std::string> kept;
+      for (const int code : {12, 22, 41, 72, 74, 15, 25, 14, 42}) kept.push_back(dxftest::ValueOf(record, code));
+      EXPECT_EQ(kept, (std::vector<std::string>{"100", "50", "1.5", "1000", "3", "0", "0", "0.5", "50"}));
+      if (version >= acR13) {
+        EXPECT_EQ(dxftest::ValueOf(record, 5), "2B");
+      }
+    }
 }
 
 // The *ACTIVE the writers frame a drawing with has its centre in the display's plane: a drawing of some height

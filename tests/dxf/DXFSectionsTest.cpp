@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DXFTestSupport.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionText.h"
 #include "document/DXFConvBasicEntities.h"
 #include "text/DXFConvTableStyles.h"
@@ -12,21 +13,40 @@ using namespace dxftest;
 
 TEST(DXFHeader, CurrentColourCodePageArrowsAndLimits)
 {
+  // The current colour is an index colour in every DXF (and in an R2000 DWG): a true colour goes out as the index
+  // its file gave beside it, else the nearest, with a warning unless the palette holds the very colour there.
+  const std::string lost =
+      "the true colour of the current colour ($CECOLOR) was written as its index colour 193: the version written "
+      "holds the current colour as an index colour alone";
   const struct {
     TkvColorCAD Color;
     const char* Expected;
-  } colours[] = {{TkvColorCAD{acIndexColor, 256, {}}, nullptr},
-                 {TkvColorCAD{acIndexColor, 0, {}}, "0"},
-                 {TkvColorCAD{acIndexColor, 3, {}}, "3"},
-                 {TkvColorCAD{acRGBColor, 0x123456, {}}, nullptr}};
+    std::vector<std::string> Warnings;
+  } colours[] = {{TkvColorCAD{acIndexColor, 256, {}}, nullptr, {}},
+                 {TkvColorCAD{acIndexColor, 0, {}}, "0", {}},
+                 {TkvColorCAD{acIndexColor, 3, {}}, "3", {}},
+                 {TkvColorCAD{acRGBColor, 0x123456, {}, 193}, "193", {lost}},
+                 {TkvColorCAD{acRGBColor, StandardPalette[3], {}}, "3", {}},
+                 {TkvColorCAD{acRGBColor, StandardPalette[3], TkvAlbumString(u"RAL$RAL 6018"), 3}, "3",
+                  {"the colour-book name of the current colour ($CECOLOR) was left out: the version written holds "
+                   "the current colour as an index colour alone"}}};
   for (const auto& c : colours) {
+    SCOPED_TRACE(c.Expected ? c.Expected : "by layer");
     auto picture = NewPicture();
     picture->GetConverter()->HeadVarStructRef().CEColor = c.Color;
-    const auto var = HeaderVar(Groups(Write(*picture, acR2000)), "$CECOLOR");
-    if (c.Expected)
-      EXPECT_EQ(var, (std::vector<TGroup>{{62, c.Expected}}));
-    else
-      EXPECT_TRUE(var.empty());
+    for (const TkvDWGVersion version : {acR2000, acR2013}) {
+      std::vector<std::string> warnings;
+      const auto var = HeaderVar(Groups(Write(*picture, version, &warnings)), "$CECOLOR");
+      if (c.Expected)
+        EXPECT_EQ(var, (std::vector<TGroup>{{62, c.Expected}}));
+      else
+        EXPECT_TRUE(var.empty());
+      EXPECT_EQ(warnings, c.Warnings);
+    }
+    std::vector<std::string> warnings;
+    const TObjectPtr<TkvCADImage> dwg = ThroughDWG(*picture, &warnings);
+    EXPECT_EQ(ColorCADToIndex(dwg->GetConverter()->HeadVarStruct().CEColor), c.Expected ? std::stoi(c.Expected) : 256);
+    EXPECT_EQ(warnings, c.Warnings);
   }
   // From R13 a standard arrow is named as its authoring program names it in the header (the block "_BoxBlank" as
   // "BoxBlank"); before, by the block's name.

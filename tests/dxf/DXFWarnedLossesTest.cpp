@@ -2,9 +2,9 @@
 // drawing holds one of each kind of loss the writers warn: a true colour (true black beside index colour 7), a
 // colour-book colour, a line weight of its own, a transparency (which the model itself does not hold: the reader
 // warns it, whatever the target), a hatch spline edge with fit data, a text longer than R12 holds, a line type with a
-// text, a spline by fit points with the tolerances of its control points, a layer that names a plot style other than
-// Normal, and the kinds older versions write as what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF
-// version and to DWG.
+// text, a spline by fit points with the tolerances of its control points, a spline whose flags a reader of a DWG
+// would not give it, a dimension's text attachment, a layer that names a plot style other than Normal, and the kinds
+// older versions write as what they draw (ELLIPSE, SPLINE, MTEXT, HATCH). It goes to every DXF version and to DWG.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -63,6 +63,17 @@ std::string LossesDXF()
               {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"},
               {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}, {10, "4"}, {20, "0"}, {30, "0"}}),
       Entity("MTEXT", "A9", {{100, "AcDbMText"}, {10, "0"}, {20, "5"}, {30, "0"}, {40, "1"}, {1, "one\\Ptwo"}}),
+      // A dimension whose text is attached at its bottom left (71 7), which came with R2000.
+      Entity("DIMENSION", "AB",
+             {{100, "AcDbDimension"}, {10, "0"}, {20, "5"}, {30, "0"}, {11, "5"}, {21, "5"}, {31, "0"}, {70, "32"},
+              {71, "7"}, {100, "AcDbAlignedDimension"}, {13, "0"}, {23, "0"}, {33, "0"}, {14, "10"}, {24, "0"},
+              {34, "0"}}),
+      // A spline in the XY plane whose flags do not say planar (its writer's): an R2000 DWG holds no flags, and a
+      // reader flags it planar, as its points lie.
+      Entity("SPLINE", "AC",
+             {{100, "AcDbSpline"}, {70, "0"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}, {40, "0"}, {40, "0"},
+              {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"}, {10, "0"}, {20, "0"}, {30, "0"},
+              {10, "1"}, {20, "2"}, {30, "0"}, {10, "3"}, {20, "2"}, {30, "0"}, {10, "4"}, {20, "0"}, {30, "0"}}),
       // A spline by fit points with the tolerances of its control points, which a DWG holds only beside those.
       Entity("SPLINE", "AA",
              {{100, "AcDbSpline"}, {70, "1064"}, {71, "3"}, {72, "0"}, {73, "0"}, {74, "3"}, {42, "1e-09"},
@@ -113,15 +124,20 @@ std::vector<std::string> Expected(TkvDWGVersion AVersion, bool ADWG)
   }
   if (before(acR13))
     out.push_back("the texts and shapes of 1 line type were left out: the version written holds no complex line types");
-  if (ADWG)
+  if (ADWG) {
     out.push_back("the knot and control point tolerances of 1 spline were left out: the version written holds them "
                   "only for a spline written by its control points");
+    out.push_back("the flags of 1 spline were left out: the version written holds none, and a reader takes them from "
+                  "the spline's form and points");
+  }
+  if (before(acR2000))
+    out.push_back("the text attachment point of 1 dimension was left out: the version written holds none");
   for (const char* kind : {"ELLIPSE", "HATCH", "MTEXT"})
     if (before(std::string(kind) == "HATCH" ? acR14 : acR13))
       out.push_back(std::string("1 ") + kind + " entity was written as what it draws: the version written holds no " +
                     kind);
   if (before(acR13))
-    out.push_back("2 SPLINE entities were written as what they draw: the version written holds no SPLINE");
+    out.push_back("3 SPLINE entities were written as what they draw: the version written holds no SPLINE");
   std::sort(out.begin(), out.end());
   return out;
 }
