@@ -270,6 +270,8 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
   } else {
     NoteWeightLoss(layer->GetLineWeight(), layer);
     NotePlotStyleLoss(layer);
+    // No version plots DEFPOINTS: only another layer that is not plotted loses that.
+    if (!layer->GetIsPlotting() && !SameText(name, u"DEFPOINTS")) NoteLoss(elLayerPlot, layer);
   }
 }
 

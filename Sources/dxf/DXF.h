@@ -254,6 +254,9 @@ public:
   void NoteCutSection(const UnicodeString& AName);
   // A section ended at its ENDSEC.
   void NoteSectionEnded() { ++FSectionsEnded; }
+  // A text style (AName) that names neither a font file nor a TrueType face: it takes the default SHX font, which the
+  // closing warnings say.
+  void NoteStyleWithoutFont(const UnicodeString& AName) { FStylesWithoutFont.Note({}, AName); }
   int SectionsEnded() const { return FSectionsEnded; }
   // A value that failed as ABad: where it stands (Where's text), its group code and its text, and what was
   // expected of it (the field's range). Kept for the record being read until SettleBadValues.
@@ -609,8 +612,8 @@ private:
   };
   // Numbers written with a decimal comma; texts of a file of R2007 or later that are no UTF-8 (and the group of the
   // last one noted, so that a value taken twice counts once); drawing entities put on layer "0" for a layer name
-  // that is empty (GetUnnamedLayer).
-  TFirstOfMany FDecimalCommas, FNotUtf8, FUnnamedLayers;
+  // that is empty (GetUnnamedLayer); text styles without a font (NoteStyleWithoutFont).
+  TFirstOfMany FDecimalCommas, FNotUtf8, FUnnamedLayers, FStylesWithoutFont;
   TkvSourcePos FNotUtf8At = nullptr;
   UnicodeString FNotUtf8Record;  // the record the first stood in
   // What the read says of the file (see Warnings).
