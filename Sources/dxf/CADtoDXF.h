@@ -409,6 +409,9 @@ public:
   // The dictionaries and XRECORD objects an R13 or later save would write of the drawing's XRECORD trees (and the
   // standard dictionaries that hold extended data), which a save before R13 leaves out.
   std::pair<size_t, size_t> XRecordTreesLeftOut();
+  // The variables of the drawing's variable dictionary the OBJECTS section writes (DICTIONARYVAR): all of them, but an
+  // OLEFRAME the export writes itself (images written as OLE frames).
+  std::vector<const TkvDXFDictionaryVar*> VariablesToWrite() const;
   // Before R2000, which holds no layouts: the warnings that the layouts a file gave were left out and that the paper
   // layouts besides the active one were written as blocks outside any space.
   void WarnLayoutsLeftOut();

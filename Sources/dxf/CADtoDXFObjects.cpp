@@ -279,22 +279,26 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (varDict != 0) {
     AddStandardDictionaryStart(varDict, root, u"AcDbVariableDictionary");
     AddInt(281, 1);
-    auto variable = [&](const UnicodeString& AName, uint64_t AHandle, const UnicodeString& AValue) {
-      AddDictionaryEntry(AName, AHandle);
+    // The drawing's variables (its settings: the current annotation scale, the associativity of new dimensions ...),
+    // each under its handle, OLEFRAME as the export gives it: the entries, then the records.
+    struct TVariable {
+      UnicodeString Name, Value;
+      uint64_t Handle;
+      int32_t Schema;
+    };
+    std::vector<TVariable> written;
+    if (FContentOleByImage) written.push_back({u"OLEFRAME", u"0", NextHandle(), 0});
+    for (const TkvDXFDictionaryVar* variable : VariablesToWrite())
+      written.push_back({variable->GetName(), variable->GetValue(), ObjectHandle(variable), variable->GetIntVal()});
+    for (const TVariable& variable : written) AddDictionaryEntry(variable.Name, variable.Handle);
+    for (const TVariable& variable : written) {
       AddAscii(0, "DICTIONARYVAR");
-      AddHandleValue(5, AHandle);
+      AddHandleValue(5, variable.Handle);
       AddHandleValue(330, varDict);
       // This marker has no "AcDb" in front, whatever the version.
       AddAscii(100, "DictionaryVariables");
-      AddInt(280, 0);
-      AddString(1, AValue);
-    };
-    if (FContentOleByImage) {
-      variable(u"OLEFRAME", NextHandle(), u"0");
-    } else if (const auto* oleFrame =
-                   EntityAs<TkvDXFDictionary>(variables ? variables->FindEntByName(u"OLEFRAME") : nullptr)) {
-      variable(oleFrame->GetName(), ObjectHandle(oleFrame),
-               oleFrame->GetValue());
+      AddInt(280, variable.Schema);
+      AddString(1, variable.Value);
     }
   }
 
@@ -385,6 +389,17 @@ std::pair<size_t, size_t> TkvCADtoDXF::XRecordTreesLeftOut()
   return {dictionaries, records};
 }
 
+std::vector<const TkvDXFDictionaryVar*> TkvCADtoDXF::VariablesToWrite() const
+{
+  std::vector<const TkvDXFDictionaryVar*> variables;
+  const TkvDXFEntity* dictionary = ObjectsEntry(u"AcDbVariableDictionary");
+  for (int i = 0; dictionary && i < dictionary->GetCount(); ++i)
+    if (const auto* variable = EntityAs<TkvDXFDictionaryVar>(dictionary->GetEntity(i));
+        variable && !(FContentOleByImage && SameText(variable->GetName(), u"OLEFRAME")))
+      variables.push_back(variable);
+  return variables;
+}
+
 void TkvCADtoDXF::WarnObjectsLeftOut()
 {
   const auto warn = [this](size_t ACount, const char16_t* AKinds) {
@@ -404,6 +419,7 @@ void TkvCADtoDXF::WarnObjectsLeftOut()
   warn(static_cast<size_t>(count), u"groups (GROUP)");
   warn(entries(GetConverter()->GetSection(csMLineStyles)), u"multiline styles (MLINESTYLE)");
   warn(entries(GetConverter()->GetSection(csTableStyles)), u"table styles (TABLESTYLE)");
+  warn(VariablesToWrite().size(), u"variables of the variable dictionary (DICTIONARYVAR)");
   // The drawing's settings of images and wipeouts (frames shown, display quality, units).
   for (const char16_t* settings : {u"RASTERVARIABLES", u"WIPEOUTVARIABLES"})
     if (ObjectsEntry(settings))

@@ -61,9 +61,8 @@ void TkvCADtoDXF::WriteDXFClasses()
     AddClass("ACDBPLACEHOLDER", "PlaceHolder", "ObjectDBX Classes", false,
              static_cast<int>(PlotStyleEntries().Entries.size()), 0);
   }
-  const TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary");
-  if (FContentOleByImage || ChildByName(variables, u"OLEFRAME"))
-    AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
+  if (const size_t variables = VariablesToWrite().size() + (FContentOleByImage ? 1 : 0))
+    AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, static_cast<int>(variables), 0);
   AddSectionEnd();
 }
 

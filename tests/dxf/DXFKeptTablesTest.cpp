@@ -562,8 +562,11 @@ TEST(DXFKeptTables, ATextStyleGivenByItsFaceAloneKeepsItsEmptyFontFile)
   auto picture = dxfrtest::LoadDXF(dxf);
   for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
     for (const auto& record :
-         dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "TABLES"), "STYLE"))
-      if (dxftest::ValueOf(record, 2) == "FACE") EXPECT_EQ(dxftest::ValueOf(record, 3), "") << version;
+         dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "TABLES"), "STYLE")) {
+      if (dxftest::ValueOf(record, 2) == "FACE") {
+        EXPECT_EQ(dxftest::ValueOf(record, 3), "") << version;
+      }
+    }
   }
 }
 

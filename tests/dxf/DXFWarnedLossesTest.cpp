@@ -205,7 +205,8 @@ namespace warnedlosses {
 // A drawing of what R12 and R14 have no place for: data of other applications in dictionaries (an entry of the
 // named-object dictionary that holds an XRECORD, a DWGPROPS record, a line's extension dictionary), three layouts
 // (the model, the active paper layout and one more), a layer that is not plotted besides DEFPOINTS, a block record
-// with extended data, and a line whose dimension overrides (DSTYLE) name a text style by handle.
+// with extended data, a line whose dimension overrides (DSTYLE) name a text style by handle, and a variable of the
+// variable dictionary (CANNOSCALE).
 std::string ObjectsAndLayoutsDXF()
 {
   const auto record = [](const std::string& AHandle, const std::string& AName, const TGroups& AMore) {
@@ -248,7 +249,10 @@ std::string ObjectsAndLayoutsDXF()
                             {1070, "340"}, {1005, "B5"}, {1002, "}"}};
   const TGroups objects = dxfrtest::Concat(
       {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
-        {3, "DWGPROPS"}, {350, "F"}, {3, "MYAPP_DATA"}, {350, "E"},
+        {3, "DWGPROPS"}, {350, "F"}, {3, "MYAPP_DATA"}, {350, "E"}, {3, "AcDbVariableDictionary"}, {350, "7A"},
+        {0, "DICTIONARY"}, {5, "7A"}, {330, "C"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "CANNOSCALE"},
+        {350, "7B"},
+        {0, "DICTIONARYVAR"}, {5, "7B"}, {330, "7A"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "1:50"},
         {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "50"},
         {3, "Layout1"}, {350, "51"}, {3, "Layout2"}, {350, "52"}},
        layout("50", "Model", "0", "1F"), layout("51", "Layout1", "1", "20"), layout("52", "Layout2", "2", "21"),
@@ -268,7 +272,8 @@ std::string ObjectsAndLayoutsDXF()
 // What R12 (and R13 and R14) have no place for is warned, counted: the dictionaries and XRECORDs of other
 // applications and the layouts (R12 holds no OBJECTS section), the paper layout besides the active one, which becomes
 // a block outside any space, the plot flag of a layer, the extended data of a block record and a handle of a record
-// other than an entity in extended data; R2000 holds all of them and warns none.
+// other than an entity in extended data, and the variables of the variable dictionary; R2000 holds all of them and
+// warns none, and every version from R13 on and the DWG writer keep the variable as the drawing gives it.
 TEST(DXFWarnedLosses, OlderVersionsWarnTheObjectsLayoutsAndRecordDataTheyLeaveOut)
 {
   TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(wl::ObjectsAndLayoutsDXF());
@@ -285,13 +290,15 @@ TEST(DXFWarnedLosses, OlderVersionsWarnTheObjectsLayoutsAndRecordDataTheyLeaveOu
   const std::string handles = "the values of extended data that name a table entry or block by handle (a dimension's "
                               "leader arrow or text style, a line type) were left out of 1 record: the version written "
                               "holds handles of entities alone";
-  const std::vector<std::string> all = {objects, records, layouts, paper, plot, blockData, handles};
+  const std::string variables = "1 variables of the variable dictionary (DICTIONARYVAR) were left out: the version "
+                                "written holds no OBJECTS section";
+  const std::vector<std::string> all = {objects, records, layouts, paper, plot, blockData, handles, variables};
   struct TCase {
     TkvDWGVersion Version;
     std::vector<std::string> Warned;
   };
   const TCase cases[] = {
-      {acR12, {objects, records, layouts, paper, plot, blockData, handles}},
+      {acR12, {objects, records, layouts, paper, plot, blockData, handles, variables}},
       {acR14, {layouts, paper, plot}},
       {acR2000, {}},
   };
@@ -304,4 +311,16 @@ TEST(DXFWarnedLosses, OlderVersionsWarnTheObjectsLayoutsAndRecordDataTheyLeaveOu
                 std::count(c.Warned.begin(), c.Warned.end(), warning))
           << warning;
   }
+  // The variable as the drawing gives it, written as R14 and R2000 DXF, and through DWG.
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf);
+  for (TkvCADImage* picture : {static_cast<TkvCADImage*>(dxf.get()), dwg.get()})
+    for (const TkvDWGVersion version : {acR14, acR2000}) {
+      SCOPED_TRACE(std::string(picture == dwg.get() ? "through DWG, " : "") +
+                   UnicodeToUtf8(DWGVersionString(version)));
+      std::vector<std::string> values;
+      for (const auto& record : dxftest::Records(
+               dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "OBJECTS"), "DICTIONARYVAR"))
+        values.push_back(dxftest::ValueOf(record, 1));
+      EXPECT_EQ(std::count(values.begin(), values.end(), "1:50"), 1);
+    }
 }
