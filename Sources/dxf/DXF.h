@@ -682,5 +682,6 @@ private:
 
 // The named-object dictionaries of the objects section adopted as the document's containers, the sort tables, fields
 // and image definitions collected, everything else freed (see the source). Gives the number of layouts whose
-// extension dictionary held plot settings, which are freed with the rest (a loss the read counts).
-int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter);
+// extension dictionary held plot settings, which are freed with the rest (a loss the read counts), and sets
+// AVariablesLeftOut to the number of variables (DICTIONARYVAR) outside the variable dictionary freed alike.
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, int& AVariablesLeftOut);

@@ -193,8 +193,14 @@ void TdxfReader::CompleteDocument()
   NoteDanglingEntries();
   NoteDanglingAnnotations();
   KeepPlotStyleNames();
-  for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc); i > 0; --i)
+  int variablesLeftOut = 0;
+  for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc, variablesLeftOut); i > 0; --i)
     FLeftOut.NoteValue(lvLayoutXDictPlotSettings);
+  if (variablesLeftOut > 0)
+    AddWarning(IntToStr(variablesLeftOut) +
+               (variablesLeftOut == 1 ? u" variable (DICTIONARYVAR) outside the drawing's variable dictionary was"
+                                      : u" variables (DICTIONARYVAR) outside the drawing's variable dictionary were") +
+               u" not converted: the drawing model keeps those of the variable dictionary alone");
   ApplyCellFields();
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
@@ -759,6 +765,12 @@ public:
     for (TkvDXFEntity* kept : FKeep) FObjects->RemoveEntity(kept);
     KeepRenamed(u"ACAD_IMAGE_VARS", u"RASTERVARIABLES");
     KeepRenamed(u"ACAD_WIPEOUT_VARS", u"WIPEOUTVARIABLES");
+    // The variables outside the variable dictionary (those other applications keep in dictionaries of their own, one
+    // no entry names) go with the rest: a loss the read counts.
+    for (int i = 0; i < FObjects->GetCount(); ++i)
+      if (const TkvDXFEntity* object = FObjects->GetEntity(i);
+          CachedCast<const TkvDXFDictionaryVar>(object) && !IsKept(object))
+        ++FVariablesLeftOut;
     FObjects->Clear(true);
     for (TkvDXFEntity* kept : FKeep)
       if (FObjects->IndexOfEntity(kept) < 0) FObjects->AddEntity(kept);
@@ -1028,14 +1040,18 @@ private:
 public:
   // The layouts whose extension dictionary held plot settings (HoldsPlotSettings), which no writer writes.
   int FLayoutPlotSettings = 0;
+  // The variables (DICTIONARYVAR) outside the variable dictionary, freed with the rest.
+  int FVariablesLeftOut = 0;
 };
 
 }  // namespace
 
-int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter)
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, int& AVariablesLeftOut)
 {
+  AVariablesLeftOut = 0;
   if (!AObjects || !AConverter || AObjects->GetCount() == 0) return 0;
   TNamedObjectsRebuild rebuild(AObjects, AConverter);
   rebuild.Run();
+  AVariablesLeftOut = rebuild.FVariablesLeftOut;
   return rebuild.FLayoutPlotSettings;
 }

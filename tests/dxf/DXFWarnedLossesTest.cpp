@@ -205,8 +205,8 @@ namespace warnedlosses {
 // A drawing of what R12 and R14 have no place for: data of other applications in dictionaries (an entry of the
 // named-object dictionary that holds an XRECORD, a DWGPROPS record, a line's extension dictionary), three layouts
 // (the model, the active paper layout and one more), a layer that is not plotted besides DEFPOINTS, a block record
-// with extended data, a line whose dimension overrides (DSTYLE) name a text style by handle, and a variable of the
-// variable dictionary (CANNOSCALE).
+// with extended data, a line whose dimension overrides (DSTYLE) name a text style by handle, a variable of the
+// variable dictionary (CANNOSCALE) and one of another application's dictionary.
 std::string ObjectsAndLayoutsDXF()
 {
   const auto record = [](const std::string& AHandle, const std::string& AName, const TGroups& AMore) {
@@ -249,10 +249,12 @@ std::string ObjectsAndLayoutsDXF()
                             {1070, "340"}, {1005, "B5"}, {1002, "}"}};
   const TGroups objects = dxfrtest::Concat(
       {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
-        {3, "DWGPROPS"}, {350, "F"}, {3, "MYAPP_DATA"}, {350, "E"}, {3, "AcDbVariableDictionary"}, {350, "7A"},
+        {3, "DWGPROPS"}, {350, "F"}, {3, "MYAPP_DATA"}, {350, "E"}, {3, "AcDbVariableDictionary"}, {350, "7A"}, {3, "MYAPP_VARS"}, {350, "7C"},
         {0, "DICTIONARY"}, {5, "7A"}, {330, "C"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "CANNOSCALE"},
         {350, "7B"},
         {0, "DICTIONARYVAR"}, {5, "7B"}, {330, "7A"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "1:50"},
+        {0, "DICTIONARY"}, {5, "7C"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "TESSELLATION"}, {350, "7D"},
+        {0, "DICTIONARYVAR"}, {5, "7D"}, {330, "7C"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "12"},
         {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "50"},
         {3, "Layout1"}, {350, "51"}, {3, "Layout2"}, {350, "52"}},
        layout("50", "Model", "0", "1F"), layout("51", "Layout1", "1", "20"), layout("52", "Layout2", "2", "21"),
@@ -273,11 +275,15 @@ std::string ObjectsAndLayoutsDXF()
 // applications and the layouts (R12 holds no OBJECTS section), the paper layout besides the active one, which becomes
 // a block outside any space, the plot flag of a layer, the extended data of a block record and a handle of a record
 // other than an entity in extended data, and the variables of the variable dictionary; R2000 holds all of them and
-// warns none, and every version from R13 on and the DWG writer keep the variable as the drawing gives it.
+// warns none, and every version from R13 on and the DWG writer keep the variable as the drawing gives it. The read
+// keeps no variable of another application's dictionary, and says so.
 TEST(DXFWarnedLosses, OlderVersionsWarnTheObjectsLayoutsAndRecordDataTheyLeaveOut)
 {
   TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(wl::ObjectsAndLayoutsDXF());
-  EXPECT_EQ(dxfrtest::WarningsOf(*dxf), std::vector<std::string>{});
+  // The variable of another application's dictionary the model does not keep: the read says so.
+  EXPECT_EQ(dxfrtest::WarningsOf(*dxf),
+            std::vector<std::string>{"1 variable (DICTIONARYVAR) outside the drawing's variable dictionary was not "
+                                     "converted: the drawing model keeps those of the variable dictionary alone"});
   const std::string objects = "2 dictionaries (DICTIONARY) were left out: the version written holds no OBJECTS section";
   const std::string records = "3 XRECORD objects (XRECORD) were left out: the version written holds no OBJECTS section";
   const std::string layouts = "3 layouts (LAYOUT) were left out, with their page setups, limits and extents: the "
