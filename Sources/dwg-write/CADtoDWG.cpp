@@ -123,11 +123,11 @@ void TkvCADtoDWG::InitDefaults()
     for (int i = 0; i < variables->GetCount(); ++i)
       if (const auto* variable = EntityAs<TkvDXFDictionaryVar>(variables->GetEntity(i)))
         FVariableDictionary.emplace_back(variable->GetName(), variable->GetValue());
-  for (const auto& [name, value] : {std::pair{u"CANNOSCALE", u"1:1"}, std::pair{u"DIMASSOC", u"2"},
-                                    std::pair{u"HIDETEXT", u"1"}})
+  for (const auto& standard : {std::pair{u"CANNOSCALE", u"1:1"}, std::pair{u"DIMASSOC", u"2"},
+                                std::pair{u"HIDETEXT", u"1"}})
     if (std::none_of(FVariableDictionary.begin(), FVariableDictionary.end(),
-                     [name](const auto& AVariable) { return SameText(AVariable.first, name); }))
-      FVariableDictionary.emplace_back(name, value);
+                     [&standard](const auto& AVariable) { return SameText(AVariable.first, standard.first); }))
+      FVariableDictionary.emplace_back(standard.first, standard.second);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
