@@ -117,7 +117,17 @@ void TkvCADtoDWG::InitDefaults()
       {u"1'-0", 12}};
   for (const auto& [inch, paper] : kInches)
     add(nextName(), UnicodeString(inch) + u"\" = 1'-0\"", paper, 12);
-  FVariableDictionary = {{u"CANNOSCALE", u"1:1"}, {u"DIMASSOC", u"2"}, {u"HIDETEXT", u"1"}};
+  // The drawing's variables (its settings: the current annotation scale, the associativity of new dimensions ...) as
+  // it gives them, then those of the three the authoring program's files always hold that it lacks.
+  if (const TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary"))
+    for (int i = 0; i < variables->GetCount(); ++i)
+      if (const auto* variable = EntityAs<TkvDXFDictionaryVar>(variables->GetEntity(i)))
+        FVariableDictionary.emplace_back(variable->GetName(), variable->GetValue());
+  for (const auto& standard : {std::pair{u"CANNOSCALE", u"1:1"}, std::pair{u"DIMASSOC", u"2"},
+                                std::pair{u"HIDETEXT", u"1"}})
+    if (std::none_of(FVariableDictionary.begin(), FVariableDictionary.end(),
+                     [&standard](const auto& AVariable) { return SameText(AVariable.first, standard.first); }))
+      FVariableDictionary.emplace_back(standard.first, standard.second);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -379,7 +379,8 @@ protected:
   // With AFlag the R2000 line-weight index (0..23, 29 by layer, 30 by block, 31 default), else the code in
   // hundredths of a millimetre (-1, -2, -3 kept).
   int LineWeightToCode(bool AFlag, double AWeight) const override;
-  // The base's defaults, then the default scale list and dictionary variables.
+  // The base's defaults, then the default scale list and the dictionary variables: the drawing's (its variable
+  // dictionary's), then CANNOSCALE, DIMASSOC and HIDETEXT where it gives none of them.
   void InitDefaults() override;
   // The handle of the entity at AIndex + 1 (its first simple entity when complex) or AIndex - 1 (its last simple
   // entity) of AList; 0 outside the list.

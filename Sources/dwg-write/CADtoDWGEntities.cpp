@@ -310,6 +310,10 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
         return;
       }
       break;
+    case 36:
+      // R2000 holds no HELIX (it came with R2007): a helix goes out as the spline of its turns.
+      if (kind == ceHelix) NoteKindDrawn(u"HELIX", AEntity);
+      break;
     case 37:
     case 38:
     case 39:

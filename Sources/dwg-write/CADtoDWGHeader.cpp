@@ -141,9 +141,23 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteBL(createMs);
   b.WriteBL(updateDay);
   b.WriteBL(updateMs);
-  for (int i = 0; i < 2; ++i) {
-    b.WriteBL(0);
-    b.WriteBL(updateMs - createMs);
+  // The drawing's total editing time and user timer (days) as it holds them, as the DXF writer writes them: a save is
+  // no editing. A drawing without them (or with a value no duration is) takes the save's own.
+  for (std::u16string_view name : {u"$TDINDWG", u"$TDUSRTIMER"}) {
+    const double days = number(name, -1);
+    if (days >= 0 && days < 1e9) {
+      int32_t whole = static_cast<int32_t>(days);
+      int32_t ms = static_cast<int32_t>(Round((days - whole) * 86400000.0));
+      if (ms >= 86400000) {
+        ++whole;
+        ms -= 86400000;
+      }
+      b.WriteBL(whole);
+      b.WriteBL(ms);
+    } else {
+      b.WriteBL(0);
+      b.WriteBL(updateMs - createMs);
+    }
   }
   // 89-95.
   // The current colour, which an R2000 file holds by its index alone.

@@ -563,6 +563,19 @@ void TkvCADDirectExport::WarnLosses()
                    u" left out: the version written holds none, and a reader takes them from the spline's form and "
                    u"points");
         break;
+      case elLayerPlot:
+        AddWarning(u"the plot flag of " + IntToStr(count) + (one ? u" layer that is" : u" layers that are") +
+                   u" not plotted " + (one ? u"was" : u"were") + u" left out: the version written holds none");
+        break;
+      case elBlockRecordData:
+        AddWarning(u"the extended data of " + IntToStr(count) + (one ? u" block record was" : u" block records were") +
+                   u" left out: the version written holds no block records");
+        break;
+      case elXDataHandles:
+        AddWarning(u"the values of extended data that name a table entry or block by handle (a dimension's leader "
+                   u"arrow or text style, a line type) were left out of " + records(count) +
+                   u": the version written holds handles of entities alone");
+        break;
       case elLossKinds: break;
     }
   }

@@ -266,6 +266,13 @@ public:
     elTableStyleData,
     elDimensionAttachment,
     elSplineFlags,
+    // Before R2000 (no plot flag): a layer that is not plotted (DEFPOINTS, which no version plots, aside).
+    elLayerPlot,
+    // Before R13 (no BLOCK_RECORD table): the extended data of a block's record.
+    elBlockRecordData,
+    // Before R13 (handles of entities alone): the values of extended data that name another record by handle (a
+    // dimension's leader arrow or text style override, a line type), each with the 1070 that names its variable.
+    elXDataHandles,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
@@ -382,7 +389,8 @@ public:
   // (found by ScanDrawing when the save began).
   const std::vector<UnicodeString>& XDataApplications() const { return FXDataApplications; }
   // The walk of every object of the document at the start of a save: XDataApplications, the objects that hold
-  // application data, and the answer, the highest handle an object (or a block's record) holds.
+  // application data, before R13 those whose extension dictionary the save leaves out (FXDictionaryHolders), and the
+  // answer, the highest handle an object (or a block's record) holds.
   uint64_t ScanDrawing();
   // The application data of AObject (TkvDXFEntity::GetAppData) was written. What a save does not write of the
   // objects ScanDrawing met with application data is left out: WarnLosses counts those records.
@@ -396,6 +404,8 @@ public:
   // for: the document's container of that section or the object a read adopted for it, and the entry of that name in
   // the named-object dictionary (a read may leave one there), each when there is one.
   std::vector<const TkvDXFEntity*> StandardEntriesOf(const UnicodeString& AName) const;
+  // The names of those standard entries (ACAD_LAYOUT, ACAD_GROUP ...).
+  static std::vector<UnicodeString> StandardDictionaryNames();
   // The one of them whose extended data goes with the writer's record: the first with extended data, else the first;
   // nil when there is none.
   const TkvDXFEntity* StandardEntryOf(const UnicodeString& AName) const;
@@ -612,6 +622,8 @@ protected:
   // named-object dictionary's entries, the extension dictionaries of the records written, and the trees the
   // standard dictionaries list (WriteXRecordTrees).
   std::vector<std::pair<const TkvDXFEntity*, uint64_t>> FXRecordTrees;
+  // Before R13: the objects whose extension dictionary is an XRECORD tree (ScanDrawing), which the save leaves out.
+  std::vector<const TkvDXFEntity*> FXDictionaryHolders;
   // The handles of the drawing's standard dictionaries -> those of the records this save writes for them.
   std::map<uint64_t, uint64_t> FStandardHandles;
   std::optional<TkvPlotStyleEntries> FPlotStyles;  // PlotStyleEntries' of this save

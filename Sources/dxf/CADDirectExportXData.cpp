@@ -132,6 +132,7 @@ uint64_t TkvCADDirectExport::ScanDrawing()
   FXDataApplications.clear();
   FAppDataHolders.clear();
   FImageReactorsGiven = false;
+  FXDictionaryHolders.clear();
   uint64_t highest = 0;
   const TkvDXFConverter* document = GetConverter();
   if (!document || !document->GetMain()) return highest;
@@ -153,6 +154,8 @@ uint64_t TkvCADDirectExport::ScanDrawing()
     if (const auto* block = CachedCast<const TkvDXFBlock>(object))
       if (const TkvDXFEntity* record = block->GetBlockRecord()) highest = std::max(highest, record->GetHandle());
     if (HoldsAppDataBesidesBlockRefs(object)) FAppDataHolders.insert(object);
+    // Before R13 (no OBJECTS section) the extension dictionaries of the records are counted as left out.
+    if (FVersion < acR13 && XDictionaryToWrite(object)) FXDictionaryHolders.push_back(object);
     if (const TkvCADExtendedData* data = object->GetXData())
       for (int i = 0; i < data->DataCount(); i = data->XDataBlockEnd(i)) {
         const UnicodeString name = TrimSpaces(data->XDataBlockName(i));
@@ -184,28 +187,43 @@ TkvDXFEntity* TkvCADDirectExport::NamedObjectDictionary() const
   return IsPlainDictionary(root) ? root : nullptr;
 }
 
+namespace {
+
+// The standard entries of the named-object dictionary the writers make themselves, and where the model keeps the
+// drawing's own of each: a section of the document, or a child of its OBJECTS section under the name the readers
+// give it.
+struct TStandardDictionary {
+  const char16_t* Name;
+  bool HasSection;
+  TConvSection Section;
+  const char16_t* Adopted;  // the name the readers give it in OBJECTS
+};
+constexpr TStandardDictionary StandardDictionaries[] = {
+    {u"ACAD_LAYOUT", true, csLayouts, nullptr},          {u"ACAD_MLINESTYLE", true, csMLineStyles, nullptr},
+    {u"ACAD_TABLESTYLE", true, csTableStyles, nullptr},  {u"ACAD_IMAGE_DICT", true, csImageDefs, nullptr},
+    {u"ACAD_PLOTSETTINGS", false, csObjects, u"PLOTSETTINGS"},
+    {u"AcDbVariableDictionary", false, csObjects, u"AcDbVariableDictionary"},
+    {u"ACAD_MATERIAL", false, csObjects, u"MATERIALS"}, {u"ACAD_SCALELIST", false, csObjects, u"SCALELIST"},
+    {u"ACAD_WIPEOUT_VARS", false, csObjects, u"WIPEOUTVARIABLES"},
+    {u"ACAD_IMAGE_VARS", false, csObjects, u"RASTERVARIABLES"},
+    {u"ACAD_COLOR", false, csObjects, u"COLORS"},        {u"ACAD_GROUP", false, csObjects, u"GROUPS"},
+};
+
+}  // namespace
+
+std::vector<UnicodeString> TkvCADDirectExport::StandardDictionaryNames()
+{
+  std::vector<UnicodeString> names;
+  for (const TStandardDictionary& standard : StandardDictionaries) names.emplace_back(standard.Name);
+  return names;
+}
+
 std::vector<const TkvDXFEntity*> TkvCADDirectExport::StandardEntriesOf(const UnicodeString& AName) const
 {
-  struct TStandard {
-    const char16_t* Name;
-    bool HasSection;
-    TConvSection Section;
-    const char16_t* Adopted;  // the name the readers give it in OBJECTS
-  };
-  static const TStandard standards[] = {
-      {u"ACAD_LAYOUT", true, csLayouts, nullptr},          {u"ACAD_MLINESTYLE", true, csMLineStyles, nullptr},
-      {u"ACAD_TABLESTYLE", true, csTableStyles, nullptr},  {u"ACAD_IMAGE_DICT", true, csImageDefs, nullptr},
-      {u"ACAD_PLOTSETTINGS", false, csObjects, u"PLOTSETTINGS"},
-      {u"AcDbVariableDictionary", false, csObjects, u"AcDbVariableDictionary"},
-      {u"ACAD_MATERIAL", false, csObjects, u"MATERIALS"}, {u"ACAD_SCALELIST", false, csObjects, u"SCALELIST"},
-      {u"ACAD_WIPEOUT_VARS", false, csObjects, u"WIPEOUTVARIABLES"},
-      {u"ACAD_IMAGE_VARS", false, csObjects, u"RASTERVARIABLES"},
-      {u"ACAD_COLOR", false, csObjects, u"COLORS"},        {u"ACAD_GROUP", false, csObjects, u"GROUPS"},
-  };
   std::vector<const TkvDXFEntity*> entries;
   const TkvDXFConverter* document = GetConverter();
   if (!document) return entries;
-  for (const TStandard& standard : standards) {
+  for (const TStandardDictionary& standard : StandardDictionaries) {
     if (!SameText(standard.Name, AName)) continue;
     const TkvDXFGroup* objects = document->GetSection(csObjects);
     const TkvDXFEntity* own = standard.HasSection ? document->GetSection(standard.Section)

@@ -844,6 +844,7 @@ void TkvCADtoDXF::WriteBody(plat::TStream& AStream)
     FreeImageDefs();
     WarnObjectsLeftOut();
   }
+  if (FVersion < acR2000) WarnLayoutsLeftOut();
   WriteDXFThumbnail();
   WarnFitDataLeftOut(u"DXF before R2010");
   if (FUndefinedCodeValues > 0)

@@ -30,6 +30,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvLists.h"
@@ -402,9 +403,19 @@ public:
   void WriteGroups(uint64_t AOwner);
   // The ACAD_PLOTSTYLENAME dictionary (owned by ARoot) and its placeholders (PlotStyleEntries).
   void WritePlotStyleNames(uint64_t ARoot);
-  // Before R13, which has no OBJECTS section: a warning for each kind of the drawing's page setups, colour-book
-  // colours and groups, counting them.
+  // Before R13, which has no OBJECTS section: a warning for each kind of the drawing's objects, counting them: page
+  // setups, colour-book colours, groups, multiline and table styles, the settings of images and wipeouts, and the
+  // dictionaries and XRECORDs other applications keep (XRecordTreesLeftOut).
   void WarnObjectsLeftOut();
+  // The dictionaries and XRECORD objects an R13 or later save would write of the drawing's XRECORD trees (and the
+  // standard dictionaries that hold extended data), which a save before R13 leaves out.
+  std::pair<size_t, size_t> XRecordTreesLeftOut();
+  // The variables of the drawing's variable dictionary the OBJECTS section writes (DICTIONARYVAR): all of them, but an
+  // OLEFRAME the export writes itself (images written as OLE frames).
+  std::vector<const TkvDXFDictionaryVar*> VariablesToWrite() const;
+  // Before R2000, which holds no layouts: the warnings that the layouts a file gave were left out and that the paper
+  // layouts besides the active one were written as blocks outside any space.
+  void WarnLayoutsLeftOut();
   // The handle of the BLOCK_RECORD record written for the layout at that index; raises "No handle: %s" when none.
   uint64_t LayoutBlockRecordHandle(TkvDXFLayout* ALayout, int ALayoutIndex);
 

@@ -178,6 +178,12 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
   const UnicodeString name = BlockNameInFile(AName);
   AddString(2, name);
   NoteBlockLoss(block);
+  // Before R13 a block has no record: the extended data of its record (the authoring program's data of a block, the
+  // true name of a dynamic block's copy) has no place.
+  if (FVersion < acR13)
+    if (const TkvDXFBlockRecord* own = FindBlockRecord(block ? block : ASpaceBlock, AName);
+        own && own->GetXData() && own->GetXData()->DataCount() > 0)
+      NoteLoss(elBlockRecordData, own);
   AddInt(70, block ? block->GetFlags() : 0);
   if (block) {
     AddPoint(10, block->GetOffset());
@@ -343,6 +349,8 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
               ? CachedCast<const TkvDXFEntity>(data.GetDataObject(i + 1))
               : GetConverter()->FindObjByHandle(static_cast<uint64_t>(data.GetDataInt64(i + 1)));
       if (!named || !IsDrawingEntityKind(named)) {
+        // A handle that names a record of the drawing is lost with it; one that names nothing loses nothing.
+        if (named) NoteLoss(elXDataHandles, AOwner);
         ++i;
         continue;
       }

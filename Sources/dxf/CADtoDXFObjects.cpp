@@ -279,22 +279,26 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (varDict != 0) {
     AddStandardDictionaryStart(varDict, root, u"AcDbVariableDictionary");
     AddInt(281, 1);
-    auto variable = [&](const UnicodeString& AName, uint64_t AHandle, const UnicodeString& AValue) {
-      AddDictionaryEntry(AName, AHandle);
+    // The drawing's variables (its settings: the current annotation scale, the associativity of new dimensions ...),
+    // each under its handle, OLEFRAME as the export gives it: the entries, then the records.
+    struct TVariable {
+      UnicodeString Name, Value;
+      uint64_t Handle;
+      int32_t Schema;
+    };
+    std::vector<TVariable> written;
+    if (FContentOleByImage) written.push_back({u"OLEFRAME", u"0", NextHandle(), 0});
+    for (const TkvDXFDictionaryVar* variable : VariablesToWrite())
+      written.push_back({variable->GetName(), variable->GetValue(), ObjectHandle(variable), variable->GetIntVal()});
+    for (const TVariable& variable : written) AddDictionaryEntry(variable.Name, variable.Handle);
+    for (const TVariable& variable : written) {
       AddAscii(0, "DICTIONARYVAR");
-      AddHandleValue(5, AHandle);
+      AddHandleValue(5, variable.Handle);
       AddHandleValue(330, varDict);
       // This marker has no "AcDb" in front, whatever the version.
       AddAscii(100, "DictionaryVariables");
-      AddInt(280, 0);
-      AddString(1, AValue);
-    };
-    if (FContentOleByImage) {
-      variable(u"OLEFRAME", NextHandle(), u"0");
-    } else if (const auto* oleFrame =
-                   EntityAs<TkvDXFDictionary>(variables ? variables->FindEntByName(u"OLEFRAME") : nullptr)) {
-      variable(oleFrame->GetName(), ObjectHandle(oleFrame),
-               oleFrame->GetValue());
+      AddInt(280, variable.Schema);
+      AddString(1, variable.Value);
     }
   }
 
@@ -366,12 +370,51 @@ void TkvCADtoDXF::WriteGroups(uint64_t AOwner)
   }
 }
 
+std::pair<size_t, size_t> TkvCADtoDXF::XRecordTreesLeftOut()
+{
+  // The trees the OBJECTS section of R13 and later writes: the named-object dictionary's own, those the standard
+  // dictionaries list and the extension dictionaries of the records (and of the standard dictionaries), each record
+  // once; and the standard dictionaries whose extended data goes with their records.
+  size_t dictionaries = 0, records = 0;
+  FXRecordTrees.clear();
+  for (TkvDXFEntity* entry : NamedObjectXRecordEntries()) FXRecordTrees.emplace_back(entry, 0);
+  if (const TkvDXFEntity* root = NamedObjectDictionary(); root && root->GetXData()) ++dictionaries;
+  for (const UnicodeString& name : StandardDictionaryNames()) {
+    for (TkvDXFEntity* entry : StandardXRecordEntries(name)) FXRecordTrees.emplace_back(entry, 0);
+    if (const TkvDXFEntity* standard = StandardEntryOf(name)) {
+      if (standard->GetXData()) ++dictionaries;
+      if (const TkvDXFEntity* extension = XDictionaryToWrite(standard)) FXRecordTrees.emplace_back(extension, 0);
+    }
+  }
+  for (const TkvDXFEntity* holder : FXDictionaryHolders) FXRecordTrees.emplace_back(XDictionaryToWrite(holder), 0);
+  WriteXRecordTrees([&](const TkvDXFEntity* AObject, uint64_t) {
+    ++(CachedCast<const TkvDXFXRecord>(AObject) ? records : dictionaries);
+    if (const TkvDXFEntity* extension = XDictionaryToWrite(AObject)) FXRecordTrees.emplace_back(extension, 0);
+    return uint64_t{1};
+  });
+  return {dictionaries, records};
+}
+
+std::vector<const TkvDXFDictionaryVar*> TkvCADtoDXF::VariablesToWrite() const
+{
+  std::vector<const TkvDXFDictionaryVar*> variables;
+  const TkvDXFEntity* dictionary = ObjectsEntry(u"AcDbVariableDictionary");
+  for (int i = 0; dictionary && i < dictionary->GetCount(); ++i)
+    if (const auto* variable = EntityAs<TkvDXFDictionaryVar>(dictionary->GetEntity(i));
+        variable && !(FContentOleByImage && SameText(variable->GetName(), u"OLEFRAME")))
+      variables.push_back(variable);
+  return variables;
+}
+
 void TkvCADtoDXF::WarnObjectsLeftOut()
 {
   const auto warn = [this](size_t ACount, const char16_t* AKinds) {
     if (ACount > 0)
       AddWarning(IntToStr(static_cast<int64_t>(ACount)) + u" " + AKinds +
                  u" were left out: the version written holds no OBJECTS section");
+  };
+  const auto entries = [](const TkvDXFEntity* AContainer) {
+    return static_cast<size_t>(AContainer ? AContainer->GetCount() : 0);
   };
   warn(PageSetups().size(), u"page setups (PLOTSETTINGS)");
   warn(BookColors().size(), u"colour-book colours (DBCOLOR)");
@@ -380,6 +423,45 @@ void TkvCADtoDXF::WarnObjectsLeftOut()
   for (int i = 0; groups && i < groups->GetCount(); ++i)
     if (EntityAs<TkvCADGroup>(groups->GetEntity(i))) ++count;
   warn(static_cast<size_t>(count), u"groups (GROUP)");
+  warn(entries(GetConverter()->GetSection(csMLineStyles)), u"multiline styles (MLINESTYLE)");
+  warn(entries(GetConverter()->GetSection(csTableStyles)), u"table styles (TABLESTYLE)");
+  warn(VariablesToWrite().size(), u"variables of the variable dictionary (DICTIONARYVAR)");
+  // The drawing's settings of images and wipeouts (frames shown, display quality, units).
+  for (const char16_t* settings : {u"RASTERVARIABLES", u"WIPEOUTVARIABLES"})
+    if (ObjectsEntry(settings))
+      AddWarning(u"the drawing's settings of " + UnicodeString(settings[0] == u'R' ? u"images" : u"wipeouts") + u" (" +
+                 settings + u") were left out: the version written holds no OBJECTS section");
+  // The data other applications keep in dictionaries (a program's page, grid and unit settings, the drawing's
+  // properties).
+  const auto [dictionaries, records] = XRecordTreesLeftOut();
+  warn(dictionaries, u"dictionaries (DICTIONARY)");
+  warn(records, u"XRECORD objects (XRECORD)");
+}
+
+void TkvCADtoDXF::WarnLayoutsLeftOut()
+{
+  // Before R2000 a file holds no layouts: a layout a file gave (its LAYOUT record: its tab order) loses its page setup,
+  // limits and extents, and each paper layout besides the one written as paper space goes out as an ordinary block
+  // ($PAPER_SPACE and its index, EnumExportBlocks) outside any space.
+  const TkvDXFLayout* second = GetSecondLayout();
+  int given = 0, blocks = 0;
+  UnicodeString first;
+  for (int i = 0; i < FCADImage->LayoutsCount(); ++i) {
+    const TkvDXFLayout* layout = FCADImage->GetLayout(i);
+    if (!layout) continue;
+    if (layout->GetValues().TabOrder >= 0) ++given;
+    if (i == 0 || layout == second) continue;
+    if (blocks++ == 0)
+      first = u"the layout \"" + EscapeForMessage(layout->GetName(), 64) + u"\" is the block $PAPER_SPACE" +
+              IntToStr(i);
+  }
+  if (given > 0)
+    AddWarning(IntToStr(given) + (given == 1 ? u" layout (LAYOUT) was" : u" layouts (LAYOUT) were") +
+               u" left out, with their page setups, limits and extents: the version written holds no layouts");
+  if (blocks > 0)
+    AddWarning(IntToStr(blocks) + (blocks == 1 ? u" paper layout" : u" paper layouts") +
+               u" other than the active one " + (blocks == 1 ? u"was written as a block" : u"were written as blocks") +
+               u" outside any space: the version written holds one paper space (" + first + u")");
 }
 
 void TkvCADtoDXF::WriteImageDef(const TkvDXFImageDef& ADefinition, uint64_t AOwner)

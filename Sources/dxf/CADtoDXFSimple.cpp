@@ -141,11 +141,14 @@ void TkvCADtoDXF::WriteSpline(TkvDXFEntity* AEntity)
 {
   const auto* spline = EntityAs<TkvDXFSpline>(AEntity);
   if (!spline) return;
+  const bool helix = (AEntity->GetEntType() & 0x7F) == ceHelix;
   if (FVersion < acR13) {
-    NoteKindDrawn((AEntity->GetEntType() & 0x7F) == ceHelix ? u"HELIX" : u"SPLINE", AEntity);
+    NoteKindDrawn(helix ? u"HELIX" : u"SPLINE", AEntity);
     WritePolyline(AEntity);
     return;
   }
+  // A helix goes out as the spline of its turns, without its axis, radius, turns and height (HELIX came with R2007).
+  if (helix) NoteKindDrawn(u"HELIX", AEntity, FVersion < acR2007 ? u"" : u"the writer writes a helix as its spline");
   AddEntityHeader(AEntity);
   AddExtrusion(spline->GetNormal());
   AddInt(70, spline->GetFlags());

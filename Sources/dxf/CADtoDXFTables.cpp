@@ -62,9 +62,8 @@ void TkvCADtoDXF::WriteDXFClasses()
     AddClass("ACDBPLACEHOLDER", "PlaceHolder", "ObjectDBX Classes", false,
              static_cast<int>(PlotStyleEntries().Entries.size()), 0);
   }
-  const TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary");
-  if (FContentOleByImage || ChildByName(variables, u"OLEFRAME"))
-    AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, 1, 0);
+  if (const size_t variables = VariablesToWrite().size() + (FContentOleByImage ? 1 : 0))
+    AddClass("DICTIONARYVAR", "DictionaryVar", "ObjectDBX Classes", false, static_cast<int>(variables), 0);
   AddSectionEnd();
 }
 
@@ -271,6 +270,8 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
   } else {
     NoteWeightLoss(layer->GetLineWeight(), layer);
     NotePlotStyleLoss(layer);
+    // No version plots DEFPOINTS: only another layer that is not plotted loses that.
+    if (!layer->GetIsPlotting() && !SameText(name, u"DEFPOINTS")) NoteLoss(elLayerPlot, layer);
   }
 }
 

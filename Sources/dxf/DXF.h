@@ -254,6 +254,9 @@ public:
   void NoteCutSection(const UnicodeString& AName);
   // A section ended at its ENDSEC.
   void NoteSectionEnded() { ++FSectionsEnded; }
+  // A text style (AName) that names neither a font file nor a TrueType face: it takes the default SHX font, which the
+  // closing warnings say.
+  void NoteStyleWithoutFont(const UnicodeString& AName) { FStylesWithoutFont.Note({}, AName); }
   int SectionsEnded() const { return FSectionsEnded; }
   // A value that failed as ABad: where it stands (Where's text), its group code and its text, and what was
   // expected of it (the field's range). Kept for the record being read until SettleBadValues.
@@ -638,8 +641,8 @@ private:
   };
   // Numbers written with a decimal comma; texts of a file of R2007 or later that are no UTF-8 (and the group of the
   // last one noted, so that a value taken twice counts once); drawing entities put on layer "0" for a layer name
-  // that is empty (GetUnnamedLayer).
-  TFirstOfMany FDecimalCommas, FNotUtf8, FUnnamedLayers;
+  // that is empty (GetUnnamedLayer); text styles without a font (NoteStyleWithoutFont).
+  TFirstOfMany FDecimalCommas, FNotUtf8, FUnnamedLayers, FStylesWithoutFont;
   TkvSourcePos FNotUtf8At = nullptr;
   UnicodeString FNotUtf8Record;  // the record the first stood in
   // What the read says of the file (see Warnings).
@@ -714,8 +717,9 @@ private:
 
 // The named-object dictionaries of the objects section adopted as the document's containers, the sort tables, fields
 // and image definitions collected, everything else freed (see the source). Gives the number of layouts whose
-// extension dictionary held plot settings, which are freed with the rest (a loss the read counts).
+// extension dictionary held plot settings, which are freed with the rest (a loss the read counts), and sets
+// AVariablesLeftOut to the number of variables (DICTIONARYVAR) outside the variable dictionary freed alike.
 // AXRecordsLeftOut, when given, receives the handles of the XRECORDs of the objects section that no dictionary kept
 // holds (freed with the rest).
-int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter,
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, int& AVariablesLeftOut,
                                   std::vector<uint64_t>* AXRecordsLeftOut = nullptr);

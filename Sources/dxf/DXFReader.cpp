@@ -439,6 +439,15 @@ void TdxfReader::AddClosingWarnings()
                           : u"; so " + (more == 1 ? UnicodeString(u"was 1 more entity") :
                                                     u"were " + IntToStr(more) + u" more entities")));
   }
+  if (FStylesWithoutFont.Count > 0) {
+    const int more = FStylesWithoutFont.Count - 1;
+    AddWarning(u"the text style \"" + EscapeForMessage(FStylesWithoutFont.Text, 64) +
+               u"\" names neither a font file nor a TrueType face: it was given the default font " +
+               LibrarySettings().DefaultSHXFont +
+               (more == 0 ? UnicodeString()
+                          : u"; so " + (more == 1 ? UnicodeString(u"was 1 more text style") :
+                                                    u"were " + IntToStr(more) + u" more text styles")));
+  }
   if (FBadValuesMore > 0) {
     UnicodeString kinds;
     for (const auto& [kind, count] : FBadValuesMoreKinds)

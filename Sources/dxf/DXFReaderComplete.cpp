@@ -196,9 +196,16 @@ void TdxfReader::CompleteDocument()
   // The owners of the XRECORDs no dictionary read before them owns, as the objects stand before the rebuild.
   const std::unordered_map<uint64_t, UnicodeString> xrecordOwners = XRecordsOwnedByNoDictionary();
   std::vector<uint64_t> xrecordsLeftOut;
-  for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc, &xrecordsLeftOut); i > 0; --i)
+  int variablesLeftOut = 0;
+  for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc, variablesLeftOut, &xrecordsLeftOut); i > 0;
+       --i)
     FLeftOut.NoteValue(lvLayoutXDictPlotSettings);
   NoteXRecordsOwnedByNoDictionary(xrecordOwners, xrecordsLeftOut);
+  if (variablesLeftOut > 0)
+    AddWarning(IntToStr(variablesLeftOut) +
+               (variablesLeftOut == 1 ? u" variable (DICTIONARYVAR) outside the drawing's variable dictionary was"
+                                      : u" variables (DICTIONARYVAR) outside the drawing's variable dictionary were") +
+               u" not converted: the drawing model keeps those of the variable dictionary alone");
   ApplyCellFields();
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
@@ -812,6 +819,12 @@ public:
     if (FXRecordsLeftOut)
       for (const TkvDXFEntity* object : *FObjects)
         if (CachedCast<const TkvDXFXRecord>(object)) FXRecordsLeftOut->push_back(object->GetHandle());
+    // The variables outside the variable dictionary (those other applications keep in dictionaries of their own, one
+    // no entry names) go with the rest: a loss the read counts.
+    for (int i = 0; i < FObjects->GetCount(); ++i)
+      if (const TkvDXFEntity* object = FObjects->GetEntity(i);
+          CachedCast<const TkvDXFDictionaryVar>(object) && !IsKept(object))
+        ++FVariablesLeftOut;
     FObjects->Clear(true);
     for (TkvDXFEntity* kept : FKeep)
       if (FObjects->IndexOfEntity(kept) < 0) FObjects->AddEntity(kept);
@@ -1082,15 +1095,19 @@ private:
 public:
   // The layouts whose extension dictionary held plot settings (HoldsPlotSettings), which no writer writes.
   int FLayoutPlotSettings = 0;
+  // The variables (DICTIONARYVAR) outside the variable dictionary, freed with the rest.
+  int FVariablesLeftOut = 0;
 };
 
 }  // namespace
 
-int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter,
+int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, int& AVariablesLeftOut,
                                   std::vector<uint64_t>* AXRecordsLeftOut)
 {
+  AVariablesLeftOut = 0;
   if (!AObjects || !AConverter || AObjects->GetCount() == 0) return 0;
   TNamedObjectsRebuild rebuild(AObjects, AConverter, AXRecordsLeftOut);
   rebuild.Run();
+  AVariablesLeftOut = rebuild.FVariablesLeftOut;
   return rebuild.FLayoutPlotSettings;
 }

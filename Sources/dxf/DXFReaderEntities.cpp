@@ -19,6 +19,7 @@
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
+#include "foundation/kvSysUtils.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
@@ -90,7 +91,8 @@ void TdxfBasePolyLine::Apply(TdxfReader& AReader)
   curve->SetClosed((FInts[70 - 60] & 1) != 0);
 }
 
-// A circle without group 40 has radius 1 (the format's default); one the file gives is kept as given, 0 included.
+// A circle without group 40 has radius 1 (the format's default); one the file gives is kept as given, 0 included; a
+// negative one, which no circle has, is read as 0, which the read says.
 TdxfCircle::TdxfCircle()
 {
   FFloats[40 - 40] = 1;
@@ -104,6 +106,9 @@ void TdxfCircle::Apply(TdxfReader& AReader)
   if (!circle) return;
   circle->SetPoint(FPoints[0]);
   circle->SetRadius(FFloats[40 - 40]);
+  if (FFloats[40 - 40] < 0)
+    AReader.AddWarning(u"the " + RecordLabel() + u" gives the radius " + FloatToStr(FFloats[40 - 40]) +
+                       u", which no circle or arc has: it was read as 0");
 }
 
 void TdxfArc::Apply(TdxfReader& AReader)

@@ -869,13 +869,20 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   }
   FComplex = FComplex || FEnt->GetComplex();
   // A line weight is the default (-3), by block (-2), by layer (-1) or hundredths of a millimetre up to 211; another
-  // value reads as the default weight.
+  // value reads as the default weight. One in that range that is none of the standard weights (0.10 mm) reads as the
+  // standard weight below it, which every writer would give it.
   constexpr int32_t defaultWeight = static_cast<int32_t>(LineWeightDefault), largestWeight = 211;
   double weight = FLineWeight;
+  double standard = 0;
   if (FLineWeightWhere != 0 && (weight < defaultWeight || weight > largestWeight)) {
     AReader.NoteBeyondRange(FLineWeightWhere, 370, static_cast<int32_t>(weight), defaultWeight, largestWeight,
                             defaultWeight, true);
     weight = defaultWeight;
+  } else if (FLineWeightWhere != 0 && !LineWeightCodeToMM(static_cast<int32_t>(weight), standard)) {
+    const int32_t below = LineWeightMMToCode(weight * 0.01);
+    AReader.NoteBeyondField(FLineWeightWhere, 370, static_cast<int32_t>(weight), u"the standard weights",
+                            IntToStr(below), true);
+    weight = below;
   }
   FEnt->SetLineWeight(weight <= 0 ? weight : weight * 0.01);
 }

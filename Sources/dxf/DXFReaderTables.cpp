@@ -287,8 +287,13 @@ void TdxfStyle::Apply(TdxfReader& AReader)
   style->SetObliqueAngle(StyleValueClamped(FFloats[50 - 40]));
   style->SetTextGenFlags(ByteOf(AReader, 71));
   UnicodeString font = TrimSpaces(FTexts[3 - 1]);
-  // The default SHX font every new document takes.
-  if (font.empty()) font = LibrarySettings().DefaultSHXFont;
+  // A style given by its TrueType face alone (in its extended data) keeps its empty font file, as a DWG holds it and
+  // the writers write it back; one that names neither takes the default SHX font every new document takes, which the
+  // read says.
+  if (font.empty() && (!FFontNameRead || TrimSpaces(FFontName).empty())) {
+    font = LibrarySettings().DefaultSHXFont;
+    AReader.NoteStyleWithoutFont(style->GetName());
+  }
   style->SetPrimaryFont(font);
   style->SetBigFont(TrimSpaces(FTexts[4 - 1]));
   if (FFontNameRead) style->SetFontName(FFontName);

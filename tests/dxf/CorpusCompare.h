@@ -123,6 +123,30 @@ inline bool Written(const TConversion& AConversion)
   return (AConversion.Status == 0 || AConversion.Status == 4) && fs::exists(AConversion.Out);
 }
 
+// Which warnings of a conversion WarningsOf gives: all, the reader's (those without a writer's version) or the
+// writer's.
+enum class TWarningsOf { All, Reader, Writer };
+
+// The warnings of a conversion's reasons ("IN: warning: [VERSION: ]TEXT ..." on one line), each without the input, the
+// "warning: " and the writer's version.
+inline std::multiset<std::string> WarningsOf(const TConversion& AConversion, TWarningsOf AOf = TWarningsOf::All)
+{
+  std::multiset<std::string> warnings;
+  const std::string mark = AConversion.In.string() + ": warning: ";
+  const std::string& text = AConversion.Reasons;
+  for (size_t at = text.find(mark); at != std::string::npos;) {
+    const size_t from = at + mark.size();
+    const size_t next = text.find(mark, from);
+    std::string warning = text.substr(from, next == std::string::npos ? std::string::npos : next - from);
+    while (!warning.empty() && warning.back() == ' ') warning.pop_back();
+    const bool writer = warning.size() > 8 && warning.starts_with("AC10") && warning.compare(6, 2, ": ") == 0;
+    if (writer) warning.erase(0, 8);
+    if (AOf == TWarningsOf::All || writer == (AOf == TWarningsOf::Writer)) warnings.insert(warning);
+    at = next;
+  }
+  return warnings;
+}
+
 // The sets of sample drawings, each judged by tests of its own (ctest runs them as shares side by side, and a test
 // process converts only the drawings of the sets its tests take):
 //   Samples  everything but outside/: the DXF samples, and the DWG samples with a companion DXF;
@@ -260,14 +284,44 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
   return made;
 }
 
+// The warnings of the conversions that made the file of AForm of ASample (SampleConversions), as WarningsOf gives
+// them: the DXF of our DWG ("dwg_AC1027") was made by two, the DWG's and its own.
+inline std::vector<std::string> FormWarnings(const TSample& ASample, const std::string& AForm)
+{
+  std::vector<std::string> warnings;
+  for (const std::string& form : {AForm.starts_with("dwg_") ? std::string("dwg") : std::string(), AForm})
+    if (const auto it = ASample.Tried.find(form); !form.empty() && it != ASample.Tried.end())
+      for (const std::string& warning : WarningsOf(it->second)) warnings.push_back(warning);
+  return warnings;
+}
+
+// What kind of difference an accepted row takes: a loss, which the conversion must have said in a warning that the
+// pattern matches (Warned: fnmatch, a whole warning as WarningsOf gives it; several separated by "|", any of them),
+// or no loss (NoLoss: the same value written another way, a value the judge cannot read, what a writer gives anew;
+// the row's reason says why).
+struct TWarning {
+  const char* Pattern;  // nullptr: no loss
+};
+inline constexpr TWarning NoLoss{nullptr};
+constexpr TWarning Warned(const char* APattern) { return TWarning{APattern}; }
+
 // A difference a comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
-// conditions hold (the tool's WHEN: "any", or conditions separated by ";"), and why.
+// conditions hold (the tool's WHEN: "any", or conditions separated by ";"), the warning it needs, and why.
 struct TAcceptedDifference {
   const char* Route;
   const char* Kind;
   const char* Attribute;
   const char* When;
+  TWarning Warning;
   const char* Reason;
+};
+
+// A pair a comparison tool compares: the route, the reference ("": the converted file is only read), the converted
+// file, the folder it is counted under, and the warnings of the conversions that made the converted file
+// (FormWarnings), which the rows that name a warning are held to.
+struct TPair {
+  std::string Route, Reference, Converted, Folder;
+  std::vector<std::string> Warnings;
 };
 
 // A source a judge cannot read itself, judged by the others: the judge ("ezdxf" for the property comparison and the
@@ -404,6 +458,10 @@ struct TFindings {
     std::map<std::string, long> ByList;  // "other" included
   };
   std::map<std::vector<std::string>, TRow> Rows;  // {route, list, kind, attribute}
+  // The differences taken by rows that name a warning, by {route, the row's list, route, kind, attribute, when and
+  // warning}: where the pair's conversions printed it, and where they did not (each an example).
+  std::map<std::vector<std::string>, long> Warned;
+  std::map<std::vector<std::string>, TRow> Unwarned;
   std::map<std::string, TRoute> Routes;
   std::map<std::pair<std::string, std::string>, TRoute> Groups;  // (folder, route)
   std::map<std::string, int> Unused;  // an accepted row -> the workers that found no use for it
@@ -438,7 +496,8 @@ inline void AddFigures(TFindings::TRoute& ARoute, const std::vector<std::string>
 
 // One worker's output of the tool: "diff", "route" (ROUTE, pairs, compared, LIST=N|..., other), "group" (FOLDER and
 // the route's fields), "unused", "kept" (ROUTE, WHAT, held, kept), "error" (ROUTE, REFERENCE, CONVERTED,
-// "reference: " or "converted: " and the reason), "audit" (ROUTE, CONVERTED, what the strict read or the audit found).
+// "reference: " or "converted: " and the reason), "audit" (ROUTE, CONVERTED, what the strict read or the audit found),
+// "warned" and "unwarned" (ROUTE, the row's six fields, the count; an unwarned row's example after them).
 inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
 {
   std::istringstream lines(AOutput);
@@ -452,6 +511,16 @@ inline void AddOutput(TFindings& AFindings, const std::string& AOutput)
       AddFigures(AFindings.Routes[f[1]], f, 2);
     } else if (f[0] == "group" && f.size() == 7) {
       AddFigures(AFindings.Groups[{f[1], f[2]}], f, 3);
+    } else if ((f[0] == "warned" || f[0] == "unwarned") && f.size() >= 9) {
+      const std::vector<std::string> key(f.begin() + 1, f.begin() + 8);
+      if (f[0] == "warned") {
+        AFindings.Warned[key] += std::stol(f[8]);
+      } else {
+        TFindings::TRow& row = AFindings.Unwarned[key];
+        row.Count += std::stol(f[8]);
+        if (row.Example.empty())
+          for (size_t i = 9; i < f.size(); ++i) row.Example += (i > 9 ? " | " : "") + f[i];
+      }
     } else if (f[0] == "unused") {
       ++AFindings.Unused[line.substr(7)];
     } else if (f[0] == "kept" && f.size() == 5) {
@@ -479,13 +548,20 @@ inline void PrintGroupFigures(const TFindings& AFindings, const char* ACompared)
   }
 }
 
-// Runs ATOOL ("pairs LIST --all --accept TABLE") over the pairs (route, reference, converted, folder) on the corpus
-// workers: the pairs of one reference stay together (it is read once), the workers take every worker-th reference.
+// The warning column of an accepted row in the tools' table: its pattern, or "(no loss)".
+inline std::string WarningColumn(const TAcceptedDifference& ARow)
+{
+  return ARow.Warning.Pattern ? ARow.Warning.Pattern : "(no loss)";
+}
+
+// Runs ATOOL ("pairs LIST --all --accept TABLE") over the pairs on the corpus workers, each pair with a file of its
+// warnings: the pairs of one reference stay together (it is read once), the workers take every worker-th reference.
 // Prints each route's figures (ACOMPARED names what the tool compares: "values", "features") and rows, each folder's
-// figures, what the tool counts as kept, the conversions that failed and the accepted rows no difference needed;
-// fails the test on an error, on every difference no row takes, on a reference the judge cannot read that AUNREADABLE
-// does not list for AJUDGE with what the judge says, and on a listed one the judge reads.
-inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::array<std::string, 4>>& APairs,
+// figures, what the tool counts as kept, the conversions that failed, the accepted rows no difference needed and the
+// differences taken by rows that name a warning; fails the test on an error, on every difference no row takes, on
+// every difference taken by a row whose warning the pair's conversions did not print, on a reference the judge cannot
+// read that AUNREADABLE does not list for AJUDGE with what the judge says, and on a listed one the judge reads.
+inline TFindings ComparePairs(const std::string& ATool, const std::vector<TPair>& APairs,
                               const std::vector<std::pair<const char*, const std::vector<TAcceptedDifference>*>>& ALists,
                               const fs::path& ADir, const char* ACompared, const std::vector<std::string>& ANotConverted,
                               const fs::path& ASamples, const char* AJudge,
@@ -498,15 +574,21 @@ inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::a
     for (const auto& [list, rows] : ALists)
       for (const TAcceptedDifference& row : *rows)
         out << list << "\t" << row.Route << "\t" << row.Kind << "\t" << row.Attribute << "\t" << row.When << "\t"
-            << row.Reason << "\n";
+            << WarningColumn(row) << "\t" << row.Reason << "\n";
   }
   std::map<std::string, std::vector<size_t>> byReference;
-  for (size_t i = 0; i < APairs.size(); ++i) byReference[APairs[i][1]].push_back(i);
+  for (size_t i = 0; i < APairs.size(); ++i) byReference[APairs[i].Reference].push_back(i);
   std::vector<std::string> pairLists(workers);
   size_t next = 0;
   for (const auto& [reference, indices] : byReference) {
-    for (size_t i : indices)
-      pairLists[next % workers] += APairs[i][0] + "\t" + APairs[i][1] + "\t" + APairs[i][2] + "\t" + APairs[i][3] + "\n";
+    for (size_t i : indices) {
+      const TPair& pair = APairs[i];
+      const fs::path warnings = ADir / ("warnings" + std::to_string(i) + ".txt");
+      std::ofstream out(warnings);
+      for (const std::string& warning : pair.Warnings) out << warning << "\n";
+      pairLists[next % workers] += pair.Route + "\t" + pair.Reference + "\t" + pair.Converted + "\t" + pair.Folder +
+                                   "\t" + warnings.string() + "\n";
+    }
     ++next;
   }
   std::vector<std::string> outputs(workers);
@@ -549,16 +631,24 @@ inline TFindings ComparePairs(const std::string& ATool, const std::vector<std::a
   for (const std::string& line : ANotConverted) std::printf("not converted: %s\n", line.c_str());
   for (const auto& [row, count] : findings.Unused)
     if (count == static_cast<int>(workers)) std::printf("accepted row that took no difference: %s\n", row.c_str());
+  // The rows that name a warning: the differences each took where the warning was printed.
+  for (const auto& [key, count] : findings.Warned)
+    std::printf("warned\t%s\t%ld\t%s\t%s\t%s\t%s\n", key[0].c_str(), count, key[3].c_str(), key[4].c_str(),
+                key[5].c_str(), key[6].c_str());
 
   for (const std::string& error : findings.Errors) ADD_FAILURE() << error;
   for (const auto& [key, row] : findings.Rows)
     if (key[1] == "other")
       ADD_FAILURE() << key[0] << ": " << row.Count << " differences of " << key[2] << " " << key[3]
                     << " that no accepted row takes, for example " << row.Example;
+  for (const auto& [key, row] : findings.Unwarned)
+    ADD_FAILURE() << key[0] << ": unwarned: " << row.Count << " differences taken by the row {" << key[2] << ", "
+                  << key[3] << ", " << key[4] << ", " << key[5] << "} (" << key[1] << ") in pairs whose conversions "
+                  << "printed no warning \"" << key[6] << "\", for example " << row.Example;
   // The references the judge could not read: each a listed source, with what the list says the judge says; and every
   // listed source that was a reference is one the judge could not read.
   std::set<std::string> references, refused;
-  for (const auto& pair : APairs) references.insert(fs::path(pair[1]).lexically_relative(ASamples).generic_string());
+  for (const TPair& pair : APairs) references.insert(fs::path(pair.Reference).lexically_relative(ASamples).generic_string());
   for (const auto& [route, reference, says] : findings.Unreadable) {
     const std::string file = fs::path(reference).lexically_relative(ASamples).generic_string();
     refused.insert(file);

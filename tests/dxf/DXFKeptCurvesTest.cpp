@@ -230,14 +230,26 @@ TEST(DXFKeptCurves, AHelixWrittenAsASplineHasItsOwnTangentsOrNone)
   EXPECT_NEAR(start.Z, rise / std::sqrt(1 + rise * rise), 1e-12);
   EXPECT_NEAR(end.X, start.X, 1e-9);  // two whole turns: the same direction at the end
   EXPECT_NEAR(end.Y, start.Y, 1e-9);
+  // The helix's own data (axis, radius, turns, height) is not written: each writer says so.
   for (const TkvDWGVersion version : {acR2000, acR2013}) {
     SCOPED_TRACE(version);
-    const auto splines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, version)), "SPLINE");
+    std::vector<std::string> warnings;
+    const auto splines = dxftest::Records(dxftest::Groups(dxftest::Write(*read, version, &warnings)), "SPLINE");
     ASSERT_EQ(splines.size(), 1u);
     EXPECT_NEAR(std::stod(dxftest::ValueOf(splines[0], 32)), start.Z, 1e-12);
     EXPECT_NEAR(std::stod(dxftest::ValueOf(splines[0], 33)), end.Z, 1e-12);
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                         version < acR2007 ? "1 HELIX entity was written as what it draws: the version written holds "
+                                             "no HELIX"
+                                           : "1 HELIX entity was written as what it draws: the writer writes a helix "
+                                             "as its spline"),
+              1);
   }
-  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read);
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_EQ(std::count(warnings.begin(), warnings.end(),
+                       "1 HELIX entity was written as what it draws: the version written holds no HELIX"),
+            1);
   const auto* spline = EntityAs<TkvDXFSpline>(EntityOf(*dwg, 0xC1));
   ASSERT_TRUE(spline);
   ASSERT_GT(spline->PointCount(), 32);

@@ -55,6 +55,9 @@ const std::vector<TVariable> Variables = {
     {"$LWDISPLAY", {{290, "1"}}},
     {"$EXTNAMES", {{290, "0"}}},
     {"$HYPERLINKBASE", {{1, "http://example.com/"}}},
+    // The total editing time and the user timer (days): a save is no editing.
+    {"$TDINDWG", {{40, "0.1186226852"}}},
+    {"$TDUSRTIMER", {{40, "3.25"}}},
 };
 
 // Those an R12 file does not hold, in the file's order.

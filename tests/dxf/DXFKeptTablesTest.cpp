@@ -532,4 +532,42 @@ TEST(DXFKeptTables, ALayerThatNamesAMissingPlotStyleIsWarned)
   EXPECT_EQ(layer->GetPlotStyleName(), u"");
 }
 
+// A text style given by its TrueType face alone (no font file, the face in its extended data, as the authoring program
+// writes one) keeps its empty font file on every route and in every file written; one that names neither a font file
+// nor a face takes the default SHX font, which the read warns.
+TEST(DXFKeptTables, ATextStyleGivenByItsFaceAloneKeepsItsEmptyFontFile)
+{
+  const auto style = [](const std::string& AHandle, const std::string& AName, const TGroups& AFace) {
+    return Concat({{{0, "STYLE"}, {5, AHandle}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbTextStyleTableRecord"},
+                    {2, AName}, {70, "0"}, {40, "0"}, {41, "1"}, {50, "0"}, {71, "0"}, {42, "2.5"}, {3, ""},
+                    {4, ""}},
+                   AFace});
+  };
+  const std::string dxf = FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+       Section("TABLES", Table("STYLE", Concat({style("40", "FACE", {{1001, "ACAD"}, {1000, "Arial"}, {1071, "34"}}),
+                                                style("41", "BARE", {})})))});
+  EXPECT_EQ(dxfrtest::WarningsOf(*dxfrtest::LoadDXF(dxf)),
+            std::vector<std::string>{"the text style \"BARE\" names neither a font file nor a TrueType face: it was "
+                                     "given the default font simplex.shx"});
+  CheckEveryRoute({"text style fonts", dxf, [](TkvCADImage& APicture) {
+                     const TkvDXFGroup* table = APicture.GetConverter()->GetSection(csStyles);
+                     const auto* face = EntityAs<TkvDXFStyle>(table->FindEntByName(u"FACE"));
+                     const auto* bare = EntityAs<TkvDXFStyle>(table->FindEntByName(u"BARE"));
+                     ASSERT_TRUE(face && bare);
+                     EXPECT_EQ(face->GetPrimaryFont(), u"");
+                     EXPECT_EQ(face->GetFontName(), u"Arial");
+                     EXPECT_EQ(bare->GetPrimaryFont(), u"simplex.shx");
+                   }});
+  auto picture = dxfrtest::LoadDXF(dxf);
+  for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+    for (const auto& record :
+         dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "TABLES"), "STYLE")) {
+      if (dxftest::ValueOf(record, 2) == "FACE") {
+        EXPECT_EQ(dxftest::ValueOf(record, 3), "") << version;
+      }
+    }
+  }
+}
+
 }  // namespace kept_tables

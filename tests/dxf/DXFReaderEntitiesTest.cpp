@@ -175,6 +175,7 @@ TEST(DXFReaderEntities, CirclesArcsAndEllipses)
   auto* ellipse = EntityAs<TkvDXFEllipse>(EntModelEntity(picture, 3));
   ASSERT_TRUE(circle && unsized && arc && ellipse);
   EXPECT_EQ(circle->GetRadius(), 0.0) << "a radius of 0 stays 0";
+  EXPECT_TRUE(picture->LoadWarnings().empty());
   EXPECT_EQ(unsized->GetRadius(), 1.0) << "a circle without 40 has the format's default radius 1";
   EXPECT_EQ(arc->GetStartAngle(), 30.0);
   EXPECT_EQ(arc->GetEndAngle(), 360.0) << "an arc without 51 ends at 360";
@@ -182,6 +183,18 @@ TEST(DXFReaderEntities, CirclesArcsAndEllipses)
   EXPECT_NEAR(ellipse->GetEndAngle(), 180.0, 1e-12);
   EXPECT_EQ(ellipse->GetRatio(), 0.5);
   EXPECT_EQ(ellipse->GetRadPt().X, 4.0);
+}
+
+// A negative radius, which no circle or arc has, is read as 0, and the read says so.
+TEST(DXFReaderEntities, ANegativeRadiusIsReadAs0WithAWarning)
+{
+  TObjectPtr<TkvCADdxfImage> picture = LoadDXF(EntFileOf({{0, "CIRCLE"}, {5, "2E"}, {8, "0"}, {10, "1"}, {20, "2"},
+                                                          {30, "0"}, {40, "-1.5"}}));
+  auto* circle = EntityAs<TkvDXFCircle>(EntModelEntity(picture, 0));
+  ASSERT_TRUE(circle);
+  EXPECT_EQ(circle->GetRadius(), 0.0);
+  EXPECT_EQ(picture->LoadWarnings(), std::vector<UnicodeString>{u"the CIRCLE 2E gives the radius -1.5, which no circle "
+                                                                 u"or arc has: it was read as 0"});
 }
 
 TEST(DXFReaderEntities, LightWeightPolylineVerticesAndPolylineMeshes)

@@ -192,9 +192,12 @@ TEST(DXFReaderLinks, AnEntryOfADictionaryThatNamesNoObjectIsNamed)
       {"an XRECORD of an application's dictionary", "FFF2", "61", "53",
        {"the entry 'DATA' of the dictionary 'MYAPP' (50) names the handle FFF2, which no object of the file has: "
         "it was left out"}},
+      // The variable the entry does not name stands in no dictionary the model keeps: it goes too.
       {"a variable", "52", "FFF3", "53",
        {"the entry 'DIMASSOC' of the dictionary 'AcDbVariableDictionary' (60) names the handle FFF3, which no "
-        "object of the file has: it was left out"}},
+        "object of the file has: it was left out",
+        "1 variable (DICTIONARYVAR) outside the drawing's variable dictionary was not converted: the drawing model "
+        "keeps those of the variable dictionary alone"}},
       {"an XRECORD of the root", "52", "61", "FFF4",
        {"the entry 'NOTES' of the root dictionary names the handle FFF4, which no object of the file has: it was "
         "left out"}},

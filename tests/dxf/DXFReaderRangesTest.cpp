@@ -233,6 +233,8 @@ TEST(DXFValueRanges, AColourWeightOrCountBeyondItsValuesIsNamedAndTheEntityKeptW
       {line(62, "-32768"), "-32768", 62, "(0 to 256)", "256", "LINE", 62, "<none>"},
       {line(370, "-9"), "-9", 370, "(-3 to 211)", "-3", "LINE", 370, "-3"},
       {line(370, "999"), "999", 370, "(-3 to 211)", "-3", "LINE", 370, "-3"},
+      // A weight none of the standard ones holds: the standard weight below it.
+      {line(370, "10"), "10", 370, "(the standard weights)", "9", "LINE", 370, "9"},
       // A true colour is 24 bits: one beyond them gives none, and the index colour stands.
       {line(420, "-5"), "-5", 420, "(0 to 16777215)", "no true colour", "LINE", 420, "<none>"},
       {line(420, "2147483647"), "2147483647", 420, "(0 to 16777215)", "no true colour", "LINE", 420, "<none>"},

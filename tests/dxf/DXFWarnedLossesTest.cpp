@@ -216,3 +216,134 @@ TEST(DXFWarnedLosses, AVertexLineWeightOtherThanItsPolylinesIsWarned)
     for (const auto& vertex : written) EXPECT_EQ(dxftest::ValueOf(vertex, 370), c.Written);
   }
 }
+
+namespace warnedlosses {
+
+// A drawing of what R12 and R14 have no place for: data of other applications in dictionaries (an entry of the
+// named-object dictionary that holds an XRECORD, a DWGPROPS record, a line's extension dictionary), three layouts
+// (the model, the active paper layout and one more), a layer that is not plotted besides DEFPOINTS, a block record
+// with extended data, a line whose dimension overrides (DSTYLE) name a text style by handle, a variable of the
+// variable dictionary (CANNOSCALE) and one of another application's dictionary.
+std::string ObjectsAndLayoutsDXF()
+{
+  const auto record = [](const std::string& AHandle, const std::string& AName, const TGroups& AMore) {
+    TGroups out{{0, "BLOCK_RECORD"}, {5, AHandle}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                {2, AName}};
+    out.insert(out.end(), AMore.begin(), AMore.end());
+    return out;
+  };
+  const auto block = [](const std::string& AHandle, const std::string& AOwner, const std::string& AName) {
+    return TGroups{{0, "BLOCK"},  {5, AHandle}, {330, AOwner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockBegin"},
+                   {2, AName},    {70, "0"},    {10, "0"},     {20, "0"},           {30, "0"}, {3, AName},
+                   {0, "ENDBLK"}, {5, AHandle + "E"}, {330, AOwner}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockEnd"}};
+  };
+  const auto layer = [](const std::string& AHandle, const std::string& AName) {
+    return TGroups{{0, "LAYER"}, {5, AHandle}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"},
+                   {2, AName},   {70, "0"},    {62, "7"},                      {6, "Continuous"}, {290, "0"}};
+  };
+  const auto layout = [](const std::string& AHandle, const std::string& AName, const std::string& ATab,
+                         const std::string& ARecord) {
+    return TGroups{{0, "LAYOUT"}, {5, AHandle}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, ""}, {70, "688"},
+                   {100, "AcDbLayout"}, {1, AName}, {70, "1"}, {71, ATab}, {330, ARecord}};
+  };
+  const auto xrecord = [](const std::string& AHandle, const std::string& AOwner) {
+    return TGroups{{0, "XRECORD"}, {5, AHandle}, {330, AOwner}, {100, "AcDbXrecord"}, {1, "a setting"}};
+  };
+  const TGroups tables = dxfrtest::Concat(
+      {dxfrtest::Table("LAYER", dxfrtest::Concat({layer("B2", "NOPLOT"), layer("B3", "Defpoints")})),
+       dxfrtest::Table("STYLE", {{0, "STYLE"}, {5, "B5"}, {100, "AcDbSymbolTableRecord"},
+                                 {100, "AcDbTextStyleTableRecord"}, {2, "Notes"}, {70, "0"}, {40, "0"}, {41, "1"},
+                                 {50, "0"}, {71, "0"}, {42, "2.5"}, {3, "simplex.shx"}, {4, ""}}),
+       dxfrtest::Table("BLOCK_RECORD",
+                       dxfrtest::Concat({record("1F", "*Model_Space", {}), record("20", "*Paper_Space", {}),
+                                         record("21", "*Paper_Space0", {}),
+                                         record("22", "B", {{1001, "MYAPP"}, {1000, "block data"}})}))});
+  const TGroups blocks = dxfrtest::Concat({block("60", "1F", "*Model_Space"), block("61", "20", "*Paper_Space"),
+                                           block("62", "21", "*Paper_Space0"), block("63", "22", "B")});
+  const TGroups entities = {{0, "LINE"}, {5, "30"}, {102, "{ACAD_XDICTIONARY"}, {360, "A0"}, {102, "}"},
+                            {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"},
+                            {11, "1"}, {21, "1"}, {31, "0"}, {1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"},
+                            {1070, "340"}, {1005, "B5"}, {1002, "}"}};
+  const TGroups objects = dxfrtest::Concat(
+      {{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
+        {3, "DWGPROPS"}, {350, "F"}, {3, "MYAPP_DATA"}, {350, "E"}, {3, "AcDbVariableDictionary"}, {350, "7A"}, {3, "MYAPP_VARS"}, {350, "7C"},
+        {0, "DICTIONARY"}, {5, "7A"}, {330, "C"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "CANNOSCALE"},
+        {350, "7B"},
+        {0, "DICTIONARYVAR"}, {5, "7B"}, {330, "7A"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "1:50"},
+        {0, "DICTIONARY"}, {5, "7C"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "TESSELLATION"}, {350, "7D"},
+        {0, "DICTIONARYVAR"}, {5, "7D"}, {330, "7C"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "12"},
+        {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "50"},
+        {3, "Layout1"}, {350, "51"}, {3, "Layout2"}, {350, "52"}},
+       layout("50", "Model", "0", "1F"), layout("51", "Layout1", "1", "20"), layout("52", "Layout2", "2", "21"),
+       xrecord("F", "C"), {{0, "DICTIONARY"}, {5, "E"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "SETTING"},
+                           {350, "E1"}},
+       xrecord("E1", "E"), {{0, "DICTIONARY"}, {5, "A0"}, {330, "30"}, {100, "AcDbDictionary"}, {3, "MINE"},
+                            {350, "A1"}},
+       xrecord("A1", "A0")});
+  return dxfrtest::FileOf({dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"},
+                                                        {5, "FFFF"}}),
+                           dxfrtest::Section("TABLES", tables), dxfrtest::Section("BLOCKS", blocks),
+                           dxfrtest::Section("ENTITIES", entities), dxfrtest::Section("OBJECTS", objects)});
+}
+
+}  // namespace warnedlosses
+
+// What R12 (and R13 and R14) have no place for is warned, counted: the dictionaries and XRECORDs of other
+// applications and the layouts (R12 holds no OBJECTS section), the paper layout besides the active one, which becomes
+// a block outside any space, the plot flag of a layer, the extended data of a block record and a handle of a record
+// other than an entity in extended data, and the variables of the variable dictionary; R2000 holds all of them and
+// warns none, and every version from R13 on and the DWG writer keep the variable as the drawing gives it. The read
+// keeps no variable of another application's dictionary, and says so.
+TEST(DXFWarnedLosses, OlderVersionsWarnTheObjectsLayoutsAndRecordDataTheyLeaveOut)
+{
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(wl::ObjectsAndLayoutsDXF());
+  // The variable of another application's dictionary the model does not keep: the read says so.
+  EXPECT_EQ(dxfrtest::WarningsOf(*dxf),
+            std::vector<std::string>{"1 variable (DICTIONARYVAR) outside the drawing's variable dictionary was not "
+                                     "converted: the drawing model keeps those of the variable dictionary alone"});
+  const std::string objects = "2 dictionaries (DICTIONARY) were left out: the version written holds no OBJECTS section";
+  const std::string records = "3 XRECORD objects (XRECORD) were left out: the version written holds no OBJECTS section";
+  const std::string layouts = "3 layouts (LAYOUT) were left out, with their page setups, limits and extents: the "
+                              "version written holds no layouts";
+  const std::string paper = "1 paper layout other than the active one was written as a block outside any space: the "
+                            "version written holds one paper space (the layout \"Layout2\" is the block $PAPER_SPACE2)";
+  const std::string plot = "the plot flag of 1 layer that is not plotted was left out: the version written holds none";
+  const std::string blockData =
+      "the extended data of 1 block record was left out: the version written holds no block records";
+  const std::string handles = "the values of extended data that name a table entry or block by handle (a dimension's "
+                              "leader arrow or text style, a line type) were left out of 1 record: the version written "
+                              "holds handles of entities alone";
+  const std::string variables = "1 variables of the variable dictionary (DICTIONARYVAR) were left out: the version "
+                                "written holds no OBJECTS section";
+  const std::vector<std::string> all = {objects, records, layouts, paper, plot, blockData, handles, variables};
+  struct TCase {
+    TkvDWGVersion Version;
+    std::vector<std::string> Warned;
+  };
+  const TCase cases[] = {
+      {acR12, {objects, records, layouts, paper, plot, blockData, handles, variables}},
+      {acR14, {layouts, paper, plot}},
+      {acR2000, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(c.Version)));
+    std::vector<std::string> warnings;
+    (void)dxftest::Write(*dxf, c.Version, &warnings);
+    for (const std::string& warning : all)
+      EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warning),
+                std::count(c.Warned.begin(), c.Warned.end(), warning))
+          << warning;
+  }
+  // The variable as the drawing gives it, written as R14 and R2000 DXF, and through DWG.
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*dxf);
+  for (TkvCADImage* picture : {static_cast<TkvCADImage*>(dxf.get()), dwg.get()})
+    for (const TkvDWGVersion version : {acR14, acR2000}) {
+      SCOPED_TRACE(std::string(picture == dwg.get() ? "through DWG, " : "") +
+                   UnicodeToUtf8(DWGVersionString(version)));
+      std::vector<std::string> values;
+      for (const auto& record : dxftest::Records(
+               dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "OBJECTS"), "DICTIONARYVAR"))
+        values.push_back(dxftest::ValueOf(record, 1));
+      EXPECT_EQ(std::count(values.begin(), values.end(), "1:50"), 1);
+    }
+}

@@ -28,38 +28,26 @@ namespace outputscorpus {
 
 namespace fs = std::filesystem;
 using corpusconv::TNotWritten;
+using corpusconv::TWarningsOf;
+using corpusconv::WarningsOf;
 
 // The kinds of a DWG source that our DWG of it holds as another kind or not at all by design (libredwg-web's type
-// names): the kind written ("" for none) and why.
-const std::map<std::string, std::pair<const char*, const char*>> kTypesNotKept = {
-    {"RAY", {"", "no reader keeps a ray: the DWG reader leaves it out with a warning"}},
-    {"XLINE", {"", "no reader keeps a construction line: the DWG reader leaves it out with a warning"}},
-    {"ACAD_TABLE", {"INSERT", "R2000 holds no table entity: a table is written as an insert of its block"}},
+// names): the kind written ("" for none), the warning the conversion must have printed (a pattern, fnmatch, of a whole
+// warning as WarningsOf gives it) and why.
+struct TTypeNotKept {
+  const char* Written;
+  const char* Warning;
+  const char* Reason;
 };
-
-// Which warnings of a conversion WarningsOf gives: all, the reader's (those without a writer's version) or the
-// writer's.
-enum class TWarningsOf { All, Reader, Writer };
-
-// The warnings of a conversion's reasons ("IN: warning: [VERSION: ]TEXT ..." on one line), each without the input, the
-// "warning: " and the writer's version.
-std::multiset<std::string> WarningsOf(const corpusconv::TConversion& AConversion, TWarningsOf AOf = TWarningsOf::All)
-{
-  std::multiset<std::string> warnings;
-  const std::string mark = AConversion.In.string() + ": warning: ";
-  const std::string& text = AConversion.Reasons;
-  for (size_t at = text.find(mark); at != std::string::npos;) {
-    const size_t from = at + mark.size();
-    const size_t next = text.find(mark, from);
-    std::string warning = text.substr(from, next == std::string::npos ? std::string::npos : next - from);
-    while (!warning.empty() && warning.back() == ' ') warning.pop_back();
-    const bool writer = warning.size() > 8 && warning.starts_with("AC10") && warning.compare(6, 2, ": ") == 0;
-    if (writer) warning.erase(0, 8);
-    if (AOf == TWarningsOf::All || writer == (AOf == TWarningsOf::Writer)) warnings.insert(warning);
-    at = next;
-  }
-  return warnings;
-}
+const std::map<std::string, TTypeNotKept> kTypesNotKept = {
+    {"RAY", {"", "[0-9]* RAY entit* not converted: the drawing model holds no rays",
+             "no reader keeps a ray: the DWG reader leaves it out with a warning"}},
+    {"XLINE", {"", "[0-9]* XLINE entit* not converted: the drawing model holds no construction lines",
+               "no reader keeps a construction line: the DWG reader leaves it out with a warning"}},
+    {"ACAD_TABLE", {"INSERT", "[0-9]* ACAD_TABLE entit* as what * draw*",
+                    "R2000 holds no table entity: the DWG reader reads a table as the insert of its block, with its "
+                    "warning (a table of a DXF, which the model holds, the DWG writer writes so with its own)"}},
+};
 
 // A writer's warning as a kind of warning: each number in it as "N", without the example a last part (after ": ")
 // quotes; and its first number (0 for none).
@@ -236,9 +224,13 @@ void OutputsOf(corpusconv::TSampleSet ASet)
       continue;
     }
     std::map<std::string, long> expected = qtest::LibreDwgWebTypes(theirs);
-    for (const auto& [type, written] : kTypesNotKept)
+    const std::multiset<std::string> warnings = WarningsOf(sample.Tried.at("dwg"));
+    for (const auto& [type, notKept] : kTypesNotKept)
       if (const auto it = expected.find(type); it != expected.end()) {
-        if (*written.first) expected[written.first] += it->second;
+        EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& AWarning) {
+          return fnmatch(notKept.Warning, AWarning.c_str(), 0) == 0;
+        })) << type << ": the conversion printed no warning \"" << notKept.Warning << "\" (" << notKept.Reason << ")";
+        if (*notKept.Written) expected[notKept.Written] += it->second;
         expected.erase(type);
       }
     const std::string& ours = byFile[sample.Written.at("dwg").string()];

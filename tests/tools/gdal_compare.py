@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """What a conversion keeps of a drawing as GDAL's DXF driver (python3-gdal's ogr) reads both files: feature by feature.
 
-  gdal_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--all]
+  gdal_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--warnings FILE] [--all]
       One drawing: the totals and the differences (below) of the pair.
   gdal_compare.py pairs PAIRS.tsv [--accept TABLE.tsv] [--all]
       Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf, and
-      optionally a tab and the GROUP the pair is counted under (its sample folder). An empty REFERENCE: the converted
-      file is only opened.
+      optionally a tab and the GROUP the pair is counted under (its sample folder) and a tab and WARNINGS, a file of
+      the warnings the conversions that made CONVERTED printed (as property_compare.py reads them). An empty
+      REFERENCE: the converted file is only opened.
   gdal_compare.py selftest
       Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
 
@@ -26,8 +27,10 @@ inserted put in place (an INSERT becomes the features of its block), curves as l
 The kind of a difference is the entity's last subclass (AcDbCircle, ...) as the reference gives it, as the converted
 file gives it where the reference gives none, else the geometry type.
 
-The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON, as
-property_compare.py reads them. ROUTE, KIND and ATTRIBUTE are shell patterns (fnmatch, case-sensitive), each also
+The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, WARNING,
+REASON, as property_compare.py reads them: WARNING is the pattern of the warning a row that accepts a loss needs the
+conversion to have printed, or "(no loss)"; a difference taken by a row whose warning none of the pair's warnings
+matches is "unwarned". ROUTE, KIND and ATTRIBUTE are shell patterns (fnmatch, case-sensitive), each also
 several separated by "|"; WHEN is "any" or conditions separated by ";" (so no pattern holds ";"), all of which must hold:
   ours:PATTERN  the converted file's value, as printed, matches PATTERN
   ref:PATTERN   the reference's value, as printed, matches PATTERN
@@ -64,6 +67,8 @@ Output, tabs between the fields:
   "diff", ROUTE, LIST ("other" when no row took it), KIND, ATTRIBUTE, the count, then one example: the converted
     file, the feature's key, the reference's value and the converted file's; accepted rows only with --all;
   "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
+  "unwarned" and "warned" as property_compare.py writes them (the example: the converted file and the feature's key,
+    the kind and attribute, both values);
   "route", ROUTE, pairs, features compared, then "equal=N" (features alike) and the features with differences only
     of accepted rows by list as LIST=N, separated by "|", then the features with another difference.
   "group", GROUP, ROUTE and the figures of "route" for the pairs of that group.
@@ -82,7 +87,8 @@ from collections import defaultdict
 from osgeo import gdal, ogr
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from property_compare import read_table  # noqa: E402  (one reader of the accepted-row tables)
+# (one reader of the accepted-row tables and of a pair's warnings, one check of the rows' warnings)
+from property_compare import WarningCheck, read_table, read_warnings  # noqa: E402
 from drawing_compare import dxf_records, is_r12_form, unescaped  # noqa: E402  (records, R12 names, \U+ escapes)
 
 gdal.UseExceptions()
@@ -213,15 +219,21 @@ class Totals:
         self.routes = defaultdict(lambda: [0, 0, 0, defaultdict(int), 0])  # pairs, features, equal, by list, other
         self.group = ""  # the folder of the pair being compared
         self.groups = defaultdict(lambda: [0, 0, 0, defaultdict(int), 0])  # (group, route) -> as routes
+        self.warnings = WarningCheck(table)
+        self.converted = ""  # the converted file of the pair being compared
 
     def classify(self, route, kind, attribute, a, b, key, ref_file, texts, generated=False, blockless=()):
-        for i, (lst, r_route, r_kind, r_attr, when, _reason) in enumerate(self.table):
+        """The list of the first row that takes the difference ("other": none); a row that names a warning is held to
+        the pair's warnings."""
+        for i, (lst, r_route, r_kind, r_attr, when, _warning, _reason) in enumerate(self.table):
             if not (matches(route, r_route) and matches(kind, r_kind) and matches(attribute, r_attr)):
                 continue
             if when != "any" and not all(holds(c, a, b, key, ref_file, texts, generated, blockless)
                                          for c in when.split(";")):
                 continue
             self.used.add(i)
+            self.warnings.check(route, i, (os.path.basename(self.converted) + " " + key, kind, attribute, shown(a),
+                                           shown(b)))
             return lst
         return "other"
 
@@ -383,6 +395,7 @@ def compare(route, reference, converted, totals, references=None):
     except RuntimeError as e:
         raise RuntimeError("reference: %s" % e)
     ref_file = os.path.basename(reference)
+    totals.converted = converted
     blockless = blockless_dimensions(reference) if not reference.lower().endswith(".dwg") else set()
     by_place = any(not f.handle for f in ref) or any(not f.handle for f in ours)
     ref_keys, our_keys = keyed(ref, by_place), keyed(ours, by_place)
@@ -451,6 +464,7 @@ def report(totals, show_all):
     for i, row in enumerate(totals.table):
         if i not in totals.used:
             write(("unused",) + tuple(row[:5]))
+    totals.warnings.report(write)
     for route, (pairs, features, equal, by_list, other) in sorted(totals.routes.items()):
         write(("route", route, pairs, features,
                "|".join(["equal=%d" % equal] + ["%s=%d" % (lst, n) for lst, n in sorted(by_list.items())]), other))
@@ -534,7 +548,8 @@ def main(argv):
     if show_all:
         args.remove("--all")
     table_path, route = None, "compare"
-    for option in ("--accept", "--route"):
+    warnings_path = ""
+    for option in ("--accept", "--route", "--warnings"):
         if option in args:
             at = args.index(option)
             if at + 1 >= len(args):
@@ -542,25 +557,27 @@ def main(argv):
                 return 1
             if option == "--accept":
                 table_path = args[at + 1]
+            elif option == "--warnings":
+                warnings_path = args[at + 1]
             else:
                 route = args[at + 1]
             del args[at:at + 2]
     if args == ["selftest"]:
         return selftest()
     if len(args) == 3 and args[0] == "compare":
-        pairs = [(route, args[1], args[2])]
+        pairs = [(route, args[1], args[2], "", warnings_path)]
     elif len(args) == 2 and args[0] == "pairs":
         with open(args[1], encoding="utf-8") as listing:
-            pairs = [tuple(line.rstrip("\n").split("\t")[:4]) for line in listing if line.strip()]
+            pairs = [tuple(line.rstrip("\n").split("\t")[:5]) for line in listing if line.strip()]
     else:
         print(__doc__)
         return 1
-    # The rows as Totals takes them: LIST, ROUTE, KIND, ATTRIBUTE, WHEN and REASON.
-    totals = Totals([tuple(row[:6]) for row in read_table(table_path) if len(row) >= 6])
+    totals = Totals([tuple(row) for row in read_table(table_path)])
     references = {}
     for fields in pairs:
         route_name, reference, converted = fields[:3]
         totals.group = fields[3] if len(fields) > 3 else ""
+        totals.warnings.pair(read_warnings(fields[4]) if len(fields) > 4 and fields[4] else None)
         try:
             compare(route_name, reference, converted, totals, references)
         except Exception as e:  # a file GDAL cannot read: listed, the others go on

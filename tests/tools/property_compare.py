@@ -1,12 +1,14 @@
 #!/usr/bin/python3
 """What a conversion keeps of a drawing, property by property, as Debian's python3-ezdxf reads both files.
 
-  property_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--all]
+  property_compare.py compare REFERENCE.dxf CONVERTED.dxf [--accept TABLE.tsv] [--route NAME] [--warnings FILE]
+                      [--all]
       One drawing: the totals and the differences (below) of the pair.
   property_compare.py pairs PAIRS.tsv [--accept TABLE.tsv] [--all]
       Many drawings in one run: each line of PAIRS.tsv is ROUTE, a tab, REFERENCE.dxf, a tab, CONVERTED.dxf, and
-      optionally a tab and the GROUP the pair is counted under (its sample folder). An empty REFERENCE: the converted
-      file is only read and audited (below).
+      optionally a tab and the GROUP the pair is counted under (its sample folder) and a tab and WARNINGS, a file of
+      the warnings the conversions that made CONVERTED printed (below). An empty REFERENCE: the converted file is only
+      read and audited (below).
   property_compare.py selftest
       Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
 
@@ -29,7 +31,8 @@ What is compared:
     older, and in one compared with such a file, by its kind letter and place): the BLOCK entity's and the block
     record's attributes; a named block whose name the file does not hold is one ezdxf made on loading (the standard
     arrow blocks it adds to an R13 file) and is left out;
-  - table entries (LAYER, LTYPE with its pattern, STYLE, DIMSTYLE, UCS, VIEW, VPORT, APPID) by upper-cased name;
+  - table entries (LAYER, LTYPE with its pattern: its tags, an element's flags 0 left out as their default; STYLE,
+    DIMSTYLE, UCS, VIEW, VPORT, APPID) by upper-cased name;
   - header variables (kind HEADER, the variable as attribute), those of either file (one a file lacks is absent:
     None);
   - the objects of the named-object dictionary tree and of every extension dictionary (the root dictionary "/" and
@@ -46,9 +49,13 @@ What is compared:
   - the THUMBNAILIMAGE section (kind THUMBNAILIMAGE: its "size" and its "bytes"), where a file has one.
 A value present in one file and absent in the other is compared with the attribute's DXF default where ezdxf has one.
 
-The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, REASON.
-LIST names the list the row belongs to (for example "by design", "open"); ROUTE, KIND and ATTRIBUTE are
-shell patterns (fnmatch, case-sensitive), each also several separated by "|" (any of them); WHEN is "any" or
+The accepted differences (TABLE.tsv, one row a line, tabs between): LIST, ROUTE, KIND, ATTRIBUTE, WHEN, WARNING,
+REASON. LIST names the list the row belongs to (for example "by design", "open"); ROUTE, KIND and ATTRIBUTE are
+shell patterns (fnmatch, case-sensitive), each also several separated by "|" (any of them); WARNING says what kind of
+row it is: a row that accepts a loss gives the warning the conversion must have printed, a shell pattern (fnmatch,
+case-sensitive; also several separated by "|", any of them) that one whole warning of the pair matches; a row of no
+loss (the same value written another way, a
+value the judge cannot read, what a writer gives anew) gives "(no loss)", and its REASON says why. WHEN is "any" or
 conditions separated by ";", all of which must hold:
   absent        the converted file does not hold the value
   new           the reference does not hold the value (the converted file adds it)
@@ -57,6 +64,8 @@ conditions separated by ";", all of which must hold:
   case          the values are equal but for upper and lower case
   decoded       two texts are equal once their \\U+XXXX escapes and special codes %%d, %%p, %%c are read as the
                 characters they stand for
+  palette       the reference's value is a true colour (0xRRGGBB) that the standard palette holds exactly, at an
+                index from 1 to 255 (ezdxf's DXF_DEFAULT_COLORS): its index colour is the same colour
   r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name:
                 the characters an R12 name cannot hold as "_", at most 31 characters, "_2" ... added where another
                 name of its table took that), compared without case; a name by its table ("BLOCK_RECORD:A B") with
@@ -76,6 +85,11 @@ conditions separated by ";", all of which must hold:
                 handle under which both files hold an entity: the conversion numbered it after all it read
 The first row that matches a difference takes it.
 
+The warnings of a pair (the file of its fifth field, or --warnings): one warning a line, as the converter printed it
+after "warning: ", without the version a writer's warning begins with ("AC1009: "); through DWG the warnings of both
+conversions. Where a pair gives its warnings, a difference taken by a row that names a warning no line of them matches
+is "unwarned" (below); a pair without them is not checked.
+
 The converted file is read as a strict reader takes it (drawing_compare.strict_check: ezdxf.readfile and its audit,
 nothing repaired), and both files are compared as recover reads them.
 
@@ -86,6 +100,10 @@ Output, tabs between the fields:
     file, the entity's handle (or name, path), the reference's value and the converted file's;
     the rows of each route sorted by count, largest first; accepted rows only with --all;
   "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
+  "unwarned", ROUTE, the row (LIST, ROUTE, KIND, ATTRIBUTE, WHEN, WARNING), the count of differences it took in pairs
+    whose warnings none matches its WARNING, then one example: the converted file and the key (handle, name, path),
+    the difference's kind and attribute, the reference's value and the converted file's;
+  "warned", ROUTE, the row as above, the count of differences it took in pairs whose warnings one matches;
   "route", ROUTE, pairs, values compared, differences accepted by list as LIST=N separated by "|", other differences;
   "group", GROUP, ROUTE and the figures of "route" for the pairs of that group;
   "kept", ROUTE, WHAT, how many the references hold, how many of them the converted files keep: of the records that
@@ -108,6 +126,7 @@ from collections import defaultdict
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 # (load: the one loader of the tools, binary DXF, then recover; is_r12_form: the writer's rule of R12 names)
 from drawing_compare import dxf_records, is_r12_form, load, mtext_sections, name_in_file, strict_check  # noqa: E402
+from ezdxf.colors import DXF_DEFAULT_COLORS  # noqa: E402
 from ezdxf.entities import DXFTagStorage  # noqa: E402
 from ezdxf.math import Vec3  # noqa: E402
 
@@ -451,7 +470,9 @@ class Drawing:
                 values = self.attributes(entry)
                 if kind == "LTYPE":
                     try:
-                        values["pattern"] = [(t.code, t.value) for t in entry.pattern_tags.tags]
+                        # An element's flags 0 (74: a dash alone), which R12 line types leave out, are its default.
+                        values["pattern"] = [(t.code, t.value) for t in entry.pattern_tags.tags
+                                             if (t.code, t.value) != (74, 0)]
                     except Exception:
                         pass
                 self.extended(entry, values)
@@ -655,6 +676,56 @@ def compare_values(a, b, period, emit, path=""):
     return count
 
 
+# The true colours the standard palette holds exactly (indexes 1 to 255), as 0xRRGGBB.
+PALETTE_COLOURS = set(DXF_DEFAULT_COLORS[1:256])
+# The WARNING of an accepted row that accepts no loss.
+NO_LOSS = "(no loss)"
+# The version a writer's warning begins with, as the converter prints it ("AC1009: ").
+WRITER_VERSION = re.compile(r"^AC1\d\d\d: ")
+
+
+def read_warnings(path):
+    """The warnings of a pair's file, one a line, each without the version a writer's warning begins with."""
+    with open(path, encoding="utf-8", errors="surrogateescape") as f:
+        return [WRITER_VERSION.sub("", line.rstrip("\n")) for line in f if line.strip()]
+
+
+class WarningCheck:
+    """The accepted rows that name a warning, held to the warnings of the pair being compared: a difference such a row
+    takes where none of them matches its pattern is unwarned. Both comparison tools use it."""
+
+    def __init__(self, table):
+        self.table = table
+        self.warnings = None  # the warnings of the pair being compared; None: the pair gives none, nothing is checked
+        self.met = {}  # a row's index -> whether a warning of the pair matches its pattern
+        self.unwarned = {}  # (route, a row's index) -> [count, example]
+        self.warned = defaultdict(int)  # (route, a row's index) -> count
+
+    def pair(self, warnings):
+        self.warnings = warnings
+        self.met = {}
+
+    def check(self, route, index, example):
+        """A difference of ROUTE that the row INDEX took (EXAMPLE: where it is, its kind and attribute, both
+        values)."""
+        pattern = self.table[index][5]
+        if self.warnings is None or pattern == NO_LOSS:
+            return
+        if index not in self.met:
+            self.met[index] = any(fnmatch.fnmatchcase(w, one) for one in pattern.split("|") for w in self.warnings)
+        if self.met[index]:
+            self.warned[(route, index)] += 1
+        else:
+            entry = self.unwarned.setdefault((route, index), [0, example])
+            entry[0] += 1
+
+    def report(self, write_fields):
+        for what, figures in (("warned", self.warned), ("unwarned", self.unwarned)):
+            for (route, index), value in sorted(figures.items()):
+                count, example = (value, ()) if what == "warned" else value
+                write_fields([what, route] + list(self.table[index][:6]) + [str(count)] + [str(x) for x in example])
+
+
 class Totals:
     def __init__(self, table):
         self.table = table
@@ -665,9 +736,11 @@ class Totals:
         self.group = ""  # the folder of the pair being compared
         self.groups = defaultdict(lambda: [0, 0, defaultdict(int)])  # (group, route) -> pairs, compared, by list
         self.kept = defaultdict(lambda: [0, 0])  # (route, what) -> held by the references, kept
+        self.warnings = WarningCheck(table)
 
     def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False, block=None,
                  above=None):
+        """The list of the first row that takes the difference ("other": none) and the row's index (None)."""
         for i, row in enumerate(self.table):
             lst, r, k, at, when = row[:5]
             if not (any(fnmatch.fnmatchcase(route, one) for one in r.split("|")) and
@@ -677,16 +750,18 @@ class Totals:
             if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset, block, above)
                    for c in when.split(";")):
                 self.used.add(i)
-                return lst
-        return "other"
+                return lst, i
+        return "other", None
 
     def add(self, route, kind, attribute, a, b, key, where, versions, unset=False, block=None, above=None):
-        lst = self.classify(route, kind, attribute, a, b, key, *versions, unset, block, above)
+        lst, index = self.classify(route, kind, attribute, a, b, key, *versions, unset, block, above)
         self.groups[(self.group, route)][2][lst] += 1
         row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
         row[0] += 1
         if row[1] is None:
             row[1] = (where, text(a), text(b))
+        if index is not None:
+            self.warnings.check(route, index, (where, kind, attribute, text(a), text(b)))
 
 
 UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
@@ -708,6 +783,8 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return isinstance(a, str) and isinstance(b, str) and decoded(a) == decoded(b)
     if c == "absent":
         return b is None
+    if c == "palette":
+        return isinstance(a, int) and not isinstance(a, bool) and a in PALETTE_COLOURS
     if c == "new":
         return a is None
     if c == "unset":
@@ -848,6 +925,7 @@ def compare_drawings(route, ref, ours, totals):
 
 
 def read_table(path):
+    """The accepted rows of TABLE.tsv, each LIST, ROUTE, KIND, ATTRIBUTE, WHEN, WARNING and REASON."""
     rows = []
     if not path:
         return rows
@@ -857,8 +935,8 @@ def read_table(path):
             if not line.strip() or line.startswith("#"):
                 continue
             fields = line.split("\t")
-            if len(fields) < 5:
-                raise ValueError("an accepted row without its five fields: " + line)
+            if len(fields) != 7 or not fields[5]:
+                raise ValueError("an accepted row without its seven fields (a WARNING or (no loss)): " + line)
             rows.append(fields)
     return rows
 
@@ -889,6 +967,7 @@ def report(totals, show_all):
     for i, row in enumerate(totals.table):
         if i not in totals.used:
             write("\t".join(["unused"] + row[:5]))
+    totals.warnings.report(lambda fields: write("\t".join(fields)))
 
 
 def edit(path, change):
@@ -963,23 +1042,34 @@ def selftest():
         # The object ezdxf keeps as its tags with another value, another thumbnail and a key given twice.
         entry = f"  3\nREC\n350\n{record.dxf.handle}\n"
         edit(converted, lambda t: file_additions(t, mydict, "second", "01020305").replace(entry, entry + entry, 1))
-        table = [["by design", "*", "LAYER", "name", "case", "name case"],
-                 ["by design", "*", "LINE", "layer", "case", "name case"],
-                 ["by design", "*", "HEADER", "$*", "any", "ezdxf writes the header anew"],
-                 ["by design", "*", "CIRCLE", "*", "any", "takes nothing"],
-                 ["by design", "*", "LINE", "lineweight|thickness", "unset", "the reference gives none"],
-                 ["by design", "*", "LINE", "color", "unset", "takes nothing: the reference gives the colour"],
-                 ["by design", "*", "LINE", "color", "bits:1", "takes nothing: 1 and 2 differ in bit 2"],
-                 ["by design", "*", "LWPOLYLINE", "flags", "bits:1", "the closed flag"],
-                 ["by design", "*", "POINT", "(added)", "block:*PAPER_SPACE", "takes nothing: the point is in model space"],
-                 ["by design", "*", "POINT", "(added)", "block:*MODEL_SPACE;generated", "an entity added in model space"],
-                 ["by design", "*", "DICTIONARYVAR", "value", "key:/EZDXF_META/*", "ezdxf stamps the time of writing"]]
+        thickness = "the thickness of [0-9]* line* was left out*"
+        table = [["by design", "*", "LAYER", "name", "case", NO_LOSS, "name case"],
+                 ["by design", "*", "LINE", "layer", "case", NO_LOSS, "name case"],
+                 ["by design", "*", "HEADER", "$*", "any", NO_LOSS, "ezdxf writes the header anew"],
+                 ["by design", "*", "CIRCLE", "*", "any", NO_LOSS, "takes nothing"],
+                 ["by design", "*", "LINE", "lineweight|thickness", "unset", thickness, "the reference gives none"],
+                 ["by design", "*", "LINE", "color", "unset", NO_LOSS, "takes nothing: the reference gives the colour"],
+                 ["by design", "*", "LINE", "color", "bits:1", NO_LOSS, "takes nothing: 1 and 2 differ in bit 2"],
+                 ["by design", "*", "LWPOLYLINE", "flags", "bits:1", NO_LOSS, "the closed flag"],
+                 ["by design", "*", "POINT", "(added)", "block:*PAPER_SPACE", NO_LOSS, "takes nothing: the point is in "
+                  "model space"],
+                 ["by design", "*", "POINT", "(added)", "block:*MODEL_SPACE;generated", NO_LOSS, "an entity added in "
+                  "model space"],
+                 ["by design", "*", "DICTIONARYVAR", "value", "key:/EZDXF_META/*", NO_LOSS, "ezdxf stamps the time of "
+                  "writing"]]
         totals = Totals(table)
         reference_drawing = Drawing(reference)
         # A next free handle past the point's: the point is keyed by its handle, as in a file whose authoring program
         # numbered objects of its own from the handle the conversion starts at.
         reference_drawing.doc.header["$HANDSEED"] = "FFFFF"
-        compare_drawings("test", reference_drawing, Drawing(converted), totals)
+        converted_drawing = Drawing(converted)
+        # The row of the line's thickness names a warning, which the conversion printed (a writer's, its version
+        # first): the difference it takes is warned.
+        warnings_file = os.path.join(folder, "warnings.txt")
+        with open(warnings_file, "w", encoding="utf-8") as f:
+            f.write("AC1027: the thickness of 1 line was left out: the version written holds none\nanother warning\n")
+        totals.warnings.pair(read_warnings(warnings_file))
+        compare_drawings("test", reference_drawing, converted_drawing, totals)
         found = {(k, a): v[0] for (_, lst, k, a), v in totals.rows.items() if lst == "other"}
         expected = {("LINE", "color"): 1, ("TEXT", "(missing)"): 1, ("LWPOLYLINE", "points"): 1,
                     ("LINE", "xdata:MYAPP"): 1, ("XRECORD", "values"): 1, ("IMAGEDEF", "filename"): 1,
@@ -992,6 +1082,24 @@ def selftest():
                ("POINT", "(added)")} <= accepted and
               totals.used == {0, 1, 2, 4, 7, 9, 10})
         print("selftest", "passed" if ok else "failed", found, sorted(accepted), sorted(totals.used))
+        # The same pair where the conversion printed only another warning: the difference is unwarned, with its row
+        # and example; and one that gives no warnings is not checked.
+        warned = dict(totals.warnings.warned) == {("test", 4): 1} and not totals.warnings.unwarned
+        unwarned = Totals(table)
+        unwarned.warnings.pair(["another warning"])
+        compare_drawings("test", reference_drawing, converted_drawing, unwarned)
+        lines = []
+        unwarned.warnings.report(lambda fields: lines.append(fields))
+        unwarned_ok = (not unwarned.warnings.warned and
+                       lines and lines[0][:9] == ["unwarned", "test", "by design", "*", "LINE", "lineweight|thickness",
+                                                  "unset", thickness, "1"] and
+                       lines[0][10:12] == ["LINE", "thickness"] and len(lines) == 1)
+        unchecked = Totals(table)
+        compare_drawings("test", reference_drawing, converted_drawing, unchecked)
+        unchecked_ok = not unchecked.warnings.warned and not unchecked.warnings.unwarned
+        print("selftest of the warnings", "passed" if warned and unwarned_ok and unchecked_ok else "failed",
+              dict(totals.warnings.warned), lines, unchecked.warnings.unwarned)
+        ok = ok and warned and unwarned_ok and unchecked_ok
         # A file of R2.10, which names its version by release and has no handles, beside an R12 copy with handles:
         # the lines are matched by place, so none differs.
         old = os.path.join(folder, "old.dxf")
@@ -1017,7 +1125,7 @@ def selftest():
 def main(argv):
     args = list(argv)
     options = {}
-    for flag in ("--accept", "--route"):
+    for flag in ("--accept", "--route", "--warnings"):
         if flag in args:
             i = args.index(flag)
             if i + 1 >= len(args):
@@ -1030,7 +1138,7 @@ def main(argv):
     if args == ["selftest"]:
         return selftest()
     if len(args) == 3 and args[0] == "compare":
-        pairs = [(options.get("--route", "compare"), args[1], args[2])]
+        pairs = [(options.get("--route", "compare"), args[1], args[2], "", options.get("--warnings", ""))]
     elif len(args) == 2 and args[0] == "pairs":
         with open(args[1], encoding="utf-8") as f:
             pairs = [tuple(line.rstrip("\n").split("\t")) for line in f if line.strip()]
@@ -1042,6 +1150,7 @@ def main(argv):
     for fields in pairs:
         route, ref_path, our_path = fields[:3]
         totals.group = fields[3] if len(fields) > 3 else ""
+        totals.warnings.pair(read_warnings(fields[4]) if len(fields) > 4 and fields[4] else None)
         # The converted file as a strict reader takes it: read and audited, nothing repaired; compared as the reference
         # is read (recover, which reads the texts of a file before R2007 with their \\U+ escapes decoded).
         messages, _ = strict_check(our_path)
