@@ -3,8 +3,9 @@
 // written reads back in our reader (the test converter reading it) with no warning its conversion did not give, and
 // every DWG written is read back (as the DXF written of it) with no warning its writing did not give; every DWG
 // written decodes in libredwg-web (tests/tools/dwg-readers) with no error bit beyond the one AutoCAD's own files show
-// (64); and of a DWG drawing of outside/ that libredwg-web reads, our DWG holds the layers and the entities per type
-// it finds in the source, but for the kinds no reader keeps.
+// (64); of a DWG drawing of outside/ that libredwg-web reads, our DWG holds the layers and the entities per type it
+// finds in the source, but for the kinds no reader keeps; and libredwg-web reads the DWG of each sweep drawing with
+// the entities per type our reader reads of it.
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -35,6 +36,18 @@ const std::map<std::string, std::pair<const char*, const char*>> kTypesNotKept =
     {"RAY", {"", "no reader keeps a ray: the DWG reader leaves it out with a warning"}},
     {"XLINE", {"", "no reader keeps a construction line: the DWG reader leaves it out with a warning"}},
     {"ACAD_TABLE", {"INSERT", "R2000 holds no table entity: a table is written as an insert of its block"}},
+};
+
+// The kinds of our DWG of a sweep drawing that libredwg-web's converter makes no entity of (its converter has none
+// for them), which the comparison of the kinds it reads leaves out: the kind as drawing_compare.py's dwgkinds names
+// it, and why.
+const std::map<std::string, const char*> kKindsLibreDwgWebSkips = {
+    {"MINSERT", "libredwg-web's converter makes no entity of an insert of several columns and rows (MINSERT)"},
+    {"MINSERT ATTRIB", "the attributes of an insert libredwg-web's converter does not make (MINSERT)"},
+    {"POLYLINE_MESH", "libredwg-web's converter makes no entity of a polygon mesh"},
+    {"POLYLINE_PFACE", "libredwg-web's converter makes no entity of a polyface mesh"},
+    {"MPOLYGON", "libredwg-web's converter makes no entity of an MPOLYGON"},
+    {"TRACE", "libredwg-web's converter makes no entity of a TRACE"},
 };
 
 // Which warnings of a conversion WarningsOf gives: all, the reader's (those without a writer's version) or the
@@ -217,6 +230,20 @@ void OutputsOf(corpusconv::TSampleSet ASet)
     decoded += code >= 0 && (code & ~64L) == 0;
   }
   std::printf("DWG files written: %zu, decoded by libredwg-web without error: %zu\n", dwgWritten.size(), decoded);
+  // Of a sweep drawing: libredwg-web reads the entities of our DWG per kind as our reader does (the DXF our reader
+  // wrote of it, per kind as dwgkinds names a DWG's kinds), but for the kinds its converter makes none of.
+  for (const corpusconv::TSample& sample : conversions.Samples) {
+    if (!sample.Sweep || !sample.Written.contains("dwg") || !sample.Written.contains("dwg_" + sample.Back)) continue;
+    SCOPED_TRACE(sample.Written.at("dwg").string());
+    std::map<std::string, long> ours;
+    std::istringstream lines(qtest::RunDrawingCompare({"dwgkinds", sample.Written.at("dwg_" + sample.Back).string()}));
+    for (std::string line; std::getline(lines, line);) {
+      const std::vector<std::string> f = corpusconv::Fields(line);
+      ASSERT_EQ(f.size(), 3u) << line;
+      if (!kKindsLibreDwgWebSkips.contains(f[1])) ours[f[1]] = std::stol(f[2]);
+    }
+    EXPECT_EQ(qtest::LibreDwgWebTypes(byFile[sample.Written.at("dwg").string()]), ours);
+  }
   for (const corpusconv::TSample& sample : conversions.Samples) {
     if (!sample.FromDWG || !sample.Outside || !sample.Written.contains("dwg")) continue;
     SCOPED_TRACE(sample.Source.string());
@@ -260,6 +287,11 @@ TEST(ConversionOutputsCorpus, OutsideDrawingsAreWrittenAndReadBack)
 TEST(ConversionOutputsCorpus, PartLibraryIsWrittenAndReadsBack)
 {
   OutputsOf(corpusconv::TSampleSet::Library);
+}
+
+TEST(ConversionOutputsCorpus, SweepIsWrittenAndReadsBack)
+{
+  OutputsOf(corpusconv::TSampleSet::Sweep);
 }
 
 }  // namespace outputscorpus
