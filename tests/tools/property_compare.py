@@ -883,6 +883,10 @@ def compare_drawings(route, ref, ours, totals):
             continue
         kind, a_values, specimen = mine
         compared += 1
+        for attribute, a in a_values.items():
+            default = default_of(specimen, attribute)
+            if a is not None and (default is None or not same_value(a, default)):
+                totals.held[route].add((kind, attribute))
         if theirs is None:
             diff(kind, "(missing)", kind, None, where)
             continue
@@ -890,10 +894,6 @@ def compare_drawings(route, ref, ours, totals):
             diff(kind, "(kind)", kind, theirs[0], where)
             continue
         b_values = theirs[1]
-        for attribute, a in a_values.items():
-            default = default_of(specimen, attribute)
-            if a is not None and (default is None or not same_value(a, default)):
-                totals.held[route].add((kind, attribute))
         for attribute in sorted(set(a_values) | set(b_values)):
             a = a_values.get(attribute)
             b = b_values.get(attribute)
