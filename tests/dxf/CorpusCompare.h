@@ -188,10 +188,9 @@ struct TSampleConversions {
 inline std::vector<fs::path> SweepDrawings(const fs::path& AFolder, std::string& AFailure)
 {
   int status = 0;
-  const std::string output =
-      qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/sweep_drawings.py") +
-                            " " + qtest::ShellQuote(AFolder.string()),
-                        status);
+  const std::string generator = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/sweep_drawings.py";
+  const std::string output = qtest::RunProcess(
+      "/usr/bin/python3 " + qtest::ShellQuote(generator) + " " + qtest::ShellQuote(AFolder.string()), status);
   if (status != 0) AFailure = "sweep_drawings.py exited " + std::to_string(status) + ": " + output;
   std::vector<fs::path> drawings;
   if (fs::exists(AFolder))
