@@ -7,6 +7,7 @@
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
+#include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvImageVars.h"
 #include "foundation/kvBitmap.h"
@@ -113,6 +114,7 @@ void TdwgReader::BuildDrawing()
 
   for (const uint64_t control : {FAppIDControl, FStyleControl, FLTypeControl, FLayerControl})
     if (!IsStopped()) ObjectOfClass(nullptr, control);
+  OrderLayerTable(document);
 
   // The block control is read into the reader's own object, whose table is a view of BLOCKS.
   const int blockControl = FObjMap.IndexOfHandle(FBlockRecords->FHandle);

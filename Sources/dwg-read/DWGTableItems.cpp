@@ -49,10 +49,12 @@ void TdwgLayer::ReadData(TdwgBitStream& ACursor)
 
 void TdwgLayer::ApplyToModel(TdwgReader& AReader)
 {
-  TdwgTableItem::ApplyToModel(AReader);
+  // Named first: the base step resolves the owner, which may load the table's other entries, whose extended data
+  // names layers (1003) by the name of this one.
   auto* layer = dynamic_cast<TkvDXFLayer*>(FEntity);
-  if (!layer) return;
   TkvDXFConverter::SetLayerNameChecked(layer, FEntryName);
+  TdwgTableItem::ApplyToModel(AReader);
+  if (!layer) return;
   layer->SetLineWeight(FLineWeight);
   layer->SetIsPlotting(FIsPlotting);
   layer->SetVisible(FVisible);

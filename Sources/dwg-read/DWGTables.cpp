@@ -173,10 +173,9 @@ void TdwgLTControl::ApplyToModel(TdwgReader& AReader)
   StableSortGroupEntities(table, [&](const TkvDXFEntity* A, const TkvDXFEntity* B) { return rank(A) < rank(B); });
 }
 
-void TdwgLayerControl::ApplyToModel(TdwgReader& AReader)
+void OrderLayerTable(TkvDXFConverter& ADocument)
 {
-  TdwgCustomControl::ApplyToModel(AReader);
-  auto* table = dynamic_cast<TkvDXFGroup*>(FEntity);
+  TkvDXFGroup* table = ADocument.GetSection(csLayers);
   if (!table) return;
   SortGroupEntitiesByHandle(table);
   TkvDXFEntity* zero = nullptr;
@@ -191,9 +190,9 @@ void TdwgLayerControl::ApplyToModel(TdwgReader& AReader)
   }
   TObjectPtr<TkvDXFLayer> layer(new TkvDXFLayer());
   TkvDXFConverter::SetLayerNameChecked(layer.get(), u"0");
-  AReader.FConverter->DoCreate(layer.get());
-  layer->SetConverter(AReader.FConverter);
-  AReader.FConverter->AssignEntityHandle(layer.get());
+  ADocument.DoCreate(layer.get());
+  layer->SetConverter(&ADocument);
+  ADocument.AssignEntityHandle(layer.get());
   if (table->InsertEntity(0, layer.get())) layer.release();
 }
 

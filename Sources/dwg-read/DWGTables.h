@@ -75,11 +75,12 @@ protected:
   void ReadControlHandles(TdwgBitStream& ACursor) override;
 };
 
-class TdwgLayerControl : public TdwgCustomControl {
-public:
-  // The base step; the layers sorted by handle with "0" first (made, with a new handle, when missing).
-  void ApplyToModel(TdwgReader& AReader) override;
+// The document's layers sorted by handle with "0" first (made, with a new handle, when missing). Run once the tables
+// are read: the layer table may be read from inside the read of one of its own entries (that a table entry's
+// extended data named first, 1003), which is filed in the table only once read.
+void OrderLayerTable(TkvDXFConverter& ADocument);
 
+class TdwgLayerControl : public TdwgCustomControl {
 protected:
   int TableSection() const override { return csLayers; }
   const char16_t* TableName() const override { return u"LAYER"; }

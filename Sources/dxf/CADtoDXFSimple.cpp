@@ -74,6 +74,7 @@ void TkvCADtoDXF::WriteSolid(TkvDXFEntity* AEntity)
   const auto* solid = EntityAs<TkvDXFSolid>(AEntity);
   if (!solid) return;
   AddEntityHeader(AEntity);
+  AddThickness(solid->GetZThick());
   AddPoint(10, solid->GetPoint());
   AddPoint(11, solid->GetPoint1());
   AddPoint(12, solid->GetPoint2());
@@ -215,6 +216,7 @@ void TkvCADtoDXF::WriteShape(TkvDXFEntity* AEntity)
   AddFloat(50, shape->GetRotation());
   AddFloat(41, shape->GetScale());
   AddFloat(51, FileObliqueAngle(shape->GetObliqueAngle()));
+  AddExtrusion(shape->GetExtrusion());
 }
 
 void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)

@@ -411,6 +411,8 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
                              EscapeForMessage(text, 64) + u"', which the reader does not know: code page " +
                              IntToStr(plat::AnsiCodePage()) + u" stands in its place");
         }
+        // The texts of the variables after it (names of layers, styles ...) are in that code page already.
+        Converter(AReader)->HeadVarStructRef().CodePage = h.CodePage;
       }
       break;
     case 17: h.PointDisplayMode = number; break;
@@ -426,6 +428,8 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
       // A release newer than any this library knows holds its text as the newest known one does: in UTF-8.
       if (Converter(AReader)->CheckVersion(id, version) != dwgVersionKnown && IsNewerRelease(id)) version = acR2013;
       h.Version = static_cast<uint8_t>(version);
+      // The texts of the variables after it are in the version's encoding already (UTF-8 from R2007).
+      Converter(AReader)->HeadVarStructRef().Version = h.Version;
       break;
     }
     case 25: h.CEColor = IndexColor(number); break;

@@ -363,7 +363,7 @@ void TkvDXFText::SetUpsideDown(bool AValue)
   FGenFlags = static_cast<uint8_t>(AValue ? FGenFlags | 0x4 : FGenFlags & ~0x4);
 }
 
-int TkvDXFText::GetGeneration() const { return (GetBackward() ? 2 : 0) + (GetUpsideDown() ? 4 : 0); }
+int TkvDXFText::GetGeneration() const { return FGenFlags & 0x6; }
 
 void TkvDXFText::SetGeneration(int AValue) { FGenFlags = static_cast<uint8_t>(AValue); }
 

@@ -240,7 +240,7 @@ public:
   // The own flag, or'ed with the style's.
   bool GetUpsideDown() const;
   void SetUpsideDown(bool AValue);
-  // Backward × 2 + UpsideDown × 4.
+  // The text's own flags (2 backward, 4 upside down), which the writers write: the style's are the style's.
   int GetGeneration() const;
   void SetGeneration(int AValue);
   uint8_t GetHAlign() const { return FHAlign; }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "DWGReadTestSupport.h"
+#include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvTextStyles.h"
@@ -36,6 +37,14 @@ TkvDXFGroup* LoadControlAlone(dwgtest::DrawingRead& ARead, uint64_t AControl, TC
   return ARead.Document->GetSection(ASection);
 }
 
+// The layer table as the reader leaves it once the tables are read: sorted, with layer "0" first (OrderLayerTable).
+TkvDXFGroup* LoadLayerControlAlone(dwgtest::DrawingRead& ARead)
+{
+  TkvDXFGroup* table = LoadControlAlone(ARead, DWGDrawingBuilder::LayerControl, csLayers);
+  OrderLayerTable(*ARead.Document);
+  return table;
+}
+
 TEST(DwgTables, LayersComeSortedByHandleWithZeroFirst)
 {
   for (const TkvDWGVersion version : {acR13, acR2000}) {
@@ -45,8 +54,7 @@ TEST(DwgTables, LayersComeSortedByHandleWithZeroFirst)
     drawing.Header.CLayer = 0x30;
     const std::vector<uint8_t> bytes = drawing.Build();
     dwgtest::DrawingRead control(bytes);
-    EXPECT_EQ(dwgtest::ChildNames(LoadControlAlone(control, DWGDrawingBuilder::LayerControl, csLayers)),
-              (std::vector<std::u16string>{u"0", u"A", u"B"}));
+    EXPECT_EQ(dwgtest::ChildNames(LoadLayerControlAlone(control)), (std::vector<std::u16string>{u"0", u"A", u"B"}));
     // The document's link pass puts the table in handle order when the read ends.
     dwgtest::DrawingRead read(bytes);
     read.Run();
@@ -58,8 +66,7 @@ TEST(DwgTables, LayersComeSortedByHandleWithZeroFirst)
     without.Layers = {{0x40, NamedLayer(u"B")}, {0x30, NamedLayer(u"A")}};
     const std::vector<uint8_t> noZero = without.Build();
     dwgtest::DrawingRead made(noZero);
-    EXPECT_EQ(dwgtest::ChildNames(LoadControlAlone(made, DWGDrawingBuilder::LayerControl, csLayers)),
-              (std::vector<std::u16string>{u"0", u"A", u"B"}));
+    EXPECT_EQ(dwgtest::ChildNames(LoadLayerControlAlone(made)), (std::vector<std::u16string>{u"0", u"A", u"B"}));
     dwgtest::DrawingRead full(noZero);
     full.Run();
     const TkvDXFEntity* zero = full.Document->GetSection(csLayers)->FindEntByName(u"0");

@@ -151,14 +151,20 @@ inline std::multiset<std::string> WarningsOf(const TConversion& AConversion, TWa
 // process converts only the drawings of the sets its tests take):
 //   Samples  everything but outside/: the DXF samples, and the DWG samples with a companion DXF;
 //   Outside  the drawings of other writers in outside/ (DXF and DWG, none with a companion) but the part library;
-//   Library  the part library outside/cad-program-library (the fixed half qtest::FilesWithExtension takes).
-enum class TSampleSet { Samples, Outside, Library };
+//   Library  the part library outside/cad-program-library (the fixed half qtest::FilesWithExtension takes);
+//   Sweep    the sweep drawings tests/tools/sweep_drawings.py writes into the conversions' folder: one drawing per DXF
+//            version read (binary too for R12 and R2013) in which every attribute python3-ezdxf defines holds a
+//            value other than its default.
+enum class TSampleSet { Samples, Outside, Library, Sweep };
 
 inline bool InSampleSet(const fs::path& ASamples, const fs::path& AFile, TSampleSet ASet)
 {
   const std::string name = AFile.lexically_relative(ASamples).generic_string();
   const bool outside = name.starts_with("outside/"), library = name.starts_with("outside/cad-program-library/");
-  return ASet == TSampleSet::Samples ? !outside : ASet == TSampleSet::Library ? library : outside && !library;
+  return ASet == TSampleSet::Sweep     ? false
+         : ASet == TSampleSet::Samples ? !outside
+         : ASet == TSampleSet::Library ? library
+                                       : outside && !library;
 }
 
 // The folder a sample is counted under in the figures: its folder below the samples ("dwg-dxf", "ezdxf-examples"), or
@@ -179,13 +185,15 @@ inline std::string SampleFolder(const fs::path& ASamples, const fs::path& AFile)
 //   A DXF sample:                     its own version, AC1015, AC1009, AC1027, DWG and that DWG as AC1015;
 //   a DWG sample with a companion:    the companion's version, AC1015, DWG and that DWG as AC1015;
 //   a DXF drawing of outside/:        AC1027, AC1015, AC1009, DWG and that DWG as AC1027;
-//   a DWG drawing of outside/:        AC1027, AC1015, DWG and that DWG as AC1027.
+//   a DWG drawing of outside/:        AC1027, AC1015, DWG and that DWG as AC1027;
+//   a sweep drawing:                  its own version, AC1027, AC1015, AC1009, DWG and that DWG as AC1027.
 struct TSample {
   fs::path Source;
-  std::string Folder;   // as SampleFolder gives it
+  std::string Folder;   // as SampleFolder gives it (a sweep drawing: its file's stem)
   std::string Version;  // the writer's version for the sample's own
   bool FromDWG = false;
-  bool Outside = false;
+  bool Outside = false;  // a drawing of outside/ or a sweep drawing: no companion, back to AC1027
+  bool Sweep = false;
   fs::path Companion;  // of a DWG sample
   std::string Back;    // the version the DWG written is converted back to: AC1015 for the samples, AC1027 for outside/
   std::map<std::string, fs::path> Written;
@@ -196,7 +204,25 @@ struct TSampleConversions {
   std::unique_ptr<qtest::TempDir> Dir;
   std::vector<TSample> Samples;
   std::vector<std::string> NotConverted;  // what could not be converted: IN -> OUT: reasons
+  std::string GeneratorFailure;            // of the sweep: what its generator said when it failed (else empty)
 };
+
+// The sweep drawings written into AFolder by tests/tools/sweep_drawings.py (which reads each back with ezdxf's strict
+// reader and audit); AFailure gets what the generator said when it did not write them all.
+inline std::vector<fs::path> SweepDrawings(const fs::path& AFolder, std::string& AFailure)
+{
+  int status = 0;
+  const std::string generator = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/sweep_drawings.py";
+  const std::string output = qtest::RunProcess(
+      "/usr/bin/python3 " + qtest::ShellQuote(generator) + " " + qtest::ShellQuote(AFolder.string()), status);
+  if (status != 0) AFailure = "sweep_drawings.py exited " + std::to_string(status) + ": " + output;
+  std::vector<fs::path> drawings;
+  if (fs::exists(AFolder))
+    for (const auto& entry : fs::directory_iterator(AFolder))
+      if (entry.path().extension() == ".dxf") drawings.push_back(entry.path());
+  std::sort(drawings.begin(), drawings.end());
+  return drawings;
+}
 
 // The conversions every sample of ASet gets (above), made on the first call for the set.
 inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSampleSet ASet = TSampleSet::Samples)
@@ -208,6 +234,7 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
   const fs::path dir = made.Dir->Path();
   const unsigned workers = qtest::CorpusWorkers();
   const bool outside = ASet != TSampleSet::Samples;
+  const bool sweep = ASet == TSampleSet::Sweep;
   const std::string back = outside ? "AC1027" : "AC1015";
   std::vector<TConversion> first, second;
   std::vector<std::vector<std::pair<std::string, size_t>>> formsOf;  // per sample: form, index in first
@@ -222,21 +249,23 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
     forms.emplace_back("dwg", first.size());
     first.emplace_back(AEntry.Source, ABase + ".dwg", "AC1015");
     second.emplace_back(ABase + ".dwg", ABase + "_dwg_" + back + ".dxf", back);
-    AEntry.Folder = SampleFolder(ASamples, AEntry.Source);
+    AEntry.Folder = sweep ? AEntry.Source.stem().string() : SampleFolder(ASamples, AEntry.Source);
     AEntry.Outside = outside;
+    AEntry.Sweep = sweep;
     AEntry.Back = back;
     made.Samples.push_back(std::move(AEntry));
     formsOf.push_back(std::move(forms));
   };
-  const std::vector<fs::path> dxfSamples = qtest::FilesWithExtension(ASamples, ".dxf");
+  const std::vector<fs::path> dxfSamples =
+      sweep ? SweepDrawings(dir / "sweep", made.GeneratorFailure) : qtest::FilesWithExtension(ASamples, ".dxf");
   for (size_t i = 0; i < dxfSamples.size(); ++i) {
     const fs::path& sample = dxfSamples[i];
-    if (!InSampleSet(ASamples, sample, ASet)) continue;
+    if (!sweep && !InSampleSet(ASamples, sample, ASet)) continue;
     TSample entry;
     entry.Source = sample;
     entry.Version = WriterVersionFor(DeclaredVersion(sample));
     std::vector<std::string> versions = {"AC1015", "AC1009", "AC1027"};
-    if (!outside) versions.push_back(entry.Version);
+    if (!outside || sweep) versions.push_back(entry.Version);
     add(entry, versions, (dir / ("dxf" + std::to_string(i) + "_" + sample.stem().string())).string());
   }
   const std::vector<fs::path> dwgSamples = qtest::FilesWithExtension(ASamples, ".dwg");

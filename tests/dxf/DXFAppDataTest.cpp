@@ -782,6 +782,49 @@ TEST(DXFAppData, VerticesThroughDWGDoNotTakeThePolylinesData)
   EXPECT_TRUE(XDataOf(records.at("132")).empty());
 }
 
+// Extended data of table entries that names layers (1003, by handle in a DWG): a line type's, read before the layers,
+// and a layer's, read while the layer table loads, both name the layers they named (a layer that a 1003 named while
+// it was still being read came back unnamed), and the table holds layer "0" once (the layer table, read from inside
+// the read of its layer "0" that the line type named, made another "0" for the one not yet filed).
+TEST(DXFAppData, TableEntriesNameLayersThroughDWG)
+{
+  const TGroups header = {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}};
+  const TGroups appids = dxfrtest::Table("APPID", {{0, "APPID"}, {5, "12"}, {100, "AcDbSymbolTableRecord"},
+                                                   {100, "AcDbRegAppTableRecord"}, {2, "APP_NAMES"}, {70, "0"}});
+  const TGroups linetypes = dxfrtest::Table(
+      "LTYPE", {{0, "LTYPE"}, {5, "14"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                {2, "CONTINUOUS"}, {70, "0"}, {3, "Solid line"}, {72, "65"}, {73, "0"}, {40, "0"},
+                {0, "LTYPE"}, {5, "15"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLinetypeTableRecord"},
+                {2, "DASHED"}, {70, "0"}, {3, "__ __"}, {72, "65"}, {73, "2"}, {40, "1.5"}, {49, "1"}, {74, "0"},
+                {49, "-0.5"}, {74, "0"}, {1001, "APP_NAMES"}, {1003, "0"}, {1003, "WALLS"}});
+  const TGroups layers = dxfrtest::Table(
+      "LAYER", {{0, "LAYER"}, {5, "10"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "0"},
+                {70, "0"}, {62, "7"}, {6, "CONTINUOUS"},
+                {0, "LAYER"}, {5, "11"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"}, {2, "WALLS"},
+                {70, "0"}, {62, "1"}, {6, "DASHED"}, {1001, "APP_NAMES"}, {1003, "0"}, {1003, "WALLS"}});
+  const TGroups line = {{0, "LINE"}, {5, "100"}, {100, "AcDbEntity"}, {8, "WALLS"}, {100, "AcDbLine"}, {10, "0"},
+                        {20, "0"},   {30, "0"},   {11, "1"},          {21, "1"},     {31, "0"}};
+  TObjectPtr<TkvCADdxfImage> dxf = dxfrtest::LoadDXF(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", header), dxfrtest::Section("TABLES", dxfrtest::Concat({linetypes, layers, appids})),
+       dxfrtest::Section("ENTITIES", line)}));
+  TObjectPtr<TkvDWGImage> dwg = ThroughDWG(*dxf);
+  const auto groups = dxftest::Groups(WriteDXF(*dwg));
+  const auto names = Expected({{1001, "APP_NAMES"}, {1003, "0"}, {1003, "WALLS"}});
+  int zeros = 0;
+  for (const auto& record : dxftest::Records(groups, "LAYER")) {
+    zeros += dxftest::ValueOf(record, 2) == "0";
+    if (dxftest::ValueOf(record, 2) == "WALLS") {
+      EXPECT_EQ(XDataOf(record), names);
+    }
+  }
+  EXPECT_EQ(zeros, 1);
+  for (const auto& record : dxftest::Records(groups, "LTYPE")) {
+    if (dxftest::ValueOf(record, 2) == "DASHED") {
+      EXPECT_EQ(XDataOf(record), names);
+    }
+  }
+}
+
 // A handle in an XRECORD or in extended data names what the written file holds, or nothing: one to an object not
 // written (a visual style the model drops, a material no writer writes) goes null, or with its round-trip pair
 // ("RTMaterial") and the ACAD data that holds only it, where one to a layer, to an entity written after the record's

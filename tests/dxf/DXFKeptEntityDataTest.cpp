@@ -76,6 +76,43 @@ TEST(DXFKeptEntityData, AlignedAndFitTextsKeepTheHeightWidthAndRotationTheyWereG
   }
 }
 
+// Values of an entity's own that the model holds and the DXF writer once left out: a SOLID's and a TRACE's thickness,
+// a SHAPE's extrusion; and a text's own generation flags, which its style's do not change (a backward text of an
+// upside-down style is written backward, not backward and upside down).
+TEST(DXFKeptEntityData, AnEntityKeepsItsThicknessExtrusionAndOwnGenerationFlags)
+{
+  const dxfrtest::TGroups styles = dxfrtest::Section(
+      "TABLES", dxfrtest::Table("STYLE", {{0, "STYLE"}, {5, "30"}, {2, "FLIPPED"}, {70, "0"}, {40, "0"}, {41, "1"},
+                                          {71, "4"}, {3, "txt"}}));
+  auto picture = dxfrtest::LoadDXF(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}), styles,
+       dxfrtest::Section("ENTITIES",
+                         {{0, "SOLID"}, {5, "C1"}, {8, "0"}, {39, "2.5"}, {10, "0"}, {20, "0"}, {30, "1"}, {11, "4"},
+                          {21, "0"}, {31, "1"}, {12, "0"}, {22, "3"}, {32, "1"}, {13, "4"}, {23, "3"}, {33, "1"},
+                          {0, "TRACE"}, {5, "C2"}, {8, "0"}, {39, "-1.5"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "4"},
+                          {21, "0"}, {31, "0"}, {12, "0"}, {22, "3"}, {32, "0"}, {13, "4"}, {23, "3"}, {33, "0"},
+                          {210, "0"}, {220, "0.6"}, {230, "0.8"},
+                          {0, "SHAPE"}, {5, "C3"}, {8, "0"}, {10, "1"}, {20, "2"}, {30, "3"}, {40, "2"}, {2, "BOX"},
+                          {210, "0.6"}, {220, "0"}, {230, "0.8"},
+                          {0, "TEXT"}, {5, "C4"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2"}, {1, "BACK"},
+                          {7, "FLIPPED"}, {71, "2"}})}));
+  const auto groups = dxftest::Section(dxftest::Groups(dxftest::Write(*picture, acR2000)), "ENTITIES");
+  const auto solids = dxftest::Records(groups, "SOLID");
+  const auto traces = dxftest::Records(groups, "TRACE");
+  const auto shapes = dxftest::Records(groups, "SHAPE");
+  const auto texts = dxftest::Records(groups, "TEXT");
+  ASSERT_EQ(solids.size(), 1u);
+  ASSERT_EQ(traces.size(), 1u);
+  ASSERT_EQ(shapes.size(), 1u);
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(dxftest::ValueOf(solids[0], 39), "2.5");
+  EXPECT_EQ(dxftest::ValueOf(traces[0], 39), "-1.5");
+  EXPECT_EQ(dxftest::ValueOf(traces[0], 220), "0.6");
+  EXPECT_EQ(dxftest::ValueOf(shapes[0], 210), "0.6");
+  EXPECT_EQ(dxftest::ValueOf(shapes[0], 230), "0.8");
+  EXPECT_EQ(dxftest::ValueOf(texts[0], 71), "2");
+}
+
 // An image definition goes under the name its image dictionary gave it, not its file's name.
 TEST(DXFKeptEntityData, AnImageDefinitionKeepsItsEntryName)
 {

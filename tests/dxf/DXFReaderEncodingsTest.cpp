@@ -159,4 +159,33 @@ TEST(DXFReaderEncodings, ACodePageTextOrNumberTheReaderTakesOtherwiseIsNamed)
   }
 }
 
+// The names the header's variables give are read in the file's encoding from the variable on that names it: UTF-8
+// after $ACADVER of R2007 or later, the code page $DWGCODEPAGE names before (not the encoding of a file that names
+// neither, as at the start of the section).
+TEST(DXFReaderEncodings, TheHeaderNamesAreReadInTheEncodingTheHeaderNames)
+{
+  struct TCase {
+    const char* Name;
+    TGroups Header;
+    std::string LayerName;  // as the file holds it
+    std::string Expected;   // as read (UTF-8)
+  };
+  const TCase cases[] = {
+      {"R2007: UTF-8", {{9, "$ACADVER"}, {1, "AC1021"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1252"}}, "Wand \xC3\xA4\xE2\x88\x85",
+       "Wand \xC3\xA4\xE2\x88\x85"},
+      {"R2000: the code page named", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}},
+       "\xD1\xF2\xE5\xED\xE0", "\xD0\xA1\xD1\x82\xD0\xB5\xD0\xBD\xD0\xB0"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TGroups header = c.Header;
+    header.insert(header.end(), {{9, "$CLAYER"}, {8, c.LayerName}, {9, "$CELTYPE"}, {6, "BYLAYER"}});
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf(
+        {Section("HEADER", header),
+         Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "20"}, {2, c.LayerName}, {70, "0"}, {62, "7"}}))}));
+    EXPECT_THAT(WarningsOf(*picture), ElementsAreArray(std::vector<std::string>{}));
+    EXPECT_EQ(UnicodeToUtf8(picture->GetConverter()->HeadVarStruct().CLayer), c.Expected);
+  }
+}
+
 }  // namespace dxf_encodings_test

@@ -98,12 +98,13 @@ TEST(DXFReaderHeader, VariableTable)
 
 TEST(DXFReaderHeader, TheVersionDecidesHowLaterStringsDecode)
 {
-  // "\xD0\x90" is cyrillic A in UTF-8; in code page 1252 it is two characters.
+  // "\xD0\x90" is cyrillic A in UTF-8; in code page 1252 it is two characters. The header's own strings after
+  // $ACADVER decode as the version says, as the tables' do.
   const TGroups header = Section("HEADER", {{9, "$ACADVER"}, {1, "AC1021"}, {9, "$CLAYER"}, {8, "\xD0\x90"}});
   const TGroups layers = Section("TABLES", Table("LAYER", {{0, "LAYER"}, {2, "\xD0\x90"}}));
   TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({header, layers}));
   TkvDXFConverter* doc = TablesDocOf(picture);
-  EXPECT_EQ(doc->HeadVarStruct().CLayer, u"\u00D0\u0090");
+  EXPECT_EQ(doc->HeadVarStruct().CLayer, u"\u0410");
   EXPECT_TRUE(doc->GetSection(csLayers)->FindEntByName(u"\u0410"));
 
   // A release newer than any known one (R2018) reads as UTF-8 too.

@@ -3,8 +3,9 @@
 // written reads back in our reader (the test converter reading it) with no warning its conversion did not give, and
 // every DWG written is read back (as the DXF written of it) with no warning its writing did not give; every DWG
 // written decodes in libredwg-web (tests/tools/dwg-readers) with no error bit beyond the one AutoCAD's own files show
-// (64); and of a DWG drawing of outside/ that libredwg-web reads, our DWG holds the layers and the entities per type
-// it finds in the source, but for the kinds no reader keeps.
+// (64); of a DWG drawing of outside/ that libredwg-web reads, our DWG holds the layers and the entities per type it
+// finds in the source, but for the kinds no reader keeps; and libredwg-web reads the DWG of each sweep drawing with
+// the entities per type our reader reads of it.
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -47,6 +48,18 @@ const std::map<std::string, TTypeNotKept> kTypesNotKept = {
     {"ACAD_TABLE", {"INSERT", "[0-9]* ACAD_TABLE entit* as what * draw*",
                     "R2000 holds no table entity: the DWG reader reads a table as the insert of its block, with its "
                     "warning (a table of a DXF, which the model holds, the DWG writer writes so with its own)"}},
+};
+
+// The kinds of our DWG of a sweep drawing that libredwg-web's converter makes no entity of (its converter has none
+// for them), which the comparison of the kinds it reads leaves out: the kind as drawing_compare.py's dwgkinds names
+// it, and why.
+const std::map<std::string, const char*> kKindsLibreDwgWebSkips = {
+    {"MINSERT", "libredwg-web's converter makes no entity of an insert of several columns and rows (MINSERT)"},
+    {"MINSERT ATTRIB", "the attributes of an insert libredwg-web's converter does not make (MINSERT)"},
+    {"POLYLINE_MESH", "libredwg-web's converter makes no entity of a polygon mesh"},
+    {"POLYLINE_PFACE", "libredwg-web's converter makes no entity of a polyface mesh"},
+    {"MPOLYGON", "libredwg-web's converter makes no entity of an MPOLYGON"},
+    {"TRACE", "libredwg-web's converter makes no entity of a TRACE"},
 };
 
 // A writer's warning as a kind of warning: each number in it as "N", without the example a last part (after ": ")
@@ -205,6 +218,20 @@ void OutputsOf(corpusconv::TSampleSet ASet)
     decoded += code >= 0 && (code & ~64L) == 0;
   }
   std::printf("DWG files written: %zu, decoded by libredwg-web without error: %zu\n", dwgWritten.size(), decoded);
+  // Of a sweep drawing: libredwg-web reads the entities of our DWG per kind as our reader does (the DXF our reader
+  // wrote of it, per kind as dwgkinds names a DWG's kinds), but for the kinds its converter makes none of.
+  for (const corpusconv::TSample& sample : conversions.Samples) {
+    if (!sample.Sweep || !sample.Written.contains("dwg") || !sample.Written.contains("dwg_" + sample.Back)) continue;
+    SCOPED_TRACE(sample.Written.at("dwg").string());
+    std::map<std::string, long> ours;
+    std::istringstream lines(qtest::RunDrawingCompare({"dwgkinds", sample.Written.at("dwg_" + sample.Back).string()}));
+    for (std::string line; std::getline(lines, line);) {
+      const std::vector<std::string> f = corpusconv::Fields(line);
+      ASSERT_EQ(f.size(), 3u) << line;
+      if (!kKindsLibreDwgWebSkips.contains(f[1])) ours[f[1]] = std::stol(f[2]);
+    }
+    EXPECT_EQ(qtest::LibreDwgWebTypes(byFile[sample.Written.at("dwg").string()]), ours);
+  }
   for (const corpusconv::TSample& sample : conversions.Samples) {
     if (!sample.FromDWG || !sample.Outside || !sample.Written.contains("dwg")) continue;
     SCOPED_TRACE(sample.Source.string());
@@ -252,6 +279,11 @@ TEST(ConversionOutputsCorpus, OutsideDrawingsAreWrittenAndReadBack)
 TEST(ConversionOutputsCorpus, PartLibraryIsWrittenAndReadsBack)
 {
   OutputsOf(corpusconv::TSampleSet::Library);
+}
+
+TEST(ConversionOutputsCorpus, SweepIsWrittenAndReadsBack)
+{
+  OutputsOf(corpusconv::TSampleSet::Sweep);
 }
 
 }  // namespace outputscorpus

@@ -20,6 +20,11 @@
 //     "DWG>AC1015"      each DWG drawing written as R2000 DXF, against its R2013 DXF: what R2000 cannot hold;
 //     "DWG>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against its R2013 DXF: what the DWG writer and
 //                       reader lose.
+//   the sweep drawings (tests/tools/sweep_drawings.py: one per DXF version read, binary for R12 and R2013, every
+//   attribute ezdxf defines at a value other than its default):
+//     "DXF>DXF", "DXF>AC1009", "DXF>AC1015", "DXF>AC1027"  each written as DXF of its own version and of the other
+//                       three (each version once), against the drawing;
+//     "DXF>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against the drawing written as R2013 DXF directly.
 // A source python3-ezdxf cannot read, or misreads, is listed (CorpusCompare.h) and its files written are only read and
 // audited. Every difference must be one of the accepted rows below; any other fails the test. Each worker's pairs go
 // through one python process.
@@ -497,10 +502,78 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009|DXF>DWG>*", "*", "appdata:*", "absent", Warned("the application data (groups 102 of other applications) of [0-9]* record* left out: *"), "R12 and DWG hold no application-defined groups (102 {NAME ... 102 }): the writers leave them out with their warning (\"the application data (groups 102 of other applications) of N records were left out: the version written holds none\")"},
 };
 
+// THE SWEEP, BY DESIGN: what the sweep drawings (tests/tools/sweep_drawings.py: every attribute of every kind
+// ezdxf defines, at a value other than its default) show that no other drawing holds, and that the conversion does
+// not keep by design: each reason quotes the warning the conversion prints where the difference is a loss, or says
+// why it is none.
+const std::vector<TAcceptedDifference> kSweepByDesign = {
+    // The judge's limits and the same values written another way.
+    {"*", "*", "*", "decoded", NoLoss, "not a loss: the readers hold a \\U+XXXX escape of a file's text as the character it stands for (also in the extended data and the values of an XRECORD, and in a file of R2007 and later, whose texts need none), and the writers write the character, or its escape where the version's code page lacks it; python3-ezdxf keeps the escapes of a file of R2007 or later and of a binary file as written"},
+    {"*", "ATTRIB|ATTDEF", "attribute_type", "any", NoLoss, "not a loss: the kind of an attribute is group 71 of R2018, which older versions give a text's generation flags; python3-ezdxf reads group 71 into both"},
+    {"*", "MTEXT", "rect_width|rect_height", "absent", NoLoss, "not a loss: an MTEXT's groups 42 and 43 are the extents of its characters as the authoring program last drew them, which a reader computes again; the writers write none"},
+    {"*", "MTEXT", "bg_fill_transparency", "new;ours:0", NoLoss, "not a loss: the writers give a background fill its transparency 0 (opaque), as the authoring program does; a file that gives none has the same fill"},
+    {"*", "SPLINE", "control_points(count)|knots(count)", "ref:0", NoLoss, "not a loss: a spline the file defines by its fit points alone is written with the control points and knots of the curve through them besides its fit points, as the authoring program writes it"},
+    {"DXF>AC1015|DXF>AC1027", "LTYPE", "pattern|pattern(count)", "file:*sweep_AC1009*", NoLoss, "not a loss: an R12 line type gives its dashes alone; from R13 each dash has its kind (74 0, a plain dash), which the writer gives it"},
+    {"DXF>*", "VIEWPORT", "*", "file:*sweep_AC1009*", NoLoss, "python3-ezdxf does not read an R12 viewport's view (its centre, height, direction, target, snap, grid, twist, frozen layers, flags: the MVIEW data of its ACAD extended data) as its attributes: the extended data is compared as such"},
+    {"*", "HEADER", "$DIMTXSTY|$DIMSTYLE|$CELTYPE|$CLAYER|$TEXTSTYLE", "r12name", Warned("*name* changed to names AC1009 holds*"), "R12 names hold letters, digits, \"$\", \"-\" and \"_\": a header variable names the entry by the name the entry is written under, with the writer's warning (\"N name(s) were changed to names AC1009 holds ...\")"},
+    {"DXF>AC1015|DXF>DXF", "VIEWPORT", "frozen_layers(count)", "below:AC1018;ours:0", NoLoss, "not a loss: an R2000 viewport names its frozen layers in group 341, as the authoring program writes it (331 from R2004), and python3-ezdxf reads them from 331 alone"},
+    // What the model does not hold, each with the readers' warning.
+    {"*", "*", "plotstyle_handle", "absent", Warned("the plot style of * left out: the drawing model holds no plot styles"), "the model holds no plot style of an entity: the readers say so (\"the plot style of N entities was left out: the drawing model holds no plot styles\")"},
+    {"*", "*", "visualstyle_handle|visual_style_handle", "absent", Warned("the visual style of * left out: the drawing model holds no visual styles|the display settings of * left out *"), "the model holds no visual style of an entity: the readers say so (\"the visual style of N entities was left out: the drawing model holds no visual styles\"); a viewport's and a VPORT entry's come with their display settings (\"the display settings of N viewports were left out (...)\", \"the display settings of N VPORT entry were left out (...)\")"},
+    {"*", "VPORT", "ambient_color_name|shade_plot_setting|plot_style_sheet", "absent", Warned("the display settings of * VPORT entr* left out *"), "the model holds no display settings of a VPORT entry: the readers say so (\"the display settings of N VPORT entry were left out (grid display, lighting, brightness and contrast, ambient colour, background): the drawing model holds none\")"},
+    {"*", "VIEWPORT|VPORT|LAYOUT", "ucs_handle|ucs_base_handle|base_ucs_handle", "absent", Warned("* UCS table entr* not converted: *"), "the model holds no named coordinate systems: the UCS an entry names goes with the UCS table, which the readers name (\"N UCS table entries were not converted: the drawing model holds no named coordinate systems\")"},
+    {"DXF>DWG>*", "HEADER", "$UCSNAME|$UCSBASE|$UCSORTHOREF|$PUCSNAME|$PUCSBASE|$PUCSORTHOREF", "ours:", Warned("* header variable* left out: they name objects by handle*"), "the model holds no named coordinate systems (\"N UCS table entries were not converted: ...\"), and a DWG names the current UCS by handle: the DWG writer leaves the names out with its warning (\"N header variables were left out: they name objects by handle, and the file written does not hold those objects ($UCSBASE, $UCSNAME, ...)\")"},
+    {"*", "DGNUNDERLAY|DWFUNDERLAY", "(missing)", "any", Warned("* entit* not converted: the drawing model holds no underlays"), "the model holds no underlays: the readers say so (\"N DGNUNDERLAY entity was not converted: the drawing model holds no underlays\")"},
+    {"*", "DGNDEFINITION|DWFDEFINITION", "(missing)", "any", NoLoss, "not a loss of its own: the definition of an underlay serves the underlays, which the readers name (\"N DWFUNDERLAY entity was not converted: the drawing model holds no underlays\")"},
+    {"*", "XRECORD|DICTIONARY", "(missing)", "holdergone", NoLoss, "not a loss of its own: the extension dictionary of a record left out (of a kind the model does not hold, which the readers name) goes with it, with its XRECORDs"},
+    {"*", "SUN", "(missing)", "any", Warned("* SUN object* not converted: the drawing model holds no lights"), "the model holds no lights: the readers say so (\"N SUN object was not converted: the drawing model holds no lights\")"},
+    // What the versions written do not hold, each with the writers' warning.
+    {"DXF>AC1009|DXF>AC1015|DXF>DWG>*", "*", "color_name|bg_fill_color_name", "absent", Warned("the colour-book names of * left out: *"), "the version written holds no colour books (they came with R2004): the colour's index and true colour are written, with the writer's warning (\"the colour-book names of N records were left out: the version written holds no colour books\")"},
+    {"DXF>AC1009|DXF>AC1015|DXF>DWG>*", "*", "xdata:*", "cut;file:*sweep_AC102[147]*", Warned("*was cut to 255 bytes*"), "a text of extended data holds at most 255 bytes in the version written: one that takes more (a text of R2007 or later whose characters the code page lacks, written as escapes) is cut, with the writer's warning (\"... a text of the extended data of application SWEEP_FIRST was cut to 255 bytes, the most a DXF file holds\", \"... the most a DWG file holds\")"},
+    {"DXF>AC1009", "TEXT|ATTRIB|ATTDEF|DIMENSION", "text", "cut;file:*sweep_AC102[147]*", Warned("*: a text longer than the target holds was cut to fit*"), "an R12 text holds at most 255 bytes: one of R2007 or later whose characters the code page lacks takes more as escapes and is cut, with the writer's warning (\"TEXT ...: a text longer than the target holds was cut to fit\")"},
+    {"DXF>AC1015|DXF>DWG>*", "HATCH", "color|pattern_name|gradient", "from:AC1018", Warned("gradients were written as solid fills of their first colours: *"), "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour, with the writer's warning (\"gradients were written as solid fills of their first colours: the version written holds no gradients\")"},
+    {"DXF>AC1015|DXF>DWG>*", "IMAGE|WIPEOUT", "clip_mode", "ref:1;ours:0", Warned("*the inverted clip was written as a normal clip: *"), "R2000 holds no clip mode (290 came with R2010): an inverted clip is written as a normal one, with the writer's warning (\"IMAGEENT ...: the inverted clip was written as a normal clip: the version written holds no clip mode\")"},
+    {"DXF>AC1009", "MPOLYGON", "(kind)", "ours:INSERT", Warned("* MPOLYGON entit* written as what * draw*"), "R12 holds no MPOLYGON: it is written as the INSERT of a block of what it draws, with the writer's warning (\"N MPOLYGON entity was written as what it draws: the version written holds no MPOLYGON\")"},
+    {"DXF>AC1009", "DIMENSION", "line_spacing_factor", "absent", Warned("the line spacing of dimension texts was left out: *"), "R12 holds no line spacing of a dimension's text (41 came with R2000): the writer leaves it out with its warning (\"the line spacing of dimension texts was left out: the version written holds none\")"},
+    {"DXF>AC1009", "ACDBPLACEHOLDER", "(missing)", "below:AC1013", Warned("the plot styles of * layer* left out: *"), "R12 holds no plot style names: the writer leaves the styles out, and the layers that name one with its warning (\"the plot styles of N layers were left out: the version written holds none\")"},
+    {"DXF>AC1009|DXF>DXF", "BLOCK", "block:description", "below:AC1013;ours:", Warned("the description of * block* left out: *"), "R12 holds no block description (4): the writer leaves it out with its warning (\"the description of N block was left out: the version written holds none\")"},
+};
+
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
-const std::vector<TAcceptedDifference> kOpen = {};
+const std::vector<TAcceptedDifference> kOpen = {
+    // Found by the sweep drawings (tests/tools/sweep_drawings.py), by cause. Texts and shapes:
+    {"*", "TEXT|ATTRIB|ATTDEF|SHAPE", "thickness", "file:*sweep_*;ours:0", NoLoss, "FAULT (all routes): the model holds no thickness (39) of a text, attribute or shape (TkvDXFText has none): it is left out without a warning (e.g. TEXT 232 of sweep_AC1027, 464.71 -> 0)"},
+    {"DXF>DXF|DXF>AC1009", "TEXT|ATTRIB", "text", "cut;file:*sweep_AC1009*,*sweep_AC101[58]*", NoLoss, "FAULT (R12): a diameter sign a text gives as %%c is read as U+2205 and written back as \\U+2205 (7 bytes for 3): an R12 text of up to 255 bytes grows beyond them and is cut, with the writer's warning (\"TEXT 14D: a text longer than the target holds was cut to fit\"), where writing %%c again would keep it whole"},
+    // Polylines:
+    {"*", "VERTEX", "color|true_color|color_name", "file:*sweep_*", NoLoss, "FAULT (all routes): the writers give a polyline's vertices the polyline's colour (index, true colour, colour book), where the file gave them their own (BYLAYER when none), without a warning as the line weight of a vertex has (e.g. VERTEX 1CA/0 of sweep_AC1027, 256 -> 147)"},
+    {"*", "VERTEX", "tangent", "file:*sweep_*;absent", NoLoss, "FAULT (all routes): the model holds no curve-fit tangent (50) of a polyline's vertex: it is left out without a warning (e.g. VERTEX 1D8/0 of sweep_AC1027, 329.41 -> none)"},
+    {"*", "XRECORD", "(missing)", "file:*sweep_*;key:*/[0-9]*/{xdict}/*", NoLoss, "FAULT (all routes): the extension dictionary of a polyline's vertex is not written, with its XRECORDs, and no warning names it (e.g. 1CA/0/{xdict}/SWEEP_RECORD of sweep_AC1027)"},
+    {"*", "POLYLINE", "n_smooth_density|m_smooth_density", "file:*sweep_*", NoLoss, "FAULT (all routes): the readers take a polygon mesh's surface densities (73, 74) for its vertex counts also where its vertices are not smoothed (flag 4 clear), so that a 3 x 4 mesh of densities 6 x 8 is 'repaired' to 6 x 2 (\"the POLYLINE with handle 1EC is a polygon mesh of 6 x 8 vertices, but holds 12: its counts were made 6 x 2\")"},
+    // Dimensions and leaders:
+    {"*", "DIMENSION", "insert", "file:*sweep_*", NoLoss, "FAULT (all routes): the model holds a dimension as the insert of its block, whose point (the block's insertion, 0,0,0 once loaded) stands for the file's 12, the insertion point of the dimension's clones (baseline and continued dimensions): the writers write 0,0,0 (e.g. DIMENSION 100 of sweep_AC1027, 4943.07 -> 0)"},
+    {"*", "DIMENSION", "flip_arrow_1|flip_arrow_2", "file:*sweep_*;absent", NoLoss, "FAULT (all routes): the model holds no flipped arrows of a dimension (74, 75): they are left out without a warning"},
+    {"*", "DIMENSION", "leader_length", "file:*sweep_AC1009*;absent", NoLoss, "FAULT (R12 source): the leader length (40) of an R12 radial or diameter dimension is not written from R13 on (e.g. DIMENSION A5 of sweep_AC1009, 10.62 -> none)"},
+    {"*", "DIMSTYLE", "dimblk", "file:*sweep_AC1009*;ref:[!_]*;ours:_*", NoLoss, "FAULT (R12 source): an R12 dimension style's arrow block name (5, ARCHTICK, CLOSEDBLANK) is written as the name of the standard arrow (_ARCHTICK, _CLOSEDBLANK), another block than the file's"},
+    {"*", "HEADER", "$DIMBLK|$DIMBLK1|$DIMBLK2|$DIMLDRBLK", "file:*sweep_*", NoLoss, "FAULT (all routes): the arrow blocks the header names by standard name are written under other names (_DOT as Dot, _ARCHTICK as ArchTick, _OPEN as Open) or none (_OPEN30 as \"\")"},
+    {"*", "LEADER", "normal_vector", "file:*sweep_*", NoLoss, "FAULT (all routes): a leader's normal (210) is written as (0, 0, 1) by the DXF writer (e.g. LEADER 198 of sweep_AC1027)"},
+    {"DXF>DWG>*", "LEADER", "has_hookline|vertices|vertices(count)", "file:*sweep_*", NoLoss, "FAULT (DWG route): a leader without a hook line (75 0) comes back with one, and a vertex more, through the DWG writer and reader (e.g. LEADER 198 of sweep_AC1027, 3 vertices -> 4)"},
+    // Views and layouts:
+    {"*", "VIEWPORT", "perspective_lens_length", "file:*sweep_*", NoLoss, "FAULT (all routes): a viewport's lens length (42) is written 50 (e.g. VIEWPORT 261 of sweep_AC1027, 85 -> 50)"},
+    {"*", "LAYOUT", "ucs_origin|ucs_xaxis|ucs_yaxis", "file:*sweep_*", NoLoss, "FAULT (all routes): a layout's own UCS (13, 16, 17) is written as the world's (e.g. the sweep's paper layout's origin -1803.17 -> 0)"},
+    {"*", "LAYOUT", "insert_base", "file:*sweep_*", NoLoss, "FAULT (all routes): a layout's insertion base (12) is written 0,0,0 (the helper on the writers' faults mends it)"},
+    // Objects and table entries:
+    {"*", "MLINESTYLE", "description", "file:*sweep_*", NoLoss, "FAULT (all routes): a multiline style's description (3) is written empty"},
+    {"DXF>DWG>*", "MLINESTYLE", "elements", "file:*sweep_*", NoLoss, "FAULT (DWG route): a multiline style element's line type comes back as another line type of the table through the DWG (DASHDOT Swéep Ä -> TEXTLINE Swéep Ä: the index the DWG names it by is off by one)"},
+    {"*", "BLOCK", "record:explode", "file:*sweep_*", NoLoss, "FAULT (all routes): a block record's explodability (280 0) is written 1"},
+    {"*", "APPID|XRECORD", "xdata:*|appdata:*|(missing)", "file:*sweep_*;key:APPID:*", NoLoss, "FAULT (all routes): the extended data, the application-defined groups and the extension dictionary of an APPID entry are not written (the application data counted in the writer's warning \"the application data (groups 102 of other applications) of N records were left out: the version written holds none\", which R2000 and later do hold)"},
+    {"*", "RASTERVARIABLES|WIPEOUTVARIABLES", "xdata:*", "file:*sweep_*", NoLoss, "FAULT (R2000 and later): the image and wipeout variables are written anew, under new handles: what names them (a 1005 of extended data) names nothing"},
+    {"*", "XRECORD", "(missing)", "file:*sweep_*;key:/ACAD_IMAGE_VARS/*,/ACAD_WIPEOUT_VARS/*,/ACAD_IMAGE_DICT/*", NoLoss, "FAULT: the extension dictionaries of the image and wipeout variables (all routes) and of an image definition (through DWG) are not written, with their XRECORDs"},
+    {"*", "LAYER|LTYPE|STYLE|DIMSTYLE|VPORT", "xdata:*", "file:*sweep_*;ours:(dangling)", NoLoss, "FAULT (R12 output): the R12 writer gives table entries new handles, and a handle of extended data (1005) that named a layer, line type, text style, dimension style or VPORT entry is written as it was and names nothing (one that named a block record is left out: R12 keeps the handles of entities only)"},
+    {"*", "MPOLYGON", "fill_color|gradient|pixel_size|paths", "file:*sweep_*", NoLoss, "FAULT: an MPOLYGON's fill colour (63) is not written at R2000, its gradient data and pixel size (47) not at all, and its paths change through the DWG (3 -> 7)"},
+    {"DXF>DWG>*", "SPLINE", "flags", "file:*sweep_*;ref:24;ours:8", NoLoss, "FAULT (DWG route): a linear planar spline's flags 24 come back 8 through the DWG (the helper on the writers' faults mends the spline flags)"},
+};
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
 void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
@@ -510,6 +583,7 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
 
   // The pairs, and what could not be converted (a sample our readers refuse: not compared, listed).
   const corpusconv::TSampleConversions& conversions = corpusconv::SampleConversions(samples, ASet);
+  EXPECT_EQ(conversions.GeneratorFailure, "");
   ASSERT_FALSE(conversions.Samples.empty());
   std::vector<corpusconv::TPair> pairs;
   for (const corpusconv::TSample& sample : conversions.Samples) {
@@ -524,7 +598,16 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
         pairs.push_back({ARoute, AReference, written(AForm), sample.Folder, corpusconv::FormWarnings(sample, AForm)});
     };
     const std::string back = "dwg_" + sample.Back;
-    if (sample.FromDWG && !sample.Outside) {
+    if (sample.Sweep) {
+      // Each route once: the version of the drawing's own is its DXF>DXF.
+      add("DXF>DXF", sample.Source.string(), sample.Version);
+      for (const char* version : {"AC1009", "AC1015", "AC1027"})
+        if (sample.Version != version) add(version == std::string("AC1009")   ? "DXF>AC1009"
+                                           : version == std::string("AC1015") ? "DXF>AC1015"
+                                                                              : "DXF>AC1027",
+                                           sample.Source.string(), version);
+      if (!written("AC1027").empty()) add("DXF>DWG>AC1027", written("AC1027"), back);
+    } else if (sample.FromDWG && !sample.Outside) {
       add("DWG>DXF", sample.Companion.string(), sample.Version);
     } else if (sample.FromDWG) {
       add("DWG>AC1027", "", "AC1027");
@@ -550,10 +633,12 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
   }
   ASSERT_GT(pairs.size(), 0u);
 
+  std::vector<std::pair<const char*, const std::vector<TAcceptedDifference>*>> lists = {{"by design", &kByDesign}};
+  if (ASet == corpusconv::TSampleSet::Sweep) lists.emplace_back("by design", &kSweepByDesign);
+  lists.emplace_back("open", &kOpen);
   const corpusconv::TFindings findings = corpusconv::ComparePairs(
-      std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py", pairs,
-      {{"by design", &kByDesign}, {"open", &kOpen}}, dir.Path(), "values", conversions.NotConverted, samples, "ezdxf",
-      corpusconv::kUnreadableSources);
+      std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py", pairs, lists, dir.Path(), "values",
+      conversions.NotConverted, samples, "ezdxf", corpusconv::kUnreadableSources);
   EXPECT_EQ(findings.Routes.size(), ARoutes);
 }
 
@@ -570,6 +655,11 @@ TEST(PropertyCompareCorpus, OutsideDrawingsDifferOnlyByAcceptedRows)
 TEST(PropertyCompareCorpus, PartLibraryDiffersOnlyByAcceptedRows)
 {
   CompareProperties(corpusconv::TSampleSet::Library, 4);
+}
+
+TEST(PropertyCompareCorpus, SweepDiffersOnlyByAcceptedRows)
+{
+  CompareProperties(corpusconv::TSampleSet::Sweep, 5);
 }
 
 }  // namespace

@@ -66,6 +66,12 @@
       space, the paper layouts together as "*PAPER", each
       named block): for each file a line of the file and "loaded", then one line per kind: file, space, kind, count,
       separated by tabs; a file ezdxf cannot read gives one line: file, "error", the reason.
+  drawing_compare.py dwgkinds FILE [FILE ...]
+      The entities of model space and of the paper layouts, with the attributes of their inserts, per kind as a DWG
+      reader names the kinds of a DWG's objects (libredwg's type names: POLYLINE2D, POLYLINE3D, POLYLINE_MESH,
+      POLYLINE_PFACE, MINSERT ...; the lone viewport of a paper layout that holds nothing else, which the DXF writer
+      adds, left out): for each file one line per kind: file, kind, count (or file, "error", the reason), tabs
+      between.
   drawing_compare.py manifest DIR
       For every FILE.dxf in DIR with a FILE.dxf.manifest.json beside it (written by the test that wrote the file):
       audit as above (strict), then the layer names and the per-kind counts of model space, of all paper layouts together
@@ -1057,11 +1063,24 @@ def dxf_records(path):
         yield record
 
 
+def without_app_groups(groups):
+    """A record's groups without its application-defined groups (102 {NAME ... 102 }), whose values are another
+    application's, not the record's."""
+    out, inside = [], False
+    for code, value in groups:
+        if code == 102:
+            inside = value.strip().startswith("{")
+            continue
+        if not inside:
+            out.append((code, value))
+    return out
+
+
 def own_groups(groups):
     """The codes of a record's own data: 10 to 99 but the other coordinates and the common entity groups, and 210;
-    nothing of its extended data."""
+    nothing of its extended data or its application-defined groups."""
     codes = set()
-    for code, _ in groups:
+    for code, _ in without_app_groups(groups):
         if code == 1001:
             break
         if (10 <= code < 100 and not 20 <= code <= 37 and code not in (48, 60, 62, 67)) or code == 210:
@@ -1076,6 +1095,7 @@ def polyline_faults(path):
     faults = []
     kind = None
     for name, groups in dxf_records(path):
+        groups = without_app_groups(groups)
         where = f"{name} {next((v for c, v in groups if c == 5), '?')}"
         markers = [v for c, v in groups if c == 100]
         if name == "POLYLINE":
@@ -1414,6 +1434,31 @@ VIEWS = {
 }
 
 
+def dwg_kinds(doc):
+    """The entities of model space and the paper layouts, with the attributes of their inserts, per kind as a DWG
+    reader names the kinds of a DWG's objects (libredwg's type names): a POLYLINE by its kind (POLYLINE2D,
+    POLYLINE3D, POLYLINE_MESH, POLYLINE_PFACE), an INSERT of several columns or rows as MINSERT. The lone viewport of
+    a paper layout that holds nothing else is not counted: the DXF writer gives a layout its overall viewport where
+    the drawing holds none, a DWG holds none there."""
+    counts = Counter()
+    for layout in doc.layouts:
+        entities = list(layout)
+        if not layout.is_modelspace and [e.dxftype() for e in entities] == ["VIEWPORT"]:
+            continue
+        for e in entities:
+            kind = e.dxftype()
+            if kind == "POLYLINE":
+                mode = e.get_mode()
+                kind = {"AcDb2dPolyline": "POLYLINE2D", "AcDb3dPolyline": "POLYLINE3D",
+                        "AcDbPolygonMesh": "POLYLINE_MESH", "AcDbPolyFaceMesh": "POLYLINE_PFACE"}.get(mode, kind)
+            elif kind == "INSERT" and e.mcount > 1:
+                kind = "MINSERT"
+            counts[kind] += 1
+            if e.dxftype() == "INSERT":
+                counts["ATTRIB" if kind == "INSERT" else "MINSERT ATTRIB"] += len(e.attribs)
+    return {kind: n for kind, n in counts.items() if n}
+
+
 def main(argv):
     if len(argv) == 2 and argv[0] == "manifest":
         return check_manifests(argv[1])
@@ -1565,6 +1610,17 @@ def main(argv):
             for space, kinds in manifest_counts(doc, count_linked_columns=True).items():
                 for kind, n in kinds.items():
                     sys.stdout.buffer.write(f"{path}\t{space}\t{kind}\t{n}\n".encode("utf-8", "surrogateescape"))
+        return 0
+    if len(argv) >= 2 and argv[0] == "dwgkinds":
+        for path in argv[1:]:
+            try:
+                counts = dwg_kinds(ezdxf.readfile(path))
+            except Exception as exc:  # a file ezdxf cannot read at all
+                text = str(exc).replace("\t", " ").replace("\n", " ").replace("\r", " ")
+                sys.stdout.buffer.write(f"{path}\terror\t{text}\n".encode("utf-8", "surrogateescape"))
+                continue
+            for kind, n in sorted(counts.items()):
+                sys.stdout.buffer.write(f"{path}\t{kind}\t{n}\n".encode("utf-8", "surrogateescape"))
         return 0
     if len(argv) >= 2 and argv[0] == "names":
         tsv = argv[1] == "--tsv"

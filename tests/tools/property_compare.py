@@ -9,6 +9,11 @@
       optionally a tab and the GROUP the pair is counted under (its sample folder) and a tab and WARNINGS, a file of
       the warnings the conversions that made CONVERTED printed (below). An empty REFERENCE: the converted file is only
       read and audited (below).
+  property_compare.py summary PAIRS.tsv [--accept TABLE.tsv]
+      The pairs as above, and per route and kind what the references hold other than at its default (the sweep
+      drawings of tests/tools/sweep_drawings.py hold every attribute so): the attributes swept, kept, warned (each
+      with the warnings its rows quote), no loss (the same value written another way, the judge's limit), open and
+      other (below: "summary" and "attribute" lines).
   property_compare.py selftest
       Two small drawings made with ezdxf, one changed in known ways: the comparison must find exactly those changes.
 
@@ -58,12 +63,13 @@ loss (the same value written another way, a
 value the judge cannot read, what a writer gives anew) gives "(no loss)", and its REASON says why. WHEN is "any" or
 conditions separated by ";", all of which must hold:
   absent        the converted file does not hold the value
+  cut           the converted file's text is a start of the reference's, shorter (read as decoded reads them)
   new           the reference does not hold the value (the converted file adds it)
   unset         the reference file gives no value: what it is compared as is ezdxf's default of the attribute
   bits:MASK     both values are whole numbers that differ only in bits of MASK
   case          the values are equal but for upper and lower case
   decoded       two texts are equal once their \\U+XXXX escapes and special codes %%d, %%p, %%c are read as the
-                characters they stand for
+                characters they stand for; two lists (extended data, a group's values) whose texts are equal so
   palette       the reference's value is a true colour (0xRRGGBB) that the standard palette holds exactly, at an
                 index from 1 to 255 (ezdxf's DXF_DEFAULT_COLORS): its index colour is the same colour
   r12name       the converted file's value is the reference's name as an R12 file holds it (drawing_compare.r12_name:
@@ -81,6 +87,7 @@ conditions separated by ";", all of which must hold:
                 one the reference gives no handle) matches one of the patterns (separated by ",")
   notkey:PATTERNS  the key matches none of the patterns
   block:PATTERN the block of the entity (keyed alike) in either file, by its upper-cased name, matches PATTERN
+  holdergone    the object stands in the extension dictionary of a record the converted file does not hold
   generated     an entity keyed by handle whose handle (a vertex's or attribute's: its entity's) is above every
                 handle under which both files hold an entity: the conversion numbered it after all it read
 The first row that matches a difference takes it.
@@ -99,6 +106,9 @@ Output, tabs between the fields:
   "diff", ROUTE, LIST ("other" when no row took it), KIND, ATTRIBUTE, the count, then one example: the converted
     file, the entity's handle (or name, path), the reference's value and the converted file's;
     the rows of each route sorted by count, largest first; accepted rows only with --all;
+  "summary", ROUTE, KIND, "swept N", "kept N", "warned N", "no loss N", "open N", "other N" (summary only);
+  "attribute", ROUTE, KIND, ATTRIBUTE, "warned", "no loss", "open" or "other", the warnings its rows quote or the
+    reason of its first row (summary only: one line per attribute not kept);
   "unused", LIST, ROUTE, KIND, ATTRIBUTE, WHEN: an accepted row that took no difference;
   "unwarned", ROUTE, the row (LIST, ROUTE, KIND, ATTRIBUTE, WHEN, WARNING), the count of differences it took in pairs
     whose warnings none matches its WARNING, then one example: the converted file and the key (handle, name, path),
@@ -228,6 +238,13 @@ class Drawing:
         self.in_file = name_in_file(self.doc, path)
         self.tags = FileTags(path, getattr(self.doc, "encoding", None))
 
+    def escaped_texts(self):
+        """Whether ezdxf kept the \\U+XXXX escapes of the file's texts as written: in a binary file before R2007
+        (recover, which reads a text file so, decodes them; ezdxf's binary reader does not)."""
+        with open(self.path, "rb") as f:
+            binary = f.read(18) == b"AutoCAD Binary DXF"
+        return binary and self.version < "AC1021"
+
     def seed(self):
         """The first handle the file leaves free ($HANDSEED), as a number (None when it names none)."""
         try:
@@ -252,6 +269,9 @@ class Drawing:
             self.tables()
             self.header()
             self.objects()
+            if self.escaped_texts():
+                self.items = {key: (kind, {name: decoded_all(value) for name, value in values.items()}, specimen)
+                              for key, (kind, values, specimen) in self.items.items()}
             self.built[(by_place, seed, blocks_by_place)] = self.items
         return self.built[(by_place, seed, blocks_by_place)]
 
@@ -470,9 +490,10 @@ class Drawing:
                 values = self.attributes(entry)
                 if kind == "LTYPE":
                     try:
-                        # An element's flags 0 (74: a dash alone), which R12 line types leave out, are its default.
+                        # An element's flags 0 (74: a dash alone), which R12 line types leave out, are its default;
+                        # ezdxf keeps the handle of an R12 entry among the pattern's groups.
                         values["pattern"] = [(t.code, t.value) for t in entry.pattern_tags.tags
-                                             if (t.code, t.value) != (74, 0)]
+                                             if (t.code, t.value) != (74, 0) and t.code != 5]
                     except Exception:
                         pass
                 self.extended(entry, values)
@@ -654,6 +675,13 @@ def text(v):
     return str(v)
 
 
+def same_value(a, b):
+    """Whether two values are the same as the comparison sees them."""
+    differs = []
+    compare_values(a, b, None, lambda *args: differs.append(args))
+    return not differs
+
+
 def compare_values(a, b, period, emit, path=""):
     """Compares two values, emitting (path, a, b) per scalar that differs; answers the scalars compared."""
     sa, sb = sequence(a), sequence(b)
@@ -737,31 +765,36 @@ class Totals:
         self.groups = defaultdict(lambda: [0, 0, defaultdict(int)])  # (group, route) -> pairs, compared, by list
         self.kept = defaultdict(lambda: [0, 0])  # (route, what) -> held by the references, kept
         self.warnings = WarningCheck(table)
+        self.held = defaultdict(set)  # route -> the (kind, attribute) the references hold other than at its default
+        self.taken = defaultdict(set)  # (route, kind, attribute) -> the rows (their index; -1 none) that took one
 
     def classify(self, route, kind, attribute, a, b, key, ref_version, our_version, ref_file, unset=False, block=None,
-                 above=None):
-        """The list of the first row that takes the difference ("other": none) and the row's index (None)."""
+                 above=None, gone=False):
+        """The list of the first row that takes the difference ("other" for none) and that row's index (-1)."""
         for i, row in enumerate(self.table):
             lst, r, k, at, when = row[:5]
             if not (any(fnmatch.fnmatchcase(route, one) for one in r.split("|")) and
                     any(fnmatch.fnmatchcase(kind, one) for one in k.split("|")) and
                     any(fnmatch.fnmatchcase(attribute, one) for one in at.split("|"))):
                 continue
-            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset, block, above)
+            if all(condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset, block, above, gone)
                    for c in when.split(";")):
                 self.used.add(i)
                 return lst, i
-        return "other", None
+        return "other", -1
 
-    def add(self, route, kind, attribute, a, b, key, where, versions, unset=False, block=None, above=None):
-        lst, index = self.classify(route, kind, attribute, a, b, key, *versions, unset, block, above)
+    def add(self, route, kind, attribute, a, b, key, where, versions, unset=False, block=None, above=None,
+            gone=False):
+        lst, row_index = self.classify(route, kind, attribute, a, b, key, *versions, unset, block, above, gone)
+        self.taken[(route, kind, attribute.split("(", 1)[0] if not attribute.startswith("(") else attribute)].add(
+            row_index)
         self.groups[(self.group, route)][2][lst] += 1
         row = self.rows.setdefault((route, lst, kind, attribute), [0, None])
         row[0] += 1
         if row[1] is None:
             row[1] = (where, text(a), text(b))
-        if index is not None:
-            self.warnings.check(route, index, (where, kind, attribute, text(a), text(b)))
+        if row_index >= 0:
+            self.warnings.check(route, row_index, (where, kind, attribute, text(a), text(b)))
 
 
 UNICODE_ESCAPE = re.compile(r"\\U\+([0-9A-Fa-f]{4})")
@@ -775,12 +808,39 @@ def decoded(text):
     return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
 
 
-def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False, block=None, above=None):
+def decoded_texts(value):
+    """A value with every text in it read as decoded reads it, a list or tuple part by part."""
+    if isinstance(value, str):
+        return decoded(value)
+    if isinstance(value, (list, tuple)):
+        return [decoded_texts(v) for v in value]
+    return value
+
+
+def decoded_all(value):
+    """A value with every text in it decoded (decoded): a list or tuple part by part."""
+    if isinstance(value, str):
+        return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), value)
+    if isinstance(value, (list, tuple)):
+        return type(value)(decoded_all(v) for v in value)
+    return value
+
+
+def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=False, block=None, above=None,
+                    gone=False):
     c = c.strip()
     if c == "any":
         return True
     if c == "decoded":
-        return isinstance(a, str) and isinstance(b, str) and decoded(a) == decoded(b)
+        if isinstance(a, str) and isinstance(b, str):
+            return decoded(a) == decoded(b)
+        return (sequence(a) is not None and sequence(b) is not None and
+                same_value(decoded_texts(a), decoded_texts(b)))
+    if c == "cut":
+        # (a text cut inside an escape or a special code ends with a part of it)
+        start = re.sub(r"(\\(U(\+[0-9A-Fa-f]{0,3})?)?|%{1,2})$", "", b) if isinstance(b, str) else None
+        return (isinstance(a, str) and start is not None and len(decoded(start)) < len(decoded(a)) and
+                decoded(a).startswith(decoded(start)))
     if c == "absent":
         return b is None
     if c == "palette":
@@ -819,6 +879,8 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return any(fnmatch.fnmatchcase(key, p) for p in c[4:].split(","))
     if c.startswith("notkey:"):
         return not any(fnmatch.fnmatchcase(key, p) for p in c[7:].split(","))
+    if c == "holdergone":
+        return gone
     if c == "generated":
         handle = key.split("/")[0]
         return (above is not None and handle != "" and all(ch in "0123456789ABCDEF" for ch in handle) and
@@ -870,10 +932,21 @@ def compare_drawings(route, ref, ours, totals):
 
     differing = defaultdict(set)  # an item's key -> its attributes that differ (without their path)
 
+    def holder_gone(name):
+        """Whether the record whose extension dictionary holds the item (its key before the last "/{xdict}") is one the
+        converted file does not hold."""
+        if not name or "/{xdict}" not in name:
+            return False
+        holder = name.rsplit("/{xdict}", 1)[0]
+        sections = ("ENTITY", "OBJECT", "TABLE", "BLOCK")
+        return (any((section, holder) in ref_items for section in sections) and
+                not any((section, holder) in our_items for section in sections))
+
     def diff(kind, attribute, a, b, where, unset=False):
         differing[key].add(attribute.split("(", 1)[0] if attribute not in ("(missing)", "(kind)") else attribute)
         block = (ref.entity_blocks.get(where), ours.entity_blocks.get(where))
-        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset, block, above)
+        totals.add(route, kind, attribute, a, b, where, f"{where_file} {where}", versions, unset, block, above,
+                   holder_gone(where))
 
     compared = 0
     for key in sorted(set(ref_items) | set(our_items), key=str):
@@ -886,6 +959,10 @@ def compare_drawings(route, ref, ours, totals):
             continue
         kind, a_values, specimen = mine
         compared += 1
+        for attribute, a in a_values.items():
+            default = default_of(specimen, attribute)
+            if a is not None and (default is None or not same_value(a, default)):
+                totals.held[route].add((kind, attribute))
         if theirs is None:
             diff(kind, "(missing)", kind, None, where)
             continue
@@ -968,6 +1045,52 @@ def report(totals, show_all):
         if i not in totals.used:
             write("\t".join(["unused"] + row[:5]))
     totals.warnings.report(lambda fields: write("\t".join(fields)))
+
+
+# A row's reason that quotes the warning the conversion printed: ("...").
+WARNING_QUOTE = re.compile(r'\("([^"]+)')
+
+
+def summary(totals):
+    """Per route and kind: the attributes the references hold other than at their defaults (swept), and of those the
+    ones kept (no difference), warned (each difference taken by a row that quotes a warning), no loss (taken by rows
+    that say why the difference is none: the same value written another way, the judge's limit), open (a row of the
+    list "open") and other (no row); then each attribute not kept, with the warnings or the reasons of the rows."""
+    lines = []
+    for route in sorted(totals.held):
+        by_kind = defaultdict(list)
+        for kind, attribute in totals.held[route]:
+            by_kind[kind].append(attribute)
+        for kind in sorted(by_kind):
+            figures = defaultdict(int)
+            notes = []
+            whole = (totals.taken.get((route, kind, "(missing)"), set()) |
+                     totals.taken.get((route, kind, "(kind)"), set()))
+            for attribute in sorted(by_kind[kind]):
+                rows = totals.taken.get((route, kind, attribute), set()) | whole
+                if not rows:
+                    figures["kept"] += 1
+                    continue
+                if -1 in rows:
+                    verdict, said = "other", ""
+                else:
+                    reasons = [totals.table[i][5] if len(totals.table[i]) > 5 else "" for i in sorted(rows)]
+                    quoted = [m.group(1) for r in reasons for m in WARNING_QUOTE.finditer(r)]
+                    if any(totals.table[i][0] == "open" for i in rows):
+                        verdict, said = "open", reasons[0]
+                    elif quoted:
+                        verdict, said = "warned", "; ".join(sorted(set(quoted)))
+                    else:
+                        verdict, said = "no loss", reasons[0]
+                figures[verdict] += 1
+                notes.append((attribute, verdict, said))
+            lines.append("\t".join(["summary", route, kind, f"swept {len(by_kind[kind])}"] +
+                                    [f"{name} {figures[name]}" for name in ("kept", "warned", "no loss", "open",
+                                                                            "other")]))
+            for attribute, verdict, said in notes:
+                lines.append("\t".join(["attribute", route, kind, attribute, verdict, said]))
+    for line in lines:
+        write(line)
 
 
 def edit(path, change):
@@ -1135,6 +1258,9 @@ def main(argv):
             del args[i:i + 2]
     show_all = "--all" in args
     args = [a for a in args if a != "--all"]
+    summarize = bool(args) and args[0] == "summary"
+    if summarize:
+        args[0] = "pairs"
     if args == ["selftest"]:
         return selftest()
     if len(args) == 3 and args[0] == "compare":
@@ -1172,7 +1298,10 @@ def main(argv):
             write(f"error\t{route}\t{ref_path}\t{our_path}\treference: {type(exc).__name__}: {exc}")
             continue
         compare_drawings(route, references[ref_path], ours, totals)
-    report(totals, show_all)
+    if summarize:
+        summary(totals)
+    else:
+        report(totals, show_all)
     return 0
 
 
