@@ -562,7 +562,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     // Views and layouts:
     {"*", "VIEWPORT", "perspective_lens_length", "file:*sweep_*", NoLoss, "FAULT (all routes): a viewport's lens length (42) is written 50 (e.g. VIEWPORT 261 of sweep_AC1027, 85 -> 50)"},
     {"*", "LAYOUT", "ucs_origin|ucs_xaxis|ucs_yaxis", "file:*sweep_*", NoLoss, "FAULT (all routes): a layout's own UCS (13, 16, 17) is written as the world's (e.g. the sweep's paper layout's origin -1803.17 -> 0)"},
-    {"*", "LAYOUT", "insert_base", "file:*sweep_*", NoLoss, "FAULT (all routes): a layout's insertion base (12) is written 0,0,0 (the helper on the writers' faults mends it)"},
     // Objects and table entries:
     {"*", "MLINESTYLE", "description", "file:*sweep_*", NoLoss, "FAULT (all routes): a multiline style's description (3) is written empty"},
     {"DXF>DWG>*", "MLINESTYLE", "elements", "file:*sweep_*", NoLoss, "FAULT (DWG route): a multiline style element's line type comes back as another line type of the table through the DWG (DASHDOT Swéep Ä -> TEXTLINE Swéep Ä: the index the DWG names it by is off by one)"},
@@ -572,7 +571,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "XRECORD", "(missing)", "file:*sweep_*;key:/ACAD_IMAGE_VARS/*,/ACAD_WIPEOUT_VARS/*,/ACAD_IMAGE_DICT/*", NoLoss, "FAULT: the extension dictionaries of the image and wipeout variables (all routes) and of an image definition (through DWG) are not written, with their XRECORDs"},
     {"*", "LAYER|LTYPE|STYLE|DIMSTYLE|VPORT", "xdata:*", "file:*sweep_*;ours:(dangling)", NoLoss, "FAULT (R12 output): the R12 writer gives table entries new handles, and a handle of extended data (1005) that named a layer, line type, text style, dimension style or VPORT entry is written as it was and names nothing (one that named a block record is left out: R12 keeps the handles of entities only)"},
     {"*", "MPOLYGON", "fill_color|gradient|pixel_size|paths", "file:*sweep_*", NoLoss, "FAULT: an MPOLYGON's fill colour (63) is not written at R2000, its gradient data and pixel size (47) not at all, and its paths change through the DWG (3 -> 7)"},
-    {"DXF>DWG>*", "SPLINE", "flags", "file:*sweep_*;ref:24;ours:8", NoLoss, "FAULT (DWG route): a linear planar spline's flags 24 come back 8 through the DWG (the helper on the writers' faults mends the spline flags)"},
 };
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
