@@ -137,11 +137,12 @@ TEST(DwgColours, WrittenAsDXFEachVersionKeepsWhatItHoldsAndWarnsTheRest)
     const bool holds = version >= acR2004;
     std::vector<std::string> expected = holds ? std::vector<std::string>{} : objectLosses;
     // R12 has no OBJECTS section: the book's colour object is left out. The layer "0" of the drawing has a weight of
-    // its own (0.00 mm), which R12 does not hold.
+    // its own (0.00 mm) and is not plotted (its flags leave the plotting bit clear), neither of which R12 holds.
     if (version < acR2000) {
       expected = {"1 colour-book colours (DBCOLOR) were left out: the version written holds no OBJECTS section"};
       expected.insert(expected.end(), losses.begin(), losses.end());
       expected.push_back("the line weight of 1 record was left out: the version written holds no line weights");
+      expected.push_back("the plot flag of 1 layer that is not plotted was left out: the version written holds none");
     }
     EXPECT_EQ(warnings, expected);
     const auto book = dct::RecordOf(text, "120"), black = dct::RecordOf(text, "121");
