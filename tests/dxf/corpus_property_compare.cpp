@@ -638,6 +638,27 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
       std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py", pairs, lists, dir.Path(), "values",
       conversions.NotConverted, samples, "ezdxf", corpusconv::kUnreadableSources);
   EXPECT_EQ(findings.Routes.size(), ARoutes);
+  // The sweep drawings hold every attribute: per route and kind, the attributes swept, kept, warned (with the
+  // warnings), of no loss (with the reason) and open, printed for the record.
+  if (ASet == corpusconv::TSampleSet::Sweep) {
+    std::string all;
+    for (size_t w = 0;; ++w) {
+      std::ifstream list(dir.Path() / ("pairs" + std::to_string(w) + ".tsv"));
+      if (!list) break;
+      all.append(std::istreambuf_iterator<char>(list), std::istreambuf_iterator<char>());
+    }
+    std::ofstream(dir.Path() / "sweep.tsv") << all;
+    int status = 0;
+    const std::string output = qtest::RunProcess(
+        "/usr/bin/python3 " + qtest::ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py") +
+            " summary " + qtest::ShellQuote((dir.Path() / "sweep.tsv").string()) + " --accept " +
+            qtest::ShellQuote((dir.Path() / "accepted.tsv").string()),
+        status);
+    EXPECT_EQ(status, 0) << output;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);)
+      if (line.starts_with("summary\t") || line.starts_with("attribute\t")) std::printf("%s\n", line.c_str());
+  }
 }
 
 TEST(PropertyCompareCorpus, SamplesDifferOnlyByAcceptedRows)

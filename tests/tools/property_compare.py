@@ -1047,13 +1047,9 @@ def report(totals, show_all):
     totals.warnings.report(lambda fields: write("\t".join(fields)))
 
 
-# A row's reason that quotes the warning the conversion printed: ("...").
-WARNING_QUOTE = re.compile(r'\("([^"]+)')
-
-
 def summary(totals):
     """Per route and kind: the attributes the references hold other than at their defaults (swept), and of those the
-    ones kept (no difference), warned (each difference taken by a row that quotes a warning), no loss (taken by rows
+    ones kept (no difference), warned (each difference taken by a row that names a warning), no loss (taken by rows
     that say why the difference is none: the same value written another way, the judge's limit), open (a row of the
     list "open") and other (no row); then each attribute not kept, with the warnings or the reasons of the rows."""
     lines = []
@@ -1074,12 +1070,12 @@ def summary(totals):
                 if -1 in rows:
                     verdict, said = "other", ""
                 else:
-                    reasons = [totals.table[i][5] if len(totals.table[i]) > 5 else "" for i in sorted(rows)]
-                    quoted = [m.group(1) for r in reasons for m in WARNING_QUOTE.finditer(r)]
+                    reasons = [totals.table[i][6] if len(totals.table[i]) > 6 else "" for i in sorted(rows)]
+                    warned = [totals.table[i][5] for i in sorted(rows) if totals.table[i][5] != NO_LOSS]
                     if any(totals.table[i][0] == "open" for i in rows):
                         verdict, said = "open", reasons[0]
-                    elif quoted:
-                        verdict, said = "warned", "; ".join(sorted(set(quoted)))
+                    elif warned:
+                        verdict, said = "warned", "; ".join(sorted(set(warned)))
                     else:
                         verdict, said = "no loss", reasons[0]
                 figures[verdict] += 1
