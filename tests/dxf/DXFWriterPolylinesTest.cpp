@@ -294,7 +294,7 @@ TEST(DXFWriterPolyline, EachKindCarriesItsOwnSubclassesAndOnlyItsGroups)
         EXPECT_EQ(ownCodes(vertices[i]), c.VertexCodes[i]) << i;
       }
       const bool warned = std::any_of(warnings.begin(), warnings.end(), [](const std::string& AWarning) {
-        return AWarning.find("bulges and widths of vertices") != std::string::npos;
+        return AWarning.find("of vertices of a 3D polyline or mesh were left out") != std::string::npos;
       });
       EXPECT_EQ(warned, c.LeftOut);
     }
