@@ -463,6 +463,11 @@ void TkvDXFVertex::SetEndWidth(double AValue)
   if (!GetIs3DVertex() && (DiffersFromDefault(AValue, 0) || FExtras)) Extras().EndWidth = AValue;
 }
 
+void TkvDXFVertex::SetTangent(double AValue)
+{
+  if (!GetIs3DVertex() && (DiffersFromDefault(AValue, 0) || FExtras)) Extras().Tangent = AValue;
+}
+
 void TkvDXFVertex::SetIs3DVertex(bool AValue)
 {
   if (AValue) {
@@ -471,6 +476,7 @@ void TkvDXFVertex::SetIs3DVertex(bool AValue)
       FExtras->Bulge = 0;
       FExtras->StartWidth = 0;
       FExtras->EndWidth = 0;
+      FExtras->Tangent = 0;
     }
   } else {
     FFlags &= ~VertexFlag3D;

@@ -205,6 +205,7 @@ public:
 // TkvDXFVertex.
 
 // Vertex flag bits (DXF group 70).
+constexpr int32_t VertexFlagTangent = 0x2;  // a curve-fit tangent is defined
 constexpr int32_t VertexFlagSplineFrameControl = 0x10;
 constexpr int32_t VertexFlag3D = 0x20;
 constexpr int32_t VertexFlag3DMesh = 0x40;
@@ -229,8 +230,8 @@ public:
   void SetFlags(int32_t AValue) override { FFlags = AValue; }
   // The box of the point.
   TFRect GetBox() const override;
-  // The root's copy; from another vertex its point, polyface indexes (none when it has none), bulge, widths and
-  // flags.
+  // The root's copy; from another vertex its point, polyface indexes (none when it has none), bulge, widths,
+  // tangent, colour and flags.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   void FreeOwnedParts() override;
 
@@ -239,23 +240,22 @@ public:
   double GetBulge() const { return FExtras ? FExtras->Bulge : 0; }
   double GetStartWidth() const { return FExtras ? FExtras->StartWidth : 0; }
   double GetEndWidth() const { return FExtras ? FExtras->EndWidth : 0; }
+  // The direction of the curve fitted through a 2D polyline's vertices at this vertex (DXF 50), in degrees; flag 0x2
+  // says that the vertex defines one.
+  double GetTangent() const { return FExtras ? FExtras->Tangent : 0; }
   // Ignored for a 3D vertex.
   void SetBulge(double AValue);
   void SetStartWidth(double AValue);
   void SetEndWidth(double AValue);
-  // Flag 0x20. Setting it also zeroes bulge and widths; clearing it only clears the bit.
+  void SetTangent(double AValue);
+  // The vertex holds a tangent: flag 0x2, or a direction other than 0.
+  bool HasTangent() const { return (FFlags & VertexFlagTangent) != 0 || GetTangent() != 0; }
+  // Flag 0x20. Setting it also zeroes bulge, widths and tangent; clearing it only clears the bit.
   bool GetIs3DVertex() const { return (FFlags & VertexFlag3D) != 0; }
   void SetIs3DVertex(bool AValue);
   bool HasBulge() const { return GetBulge() != 0; }
   // The flags are exactly 128.
   bool IsPolyfaceMeshVertex() const { return FFlags == VertexFlagPolyfaceMesh; }
-  // A face of a polyface mesh (flags exactly 128) with a colour of its own (not by layer), which the writers write in
-  // place of its polyline's.
-  bool HasOwnFaceColor() const
-  {
-    const TkvColorCAD color = GetColorCAD();
-    return IsPolyfaceMeshVertex() && (color.Active == acRGBColor || color.Color != 256);
-  }
   bool IsSplineFrameControlPoint() const { return (FFlags & VertexFlagSplineFrameControl) != 0; }
   // Index AIndex (1 to 4) of a polyface face vertex; -1 when the vertex has no indexes (or AIndex is out of range).
   int32_t GetPolyFaceIndex(int AIndex) const;
@@ -283,6 +283,7 @@ private:
     double Bulge = 0;
     double StartWidth = 0;
     double EndWidth = 0;
+    double Tangent = 0;
     std::optional<std::array<int32_t, 4>> PolyFaceIndexes;
     std::optional<TkvColorCAD> Color;
   };

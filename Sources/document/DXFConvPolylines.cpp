@@ -266,6 +266,39 @@ void TkvDXFPolyline::SetControlN(int32_t AValue)
   if (AValue != 0 || FExtras) Extras().ControlN = AValue;
 }
 
+bool TkvDXFPolyline::IsSurfaceFitMesh() const
+{
+  const int32_t smooth = GetSmoothType();
+  return GetIsMesh() && (FFlags & PolylineFlagSplineFit) != 0 && (smooth == 5 || smooth == 6 || smooth == 8);
+}
+
+void TkvDXFPolyline::SetFileMeshCounts(const TFileMeshCounts& ACounts)
+{
+  const bool surface = IsSurfaceFitMesh();
+  SetMeshM(surface && ACounts.DensityM != 0 ? ACounts.DensityM : ACounts.M);
+  SetMeshN(surface && ACounts.DensityN != 0 ? ACounts.DensityN : ACounts.N);
+  SetControlM(surface && ACounts.DensityM != 0 ? ACounts.M : 0);
+  SetControlN(surface && ACounts.DensityN != 0 ? ACounts.N : 0);
+  SetDensities(surface ? 0 : ACounts.DensityM, surface ? 0 : ACounts.DensityN);
+}
+
+void TkvDXFPolyline::SetDensities(int32_t AM, int32_t AN)
+{
+  if (AM == 0 && AN == 0 && !FExtras) return;
+  Extras().DensityM = AM;
+  Extras().DensityN = AN;
+}
+
+TkvDXFPolyline::TFileMeshCounts TkvDXFPolyline::GetFileMeshCounts() const
+{
+  TFileMeshCounts counts;
+  counts.M = GetControlM() > 0 ? GetControlM() : GetMeshM();
+  counts.N = GetControlN() > 0 ? GetControlN() : GetMeshN();
+  counts.DensityM = GetControlM() > 0 ? GetMeshM() : GetDensityM();
+  counts.DensityN = GetControlN() > 0 ? GetMeshN() : GetDensityN();
+  return counts;
+}
+
 void TkvDXFPolyline::SetStartWidth(double AValue)
 {
   if (DiffersFromDefault(AValue, 0) || FExtras) Extras().StartW = AValue;
@@ -406,6 +439,7 @@ void TkvDXFPolyline::AssignEntity(const TkvDXFEntity* ASource)
   SetSmoothType(source->GetSmoothType());
   SetControlM(source->GetControlM());
   SetControlN(source->GetControlN());
+  SetDensities(source->GetDensityM(), source->GetDensityN());
   SetStartWidth(source->GetStartWidth());
   SetEndWidth(source->GetEndWidth());
   FGlobalW = source->FGlobalW;

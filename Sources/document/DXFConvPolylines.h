@@ -234,13 +234,34 @@ public:
   // without the flag (no spline fitted) is not written.
   uint8_t GetDWGCurveType3D() const;
   void SetDWGCurveType3D(uint8_t AValue);
-  // A polygon mesh smoothed by a surface holds its control frame (vertices of flag 16) and the surface (vertices of
-  // flag 8): MeshM and MeshN count the surface's vertices (the file's densities, DXF 73 and 74), the vertices drawn,
-  // and these the frame's (DXF 71 and 72); 0 for a mesh without a surface.
+  // A polygon mesh smoothed by a surface (IsSurfaceFitMesh) holds its control frame (vertices of flag 16) and the
+  // surface (vertices of flag 8): MeshM and MeshN count the surface's vertices (the file's densities, DXF 73 and 74),
+  // the vertices drawn, and these the frame's (DXF 71 and 72); 0 for a mesh without a surface.
   int32_t GetControlM() const { return FExtras ? FExtras->ControlM : 0; }
   void SetControlM(int32_t AValue);
   int32_t GetControlN() const { return FExtras ? FExtras->ControlN : 0; }
   void SetControlN(int32_t AValue);
+  // The surface densities (DXF 73 and 74) of a polygon mesh whose vertices are not a surface's: they count none of
+  // its vertices (MeshM and MeshN do), and are kept as the file gives them; 0 otherwise.
+  int32_t GetDensityM() const { return FExtras ? FExtras->DensityM : 0; }
+  int32_t GetDensityN() const { return FExtras ? FExtras->DensityN : 0; }
+  // A polygon mesh whose stored vertices are those of the surface fitted to it: smoothed (flag 4) by a quadratic, a
+  // cubic or a Bezier surface (smooth type 5, 6 or 8). Its densities then count its vertices.
+  bool IsSurfaceFitMesh() const;
+  // A polygon mesh's counts as the files store them: the vertex counts M and N (DXF 71 and 72, a DWG mesh's m and n
+  // vertex counts) and the surface densities (DXF 73 and 74, its m and n densities).
+  struct TFileMeshCounts {
+    int32_t M = 0;
+    int32_t N = 0;
+    int32_t DensityM = 0;
+    int32_t DensityN = 0;
+  };
+  // Takes a file's counts (the flags and the smooth type set first): a surface-fit mesh draws its densities (each
+  // given one; M or N where it gives none) with M and N its frame's; any other mesh draws M x N and keeps its
+  // densities beside them.
+  void SetFileMeshCounts(const TFileMeshCounts& ACounts);
+  // The counts to store, the inverse of SetFileMeshCounts.
+  TFileMeshCounts GetFileMeshCounts() const;
   double GetStartWidth() const { return FExtras ? FExtras->StartW : 0; }
   void SetStartWidth(double AValue);
   double GetEndWidth() const { return FExtras ? FExtras->EndW : 0; }
@@ -285,6 +306,8 @@ private:
   void AddGeneratedEntity(TkvDXFEntity* AEntity);
   void AddGeneratedLine(const TFPoint& AP, const TFPoint& AQ);
   void AddGeneratedArc(const TkvArcR& AArc);
+  // The densities of a mesh that is not surface-fit (GetDensityM, GetDensityN).
+  void SetDensities(int32_t AM, int32_t AN);
   // The piece counts emptied (the list object, when there is one, is kept).
   void ClearPointsCounts();
   // Appends one piece count.
@@ -302,6 +325,8 @@ private:
     int32_t SmoothType = 0;
     int32_t ControlM = 0;
     int32_t ControlN = 0;
+    int32_t DensityM = 0;
+    int32_t DensityN = 0;
     double StartW = 0;
     double EndW = 0;
   };

@@ -54,15 +54,12 @@ void TdwgPolyMesh::ReadEntityData(TdwgBitStream& ACursor)
   // The mesh bit is kept on whatever the stored word says: the model tells meshes by it.
   polyline.SetFlags(flags | PolylineFlagMesh);
   polyline.SetSmoothType(ACursor.ReadBS());
-  const int32_t m = ACursor.ReadBS();
-  const int32_t n = ACursor.ReadBS();
-  const int32_t mDensity = ACursor.ReadBS();
-  const int32_t nDensity = ACursor.ReadBS();
-  // The smoothed surface's density, when given, is the mesh drawn; the counts then are its control frame's.
-  polyline.SetMeshM(mDensity != 0 ? mDensity : m);
-  polyline.SetMeshN(nDensity != 0 ? nDensity : n);
-  if (mDensity != 0) polyline.SetControlM(m);
-  if (nDensity != 0) polyline.SetControlN(n);
+  TkvDXFPolyline::TFileMeshCounts counts;
+  counts.M = ACursor.ReadBS();
+  counts.N = ACursor.ReadBS();
+  counts.DensityM = ACursor.ReadBS();
+  counts.DensityN = ACursor.ReadBS();
+  polyline.SetFileMeshCounts(counts);
   ReadOwnedCount(ACursor);
 }
 
@@ -100,7 +97,7 @@ void TdwgVertex2D::ReadEntityData(TdwgBitStream& ACursor)
   }
   vertex.SetBulge(ACursor.ReadBD());
   if (FReader->FVersion >= acR2010) (void)ACursor.ReadBL();  // vertex id
-  (void)ACursor.ReadBD();  // tangent direction
+  vertex.SetTangent(ACursor.ReadBD() * DwgRadToDegrees);  // the curve-fit tangent direction
 }
 
 void TdwgVertexFace::ReadEntityData(TdwgBitStream& ACursor)

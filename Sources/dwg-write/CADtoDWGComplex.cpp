@@ -234,7 +234,7 @@ void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportDat
         ABits.WriteBD(-std::fabs(start));
       }
       ABits.WriteBD(vertex->GetBulge());
-      ABits.WriteBD(0);  // tangent direction
+      ABits.WriteBD(vertex->GetTangent() * kvDegToRad);  // the curve-fit tangent direction
     } else {
       // 3D polylines and meshes hold world points (as the DXF writer writes them): written as they are.
       ABits.Write3BD(vertex->GetPoint());
@@ -278,15 +278,17 @@ void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportD
       ABits.WriteBS(polyline->GetMeshM());
       ABits.WriteBS(polyline->GetMeshN());
       break;
-    default:  // 30
-      // A mesh smoothed by a surface: the counts of its control frame, then those of the surface (its densities).
+    default: {  // 30
+      // The vertex counts (a mesh smoothed by a surface: its control frame's), then the surface densities.
+      const TkvDXFPolyline::TFileMeshCounts counts = polyline->GetFileMeshCounts();
       ABits.WriteBS((polyline->GetFlags() & 0xFFFF) | closed);
       ABits.WriteBS(polyline->GetSmoothType());  // curve type
-      ABits.WriteBS(polyline->GetControlM() > 0 ? polyline->GetControlM() : polyline->GetMeshM());
-      ABits.WriteBS(polyline->GetControlN() > 0 ? polyline->GetControlN() : polyline->GetMeshN());
-      ABits.WriteBS(polyline->GetControlM() > 0 ? polyline->GetMeshM() : 0);  // M density
-      ABits.WriteBS(polyline->GetControlN() > 0 ? polyline->GetMeshN() : 0);  // N density
+      ABits.WriteBS(counts.M);
+      ABits.WriteBS(counts.N);
+      ABits.WriteBS(counts.DensityM);
+      ABits.WriteBS(counts.DensityN);
       break;
+    }
   }
 
   const uint64_t own = polyline->GetHandle();

@@ -390,9 +390,9 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
     TkvColorCAD first;
     std::optional<TkvWrittenColor> written;
     if (code == 78 && GradientAsSolidColor(common, first)) written.emplace(common, first);
-    // A face of a polyface mesh writes its polyline's common data with a colour of its own.
-    if (const auto* face = CachedCast<TkvDXFVertex>(AEntity); face && common != AEntity && face->HasOwnFaceColor())
-      written.emplace(common, face->GetColorCAD());
+    // A vertex writes its polyline's common data with its own colour (by layer unless the file gave it one).
+    if (const auto* vertex = CachedCast<TkvDXFVertex>(AEntity); vertex && common != AEntity)
+      written.emplace(common, vertex->GetColorCAD());
     ltypeFlags = WriteDWGObjectHeader(typeCode, bits, common, AData.EntMode, 0, handle);
   }
 

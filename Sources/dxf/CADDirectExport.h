@@ -396,8 +396,9 @@ public:
   // objects ScanDrawing met with application data is left out: WarnLosses counts those records.
   void NoteAppDataWritten(const TkvDXFEntity* AObject) { FAppDataHolders.erase(AObject); }
   // The extension dictionary of AObject when it is an XRECORD tree (IsXRecordTree), and not an entry of AObject when
-  // that is a dictionary: what the writers write of the objects' extension dictionaries; nil otherwise.
-  static TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject);
+  // that is a dictionary: what the writers write of the objects' extension dictionaries; nil otherwise. An object
+  // that reaches no document of its own (a polyline's vertex names no owner) finds its entry in the one written.
+  TkvDXFEntity* XDictionaryToWrite(const TkvDXFEntity* AObject) const;
   // The document's named-object dictionary: the first object of OBJECTS; nil when that is no dictionary.
   TkvDXFEntity* NamedObjectDictionary() const;
   // The document's objects that a standard entry of the named-object dictionary the writers make themselves stands

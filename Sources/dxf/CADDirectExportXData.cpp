@@ -169,9 +169,14 @@ uint64_t TkvCADDirectExport::ScanDrawing()
 // ---------------------------------------------------------------------------------------------------------------
 // Dictionaries of XRECORDs.
 
-TkvDXFEntity* TkvCADDirectExport::XDictionaryToWrite(const TkvDXFEntity* AObject)
+TkvDXFEntity* TkvCADDirectExport::XDictionaryToWrite(const TkvDXFEntity* AObject) const
 {
   TkvDXFEntity* dictionary = AObject ? AObject->GetDictionary() : nullptr;
+  if (!dictionary && AObject && AObject->GetHandle() != 0 && !AObject->GetConverter())
+    if (const TkvDXFConverter* document = GetConverter(); document && document->GetEntityDictionary())
+      if (const TkvDictionaryItem* entry = document->GetEntityDictionary()->Find(AObject->GetHandle());
+          entry && entry->GetEntity() == AObject)
+        dictionary = entry->GetItem();
   // A dictionary that a dictionary holds as an entry (a DWG read records a nested dictionary so too) is written as
   // that entry.
   if (!dictionary || IsLinkObject(dictionary)) return nullptr;

@@ -93,16 +93,18 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
       AddFloat(40, startWidth);
       AddFloat(41, endWidth);
     }
-    // Meshes: the vertex counts; a mesh smoothed by a surface gives those of its control frame, then those of the
-    // surface (its densities).
-    if (mesh || polylineKind == TPolylineKind::Polyface) {
-      const int32_t m = polyline->GetControlM() > 0 ? polyline->GetControlM() : polyline->GetMeshM();
-      const int32_t n = polyline->GetControlN() > 0 ? polyline->GetControlN() : polyline->GetMeshN();
-      if (m > 0) AddInt(71, m);
-      if (n > 0) AddInt(72, n);
+    // Meshes: the vertex counts (a mesh smoothed by a surface: its control frame's), then a polygon mesh's surface
+    // densities; a polyface mesh's counts of vertices and faces.
+    if (mesh) {
+      const TkvDXFPolyline::TFileMeshCounts counts = polyline->GetFileMeshCounts();
+      if (counts.M > 0) AddInt(71, counts.M);
+      if (counts.N > 0) AddInt(72, counts.N);
+      if (counts.DensityM > 0) AddInt(73, counts.DensityM);
+      if (counts.DensityN > 0) AddInt(74, counts.DensityN);
+    } else if (polylineKind == TPolylineKind::Polyface) {
+      if (polyline->GetMeshM() > 0) AddInt(71, polyline->GetMeshM());
+      if (polyline->GetMeshN() > 0) AddInt(72, polyline->GetMeshN());
     }
-    if (mesh && polyline->GetControlM() > 0) AddInt(73, polyline->GetMeshM());
-    if (mesh && polyline->GetControlN() > 0) AddInt(74, polyline->GetMeshN());
     // The curve or surface that smooths it (a polyface mesh has none).
     if (polylineKind != TPolylineKind::Polyface && polyline->GetSmoothType() != 0)
       AddInt(75, polyline->GetSmoothType());
@@ -116,8 +118,8 @@ void TkvCADtoDXF::WritePolyline(TkvDXFEntity* AEntity)
     WriteSeqEnd();
     if (leftOut)
       AddWarning(WarningLabel(AEntity) +
-                 u": the bulges and widths of vertices of a 3D polyline or mesh were left out (only a 2D polyline "
-                 u"holds them)");
+                 u": the bulges, widths and curve-fit tangents of vertices of a 3D polyline or mesh were left out "
+                 u"(only a 2D polyline holds them)");
     return;
   }
 
@@ -192,12 +194,10 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
     AddSubclass("Vertex");
     AddSubclass(VertexSubclass(kind));
   }
-  // The polyline's colour, line type and line weight, which a reader gives the vertex otherwise as BYLAYER; a face
-  // of a polyface mesh that has a colour of its own keeps it. A vertex holds no line weight of its own (the readers
-  // say where one differed from its polyline's); the polyline's weight is lost before R2000 with the polyline's.
-  const bool ownColor = face && AVertex.HasOwnFaceColor();
-  AddColor(ownColor ? AVertex.GetColorCAD() : APolyline.GetColorCAD(), true,
-           ownColor ? static_cast<const TkvDXFEntity*>(&AVertex) : &APolyline);
+  // The vertex's own colour (by layer unless the file gave it one), its polyline's line type and line weight, which
+  // a reader gives the vertex otherwise as BYLAYER. A vertex holds no line weight of its own (the readers say where
+  // one differed from its polyline's); the polyline's weight is lost before R2000 with the polyline's.
+  AddColor(AVertex.GetColorCAD(), true, &AVertex);
   if (const TkvDXFEntity* lineType = APolyline.GetLineType(); lineType && !IsLinkObject(lineType))
     AddLineTypeName(lineType);
   if (FVersion >= acR2000) AddInt(370, LineWeightToCode(false, APolyline.GetLineWeight()));
@@ -206,7 +206,8 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
   TFPoint point = AVertex.GetPoint();
   if (kind == TPolylineKind::Planar) point.Z = APolyline.GetElevation();
   AddPoint(10, point);
-  const bool widthOrBulge = AVertex.GetStartWidth() != 0 || AVertex.GetEndWidth() != 0 || AVertex.GetBulge() != 0;
+  const bool widthOrBulge = AVertex.GetStartWidth() != 0 || AVertex.GetEndWidth() != 0 || AVertex.GetBulge() != 0 ||
+                            AVertex.GetTangent() != 0;
   if (kind == TPolylineKind::Planar) {
     // A width the vertex does not give is its polyline's default (40 and 41 of the POLYLINE): a width is written
     // where it differs from that, 0 included. A polyline of one width for every segment (its global width) gives
@@ -216,6 +217,7 @@ bool TkvCADtoDXF::WriteVertex(const TkvDXFPolyline& APolyline, const TkvDXFVerte
     if (AVertex.GetBulge() != 0) AddFloat(42, AVertex.GetBulge());
   }
   AddInt(70, flags);
+  if (kind == TPolylineKind::Planar && AVertex.HasTangent()) AddFloat(50, AVertex.GetTangent());
   if (face && AVertex.HasPolyFaceIndexes())
     for (int i = 1; i <= 4; ++i) AddInt(70 + i, AVertex.GetPolyFaceIndex(i));
   return kind != TPolylineKind::Planar && widthOrBulge;

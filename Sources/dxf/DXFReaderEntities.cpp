@@ -141,12 +141,9 @@ void TdxfPolyLine::Apply(TdxfReader& AReader)
     polyline->SetStartWidth(ClampedToSingleRange(FFloats[40 - 40]));
     polyline->SetEndWidth(ClampedToSingleRange(FFloats[41 - 40]));
     polyline->SetGlobalWidth(ClampedToSingleRange(FFloats[43 - 40]));
-    // The smoothed surface's density, when given, is the mesh drawn; the counts then are its control frame's.
-    polyline->SetMeshM(FInts[73 - 60] != 0 ? FInts[73 - 60] : FInts[71 - 60]);
-    polyline->SetMeshN(FInts[74 - 60] != 0 ? FInts[74 - 60] : FInts[72 - 60]);
-    if (FInts[73 - 60] != 0) polyline->SetControlM(FInts[71 - 60]);
-    if (FInts[74 - 60] != 0) polyline->SetControlN(FInts[72 - 60]);
+    // The counts and densities, read by the smooth type (the flags are set): they count the vertices drawn by it.
     polyline->SetSmoothType(FInts[75 - 60]);
+    polyline->SetFileMeshCounts({FInts[71 - 60], FInts[72 - 60], FInts[73 - 60], FInts[74 - 60]});
   }
   // Its vertices follow a POLYLINE whether it gives the flag of 66 or not (writers leave the flag out, and readers
   // take the vertices all the same).
@@ -236,6 +233,7 @@ void TdxfVertex::Apply(TdxfReader& AReader)
   vertex->SetStartWidth(!std::isnan(start) ? start : polyline ? polyline->GetStartWidth() : 0);
   vertex->SetEndWidth(!std::isnan(end) ? end : polyline ? polyline->GetEndWidth() : 0);
   vertex->SetBulge(FFloats[42 - 40]);
+  vertex->SetTangent(FFloats[50 - 40]);
   // A vertex holds no line weight of its own: its polyline's is drawn, and the writers give it to the vertices. A
   // vertex that gave another (by layer when it gave none) loses it.
   // (The vertex keeps none: its weight is the one the record gave, in the model's millimetres.)

@@ -556,18 +556,42 @@ TEST(EntityPolylines, VerticesComeFromTheChainOrTheOwnedList)
   }
 }
 
-TEST(EntityPolylines, MeshDensitiesReplaceTheCounts)
+TEST(EntityPolylines, MeshDensitiesCountTheVerticesOnlyOfAMeshSmoothedByASurface)
 {
-  auto mesh = EntityRecord(acR2000, 30, 0x40, {}, [](DWGRecordWriter& w) {
-    auto& d = w.D();
-    d.BS(0), d.BS(0), d.BS(4), d.BS(3), d.BS(0), d.BS(6);
-  }, [](DWGRecordWriter& w) { w.H(4, 0), w.H(4, 0); });
-  EntityRead read(acR2000, {{0x40, mesh}}, {});
-  auto* p = read.LoadAs<TkvDXFPolyline>(0x40);
-  ASSERT_TRUE(p);
-  EXPECT_EQ(p->GetMeshM(), 4);
-  EXPECT_EQ(p->GetMeshN(), 6);
-  EXPECT_TRUE(p->GetIsMesh());
+  // Flags, curve type, M and N vertex counts, M and N densities; the vertices drawn, the frame's counts and the
+  // densities kept beside the counts.
+  struct TCase {
+    const char* Name;
+    int Flags, CurveType;
+    int M, N, DensityM, DensityN;
+    int32_t DrawnM, DrawnN, ControlM, ControlN, KeptDensityM, KeptDensityN;
+  };
+  const TCase cases[] = {
+      {"not smoothed", 0, 0, 4, 3, 0, 6, 4, 3, 0, 0, 0, 6},
+      {"a surface type without the smoothed flag", 0, 6, 3, 4, 6, 8, 3, 4, 0, 0, 6, 8},
+      {"smoothed by a cubic surface", 4, 6, 3, 4, 6, 8, 6, 8, 3, 4, 0, 0},
+      {"smoothed, without a density in N", 4, 8, 3, 4, 6, 0, 6, 4, 3, 0, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto mesh = EntityRecord(acR2000, 30, 0x40, {}, [&](DWGRecordWriter& w) {
+      auto& d = w.D();
+      d.BS(c.Flags), d.BS(c.CurveType), d.BS(c.M), d.BS(c.N), d.BS(c.DensityM), d.BS(c.DensityN);
+    }, [](DWGRecordWriter& w) { w.H(4, 0), w.H(4, 0); });
+    EntityRead read(acR2000, {{0x40, mesh}}, {});
+    auto* p = read.LoadAs<TkvDXFPolyline>(0x40);
+    ASSERT_TRUE(p);
+    EXPECT_TRUE(p->GetIsMesh());
+    EXPECT_EQ(p->GetMeshM(), c.DrawnM);
+    EXPECT_EQ(p->GetMeshN(), c.DrawnN);
+    EXPECT_EQ(p->GetControlM(), c.ControlM);
+    EXPECT_EQ(p->GetControlN(), c.ControlN);
+    EXPECT_EQ(p->GetDensityM(), c.KeptDensityM);
+    EXPECT_EQ(p->GetDensityN(), c.KeptDensityN);
+    const TkvDXFPolyline::TFileMeshCounts kept = p->GetFileMeshCounts();
+    EXPECT_EQ(std::vector<int>({kept.M, kept.N, kept.DensityM, kept.DensityN}),
+              std::vector<int>({c.M, c.N, c.DensityM, c.DensityN}));
+  }
 }
 
 // LWPOLYLINE: stored as class 500.

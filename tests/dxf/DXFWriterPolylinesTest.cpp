@@ -86,13 +86,14 @@ TEST(DXFWriterPolyline, EveryRecordNamesItsOwnerFromR13)
 }
 
 // The polyline's records with the record that follows each (POLYLINE, VERTEX ..., SEQEND).
-TEST(DXFWriterPolyline, R12VerticesTakeTheLayerColourAndLineTypeOfThePolylineAndSeqEndIsOnLayer0)
+TEST(DXFWriterPolyline, R12VerticesTakeTheLayerAndLineTypeOfThePolylineKeepTheirColourAndSeqEndIsOnLayer0)
 {
   auto picture = NewWriterPicture();
   TkvDXFLayer* walls = picture->GetConverter()->LayerByName(u"Walls");
   auto owned = PolylineOf({{{0, 0, 0}, 0.5}, {{10, 0, 0}, 0, 1, 2}, {{10, 10, 0}}}, PolylineFlagClosed);
   owned->SetLayer(walls);
   owned->SetColorCAD(TkvColorCAD{acIndexColor, 3, {}});
+  owned->GetVertex(2)->SetColorCAD(TkvColorCAD{acIndexColor, 5, {}});
   SetLType(owned.get(), picture->GetConverter()->GetOrCreateNamedItem(u"BYBLOCK", csLTypes));
   Add(*picture, owned.release());
   const auto groups = EntitiesOf(*picture, acR12);
@@ -104,9 +105,11 @@ TEST(DXFWriterPolyline, R12VerticesTakeTheLayerColourAndLineTypeOfThePolylineAnd
   EXPECT_TRUE(HasCode(polyline, 5));
   EXPECT_FALSE(HasCode(polyline, 100));
   const auto vertices = Records(groups, "VERTEX");
-  for (const auto& vertex : vertices) {
+  // Each vertex has its own colour: by layer (no 62) unless it was given one.
+  for (size_t i = 0; i < vertices.size(); ++i) {
+    const auto& vertex = vertices[i];
     EXPECT_EQ(ValueOf(vertex, 8), "Walls");
-    EXPECT_EQ(ValueOf(vertex, 62), "3");
+    EXPECT_EQ(HasCode(vertex, 62) ? ValueOf(vertex, 62) : "256", i == 2 ? "5" : "256") << i;
     EXPECT_EQ(ValueOf(vertex, 6), "BYBLOCK");
     EXPECT_TRUE(HasCode(vertex, 5));
     EXPECT_FALSE(HasCode(vertex, 330));
@@ -294,7 +297,7 @@ TEST(DXFWriterPolyline, EachKindCarriesItsOwnSubclassesAndOnlyItsGroups)
         EXPECT_EQ(ownCodes(vertices[i]), c.VertexCodes[i]) << i;
       }
       const bool warned = std::any_of(warnings.begin(), warnings.end(), [](const std::string& AWarning) {
-        return AWarning.find("bulges and widths of vertices") != std::string::npos;
+        return AWarning.find("of vertices of a 3D polyline or mesh were left out") != std::string::npos;
       });
       EXPECT_EQ(warned, c.LeftOut);
     }
