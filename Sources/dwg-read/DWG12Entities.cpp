@@ -250,7 +250,10 @@ void Tdwg12Dim::ReadData(Tdwg11Reader& AReader)
   const auto degrees = [&AReader] { return AReader.ReadRD() * Dwg12EntRadToDeg; };
   dimension->SetDefPoint(point());
   dimension->SetMiddlePoint(AReader.Read2DPoint());
-  if (FOptions & 0x01) dimension->SetPoint(AReader.Read2DPoint());
+  if (FOptions & 0x01) {
+    dimension->SetPoint(AReader.Read2DPoint());
+    dimension->SetClonePoint(dimension->GetPoint());
+  }
   // The flags byte stands whenever its bit is set, with the clone point or without (R12 samples hold both).
   if (FOptions & 0x02) dimension->SetFlags(AReader.ReadRC());
   if (FOptions & 0x04) dimension->SetTextOverride(AReader.ReadCountedText());

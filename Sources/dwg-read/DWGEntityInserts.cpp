@@ -133,8 +133,15 @@ void TdwgDimension::ReadEntityData(TdwgBitStream& ACursor)
     dimension.SetLineSpacingFactor(ACursor.ReadBD());
     dimension.SetActualMeasurement(ACursor.ReadBD());
   }
-  if (version >= acR2007) ACursor.Skip(3);  // three flags (the second and third flip the arrows)
-  dimension.SetPoint(Read2RDFlat(ACursor));
+  if (version >= acR2007) {
+    (void)ACursor.ReadBit();  // unknown (DXF 73)
+    dimension.SetFlipArrow1(ACursor.ReadBit() != 0);
+    dimension.SetFlipArrow2(ACursor.ReadBit() != 0);
+  }
+  // The clones' insertion point lies at the dimension's elevation too.
+  const TFPoint clones = Read2RDFlat(ACursor);
+  dimension.SetPoint(clones);
+  dimension.SetClonePoint(TFPoint{clones.X, clones.Y, FElevation});
   ReadDimensionData(ACursor);
 }
 

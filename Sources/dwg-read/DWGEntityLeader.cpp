@@ -112,7 +112,7 @@ void TdwgLeader::ReadEntityData(TdwgBitStream& ACursor)
   ACursor.RequireCount(count, DwgLeader3BDBits);
   for (int32_t i = 0; i < count; ++i) leader.Controls().Add(ACursor.Read3BD());
   (void)ACursor.Read3BD();  // origin
-  leader.SetExtrusion(ACursor.Read3BD());
+  leader.SetNormal(ACursor.Read3BD());  // the points stand in world coordinates
   FHooklineVector = ACursor.Read3BD();
   leader.SetBlockOffset(ACursor.Read3BD());
   if (version >= acR14) leader.SetAnnotationOffset(ACursor.Read3BD());  // the end-point projection

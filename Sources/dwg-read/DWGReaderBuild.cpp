@@ -524,7 +524,7 @@ void TdwgReader::ApplyHeaderHandles()
                                 FHeaderHandles.DimLdrBlk};
     for (int slot = 0; slot < 4; ++slot) {
       arrows.Blks[slot] = static_cast<uint8_t>(ArrowKindOfBlockHandle(handles[slot]));
-      arrows.UserBlocks[slot] = arrows.Blks[slot] == kUserArrow
+      arrows.Names[slot] = arrows.Blks[slot] == kUserArrow
                                     ? NameOfObject(TkvDXFBlockRecord::StaticClass(), handles[slot])
                                     : UnicodeString();
     }

@@ -333,7 +333,12 @@ void TkvCADtoDWG::WriteDWGDimension(TkvDXFEntity* AEntity, const TkvDirectExport
   ABits.WriteBS(dimension->GetLineSpacingStyle());
   ABits.WriteBD(dimension->GetLineSpacingFactor());
   ABits.WriteBD(dimension->GetActualMeasurement());  // -1 when no file recorded one
-  ABits.Write2RD(dimension->GetPoint());
+  // The flipped arrows came with R2007.
+  if (dimension->HasFlippedArrow()) NoteLoss(elDimensionFlippedArrows, dimension);
+  if (!HoldsLeaderLength(*dimension)) NoteLoss(elDimensionLeaderLength, dimension);
+  // The clones' insertion point lies at the elevation written above.
+  ABits.Write2RD(dimension->GetClonePoint());
+  if (dimension->GetClonePoint().Z != dimension->GetMiddlePoint().Z) NoteLoss(elDimensionClonePointZ, dimension);
   switch (ACode) {
     case 20:
       ABits.Write3BD(dimension->GetDefPoint());

@@ -933,8 +933,10 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   auto* leader = EntityAs<TkvDXFLeader>(AEntity);
   // The annotation is named only when the file holds it; a leader without one has none (3).
   const uint64_t annotation = LeaderAnnotationHandle(*leader);
+  const int annotationType = annotation != 0 ? leader->GetAnnotationType() : 3;
+  if (leader->HookLineImplied(annotationType)) NoteLoss(elLeaderHookImplied, leader);
   ABits.WriteBit(false);
-  ABits.WriteBS(annotation != 0 ? leader->GetAnnotationType() : 3);
+  ABits.WriteBS(annotationType);
   ABits.WriteBS(leader->GetIsSpline() ? 1 : 0);
   // The vertices as the file gave them: a reader adds the hook towards the annotation again.
   const std::vector<TFPoint> vertices = leader->FileControlPoints();
@@ -942,7 +944,7 @@ void TkvCADtoDWG::WriteDWGLeader(TkvDXFEntity* AEntity, const TkvDirectExportDat
   for (const TFPoint& vertex : vertices) ABits.Write3BD(vertex);
   if (vertices.empty()) ABits.Write3BD(TFPoint{});
   ABits.Write3BD(vertices.empty() ? TFPoint{} : vertices.front());  // origin
-  ABits.Write3BD(leader->GetExtrusion());
+  ABits.Write3BD(leader->GetNormal());
   ABits.Write3BD(leader->GetHorizontalDirection());  // x direction
   ABits.Write3BD(leader->GetBlockOffset());       // offset to block insertion
   ABits.Write3BD(leader->GetAnnotationOffset());  // offset to annotation

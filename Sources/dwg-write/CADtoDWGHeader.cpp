@@ -266,7 +266,7 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   b.WriteHandle(5, GetTableItemHandle(csStyles, h.DimTextStyle));
   for (const int slot : {3, 0, 1, 2}) {  // DIMLDRBLK, DIMBLK, DIMBLK1, DIMBLK2
     const uint8_t kind = d.Arrows.Blks[slot];
-    const UnicodeString& user = d.Arrows.UserBlocks[slot];
+    const UnicodeString& user = d.Arrows.Names[slot];
     b.WriteHandle(5, kind == 0 ? 0 : GetBlockHandleByName(kind == kUserArrow && !user.empty() ? user : ArrowBlockName(kind)));
   }
   b.WriteBS(LineWeightToCode(false, d.LwD));

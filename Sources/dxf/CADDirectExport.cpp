@@ -7,6 +7,7 @@
 #include "document/DXFConv.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvBoundary.h"
+#include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvLeaders.h"
@@ -402,6 +403,12 @@ void TkvCADDirectExport::TkvLossCount::Note(const TkvDXFEntity* ARecord)
 
 void TkvCADDirectExport::NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord) { FLosses[AKind].Note(ARecord); }
 
+bool TkvCADDirectExport::HoldsLeaderLength(const TkvDXFDimension& ADimension)
+{
+  const TkvDimensionType kind = ADimension.GetDimType();
+  return ADimension.GetLeaderLength() == 0 || kind == dmtRadius || kind == dmtDiameter;
+}
+
 void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues,
                                              const std::vector<UnicodeString>& AAlsoLost)
 {
@@ -557,6 +564,26 @@ void TkvCADDirectExport::WarnLosses()
       case elDimensionAttachment:
         AddWarning(u"the text attachment point of " + IntToStr(count) +
                    (one ? u" dimension was" : u" dimensions were") + u" left out: the version written holds none");
+        break;
+      case elDimensionFlippedArrows:
+        AddWarning(u"the flipped arrows of " + IntToStr(count) + (one ? u" dimension were" : u" dimensions were") +
+                   u" left out: the version written holds none");
+        break;
+      case elDimensionLeaderLength:
+        AddWarning(u"the leader length of " + IntToStr(count) + (one ? u" dimension" : u" dimensions") +
+                   u" other than radial and diameter ones was left out: the version written holds it for those "
+                   u"alone");
+        break;
+      case elDimensionClonePointZ:
+        AddWarning(u"the clones' insertion point (12) of " + IntToStr(count) +
+                   (one ? u" dimension was" : u" dimensions were") +
+                   u" written at the dimension's elevation: the version written holds no Z of its own for it");
+        break;
+      case elLeaderHookImplied:
+        AddWarning(u"the absence of a hook line was not kept for " + IntToStr(count) +
+                   (one ? u" leader" : u" leaders") +
+                   u" (an annotation at the end of a slanting last segment): the version written implies one, "
+                   u"which a reader adds");
         break;
       case elSplineFlags:
         AddWarning(u"the flags of " + IntToStr(count) + (one ? u" spline were" : u" splines were") +

@@ -33,6 +33,7 @@
 
 class Tkv2DBoundaryList;
 class TkvCADExtendedData;
+class TkvDXFDimension;
 class TkvDXFEntity;
 class TkvDXFGroup;
 class TkvDXFOle2Frame;
@@ -265,6 +266,14 @@ public:
     elPlotStyle,
     elTableStyleData,
     elDimensionAttachment,
+    // Before R2007: a dimension with an arrow flipped.
+    elDimensionFlippedArrows,
+    // From R13: the leader length (40) an R12 file gave a dimension other than a radial or diameter one.
+    elDimensionLeaderLength,
+    // A DWG dimension: the Z of the clones' insertion point (12) where it is not the dimension's elevation (11's).
+    elDimensionClonePointZ,
+    // A DWG leader without a hook line whose record implies one (TkvDXFLeader::HookLineImplied).
+    elLeaderHookImplied,
     elSplineFlags,
     // Before R2000 (no plot flag): a layer that is not plotted (DEFPOINTS, which no version plots, aside).
     elLayerPlot,
@@ -276,6 +285,9 @@ public:
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
+  // The dimension's leader length is one a record of R13 and later holds: none (0), or that of a radial or diameter
+  // dimension.
+  static bool HoldsLeaderLength(const TkvDXFDimension& ADimension);
   // The variables of a dimension style beyond its record's fields (DimMoreVars) that the style holds other than their
   // defaults and the version written (FVersion) does not, noted by name for the warning WarnLosses gives ("the
   // dimension variables of N dimension styles were left out: the version written holds none of them (DIMFXL, ...)").

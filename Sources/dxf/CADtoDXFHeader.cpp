@@ -127,18 +127,27 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   var("$DIMSAH");
   AddInt(70, dim.Sah ? 1 : 0);
   const TkvArrows& arrows = dim.Arrows;
-  // A user's block by the name the BLOCKS section writes it under; the others by the name of their kind.
+  // The name the file gave a slot, while it names the slot's kind (empty otherwise).
+  const auto givenName = [&](int ASlot) {
+    const UnicodeString& name = arrows.Names[ASlot];
+    return !name.empty() && ArrowKindByName(name, 0) == arrows.Blks[ASlot] ? name : UnicodeString();
+  };
+  // A user's block by the name the BLOCKS section writes it under; an arrow of the name table by the name the file
+  // gave it (R12 names the block itself), else by the name of its kind.
   const TkvDXFGroup* blocks = GetConverter()->GetSection(csBlocks);
   const auto arrow = [&](int ASlot) {
     const int kind = ASlot == 0 && arrows.Blk() == 255 ? 0 : arrows.Blks[ASlot];
-    const UnicodeString& user = arrows.UserBlocks[ASlot];
-    if (kind != kUserArrow || user.empty()) return DXFArrowName(kind, FVersion);
-    const TkvDXFEntity* block = blocks ? blocks->FindEntByName(user) : nullptr;
-    return block ? BlockRefName(block) : BlockNameInFile(user);
+    const UnicodeString name = givenName(ASlot);
+    if (kind != kUserArrow || name.empty())
+      return !name.empty() && kind != kUserArrow && FVersion >= acR13 ? name : DXFArrowName(kind, FVersion);
+    const TkvDXFEntity* block = blocks ? blocks->FindEntByName(name) : nullptr;
+    return block ? BlockRefName(block) : BlockNameInFile(name);
   };
-  const bool same = arrows.Blk1() == arrows.Blk2() && arrows.UserBlocks[1] == arrows.UserBlocks[2];
+  // Each slot as it is; the first and second arrow are left empty where they are the same and the file named none.
+  const bool named = !givenName(0).empty() || !givenName(1).empty() || !givenName(2).empty();
+  const bool same = !named && arrows.Blk1() == arrows.Blk2();
   var("$DIMBLK");
-  AddString(1, same ? arrow(0) : UnicodeString());
+  AddString(1, arrow(0));
   var("$DIMBLK1");
   AddString(1, same ? UnicodeString() : arrow(1));
   var("$DIMBLK2");

@@ -357,6 +357,11 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   AddString(2, BlockRefName(block));
   AddPoint(10, dimension->GetDefPoint());
   AddPoint(11, dimension->GetMiddlePoint());
+  // The clones' insertion point: a linear dimension's subclass holds it; a dimension of another kind has it where it
+  // has one (an R12 file, whose record has no subclasses, may give it to any).
+  const TkvDimensionType kind = dimension->GetDimType();
+  const bool linear = kind == dmtRotHorVert || kind == dmtAligned || kind == dmtUndefined;
+  if (!linear && dimension->GetClonePoint() != TFPoint{}) AddPoint(12, dimension->GetClonePoint());
   AddExtrusion(normal);
   AddInt(70, dimension->GetFlags());
   // The text's attachment, its line spacing and the recorded measurement came with R2000.
@@ -372,9 +377,23 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
     // Without the group a reader takes the middle centre (5).
     if (dimension->GetAttachmentPoint() != 5) NoteLoss(elDimensionAttachment, dimension);
   }
+  // The flipped arrows came with R2007, whose files give both flags for every dimension.
+  if (FVersion >= acR2007) {
+    AddInt(74, dimension->GetFlipArrow1() ? 1 : 0);
+    AddInt(75, dimension->GetFlipArrow2() ? 1 : 0);
+  } else if (dimension->HasFlippedArrow()) {
+    NoteLoss(elDimensionFlippedArrows, dimension);
+  }
   if (dimension->GetTextRotation() != 0) AddFloat(53, dimension->GetTextRotation());
   // The insert's own angle (the record's insertion rotation), which the reader takes from 54.
   if (dimension->GetAngle() != 0) AddFloat(54, dimension->GetAngle());
+  // Before R13 a file gives the leader length only where it has one, to a dimension of any kind; from R13 a radial
+  // or diameter dimension's subclass holds it, and a dimension of another kind has none.
+  if (FVersion < acR13) {
+    if (dimension->GetLeaderLength() != 0) AddFloat(40, dimension->GetLeaderLength());
+  } else if (!HoldsLeaderLength(*dimension)) {
+    NoteLoss(elDimensionLeaderLength, dimension);
+  }
   switch (dimension->GetFlags() & 7) {
     case dmtAngular:
       AddSubclass("2LineAngularDimension");
@@ -387,8 +406,7 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
     case dmtRadius:
       AddSubclass((dimension->GetFlags() & 7) == dmtDiameter ? "DiametricDimension" : "RadialDimension");
       AddPoint(15, dimension->GetRadDefPoint());
-      // Before R13 a file gives the leader length only where it has one.
-      if (FVersion >= acR13 || dimension->GetLeaderLength() != 0) AddFloat(40, dimension->GetLeaderLength());
+      if (FVersion >= acR13) AddFloat(40, dimension->GetLeaderLength());
       break;
     case dmtAngular3Point:
       AddSubclass("3PointAngularDimension");
@@ -402,7 +420,7 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
       AddPoint(14, dimension->GetLinDefPoint2());
       break;
     default:  // rotated, aligned (and kind 7)
-      AddPointToOCS(12, dimension->GetPoint(), normal);
+      AddPoint(12, dimension->GetClonePoint());
       AddSubclass("AlignedDimension");
       AddPoint(13, dimension->GetLinDefPoint1());
       AddPoint(14, dimension->GetLinDefPoint2());

@@ -480,6 +480,7 @@ void TkvCADtoDXF::WriteLeader(TkvDXFEntity* AEntity)
   }
   if (leader->GetBlockColor() != 0) AddInt(77, leader->GetBlockColor());
   AddHandleValue(340, annotation);
+  AddExtrusion(leader->GetNormal());
   // The horizontal direction the hook direction refers to, where it is not the X axis (the readers' default).
   if (leader->GetHorizontalDirection() != TFPoint{1, 0, 0}) AddPoint(211, leader->GetHorizontalDirection());
   if (leader->GetBlockOffset() != TFPoint{}) AddPoint(212, leader->GetBlockOffset());

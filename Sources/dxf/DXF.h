@@ -60,6 +60,7 @@
 #include "platform/Streams.h"
 
 class TkvDXFBlock;
+class TkvDXFDimensionStyle;
 class TkvDXFStyle;
 class TkvDXFVport;
 class TkvLinkObject;
@@ -390,6 +391,10 @@ public:
   void NoteBlockOwner(TkvDXFBlock* ABlock, uint64_t AOwner);
   // The names (upper-cased) of the placeholders the dimension-style lookups made.
   std::vector<UnicodeString> DimStyleLinkNames() const;
+  // Before R13 a dimension style names its arrows by block name, and a name of the arrow-name table without its "_"
+  // (ARCHTICK) may be a block of the file's own: the slot takes the table's arrow meanwhile, and the file's block of
+  // that name where the file holds one once its blocks are read (ApplyR12ArrowNames).
+  void NoteR12ArrowName(TkvDXFDimensionStyle* AStyle, int ASlot, const UnicodeString& AName);
 
   // --- Counts and binary values of the file -------------------------------------------------------------------------
   // The bytes of the data after the current group.
@@ -589,6 +594,13 @@ private:
   };
   std::unordered_map<uint64_t, std::unordered_map<uint64_t, TEntryRef>> FDictionaryEntries;
   std::vector<std::pair<uint64_t, uint64_t>> FDimAssocs;
+  struct TR12ArrowName {
+    TkvDXFDimensionStyle* Style;
+    int Slot;
+    UnicodeString Name;
+  };
+  std::vector<TR12ArrowName> FR12ArrowNames;
+  void ApplyR12ArrowNames();
   std::vector<std::pair<UnicodeString, uint64_t>> FAnnotationLinks;
   // ClaimHandle: the first holder of each handle a record gave (HandleHolder), and the later holders with the
   // handle, in the order of the records.

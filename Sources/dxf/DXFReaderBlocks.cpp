@@ -413,6 +413,7 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetDefPoint(FPoints[0]);
   dim->SetMiddlePoint(FPoints[1]);
   dim->SetPoint(FPoints[2]);
+  dim->SetClonePoint(FPoints[2]);
   dim->SetLinDefPoint1(FPoints[3]);
   dim->SetLinDefPoint2(FPoints[4]);
   dim->SetRadDefPoint(FPoints[5]);
@@ -420,9 +421,9 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetFlags(FInts[70 - 60]);
   dim->SetTextOverride(FTexts[1 - 1]);
   dim->SetTextRotation(FFloats[53 - 40]);
-  // A radial or diameter dimension's 40 is its leader length.
-  if (const int kind = FInts[70 - 60] & 7; kind == dmtRadius || kind == dmtDiameter)
-    dim->SetLeaderLength(FFloats[40 - 40]);
+  // A radial or diameter dimension's 40 is its leader length; an R12 file, whose record has no subclasses, may give
+  // it to a dimension of any kind.
+  dim->SetLeaderLength(FFloats[40 - 40]);
   dim->SetDimRotation(rotation);
   dim->SetObliqueAngle(FFloats[52 - 40]);
   // The text's attachment point: 1 (top left) to 9 (bottom right).
@@ -430,6 +431,8 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetLineSpacingStyle(IntIn(AReader, 72, 0, 2, 1));
   dim->SetLineSpacingFactor(FFloats[41 - 40]);
   dim->SetActualMeasurement(FFloats[42 - 40]);
+  dim->SetFlipArrow1(FInts[74 - 60] != 0);
+  dim->SetFlipArrow2(FInts[75 - 60] != 0);
   // The overrides go into the dimension's own set after its style: what the file does not override reads through
   // the style.
   if (FExtHandled)

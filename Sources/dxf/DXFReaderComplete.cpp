@@ -187,6 +187,7 @@ void TdxfReader::CompleteDocument()
   FDictionaryEntries.clear();
   doc->FillMainSection();
   doc->ApplyLayerTrueColors();
+  ApplyR12ArrowNames();
   AddStandardTables();
   BuildLayouts();
   BuildImageDictionary();
@@ -211,6 +212,22 @@ void TdxfReader::CompleteDocument()
   ResolveConverterLinks(doc);
   LoadConverterEntities(doc);
   if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
+}
+
+void TdxfReader::NoteR12ArrowName(TkvDXFDimensionStyle* AStyle, int ASlot, const UnicodeString& AName)
+{
+  FR12ArrowNames.push_back({AStyle, ASlot, AName});
+}
+
+void TdxfReader::ApplyR12ArrowNames()
+{
+  const TkvDXFGroup* blocks = FConverter->GetSection(csBlocks);
+  const TkvDXFGroup* styles = FConverter->GetSection(csDimStyles);
+  for (const TR12ArrowName& arrow : FR12ArrowNames)
+    // A style its table no longer holds (a later entry of its name took its place) is gone.
+    if (TkvDXFEntity* block = blocks ? blocks->FindEntByName(arrow.Name) : nullptr)
+      if (styles && styles->IndexOfEntity(arrow.Style) >= 0) arrow.Style->SetArrowBlock(arrow.Slot, block);
+  FR12ArrowNames.clear();
 }
 
 std::unordered_map<uint64_t, UnicodeString> TdxfReader::XRecordsOwnedByNoDictionary() const

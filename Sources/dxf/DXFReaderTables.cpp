@@ -330,6 +330,8 @@ void TdxfDimStyle::SetArrowByName(TdxfReader& AReader, TkvDXFDimensionStyle& ASt
   // holds none (AddStandardTables); any other name is a block of the file.
   const int kind = ArrowKindByName(AName, 0);
   AStyle.SetArrowBlock(ASlot, kind <= 18 ? AReader.GetDimStyles(ArrowBlockName(kind)) : AReader.GetBlockRecords(AName));
+  if (kind <= 18 && AReader.Version() < acR13 && UpperCase(AName) != ArrowBlockName(kind))
+    AReader.NoteR12ArrowName(&AStyle, ASlot, AName);
 }
 
 void TdxfDimStyle::ReadGroup(TdxfReader& AReader)

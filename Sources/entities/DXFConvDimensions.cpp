@@ -51,6 +51,7 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* ASource)
   FMiddlePoint = source->FMiddlePoint;
   FArcDefPoint = source->FArcDefPoint;
   FRadDefPoint = source->FRadDefPoint;
+  FClonePoint = source->FClonePoint;
   FTextOverride = source->FTextOverride;
   FTextRotation = source->FTextRotation;
   FLeaderLength = source->FLeaderLength;
@@ -60,6 +61,8 @@ void TkvDXFDimension::AssignEntity(const TkvDXFEntity* ASource)
   FLineSpacingStyle = source->FLineSpacingStyle;
   FLineSpacingFactor = source->FLineSpacingFactor;
   FActualMeasurement = source->FActualMeasurement;
+  FFlipArrow1 = source->FFlipArrow1;
+  FFlipArrow2 = source->FFlipArrow2;
   FUndrawnParts = source->FUndrawnParts;
   FRefs.CopyProperties(source->FRefs, FConverter);
 }

@@ -49,8 +49,8 @@ public:
   void AssignBlockRecord(TkvDXFEntity* ARecord) override;
   // The insert's copy; from another dimension also the associated entity, the points, the style (through
   // SetStyle), the flags, the text override and rotation, the dimension's rotation, oblique angle, attachment point,
-  // line spacing, recorded measurement and what its generated block leaves out, and a copy of its override set (or
-  // none).
+  // line spacing, recorded measurement, flipped arrows and what its generated block leaves out, and a copy of its
+  // override set (or none).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // 1. no style: the document's "STANDARD" (TakeDefaultStyle); 2. BuildDimensionBlock when NeedsGeneratedBlock; 3. the insert's step.
   void Loaded(TkvDXFConverter* AConverter) override;
@@ -91,6 +91,11 @@ public:
   void SetMiddlePoint(const TFPoint& AValue) { FMiddlePoint = AValue; }
   const TFPoint& GetRadDefPoint() const { return FRadDefPoint; }
   void SetRadDefPoint(const TFPoint& AValue) { FRadDefPoint = AValue; }
+  // The insertion point of the dimension's clones, baseline and continued dimensions (DXF 12, in the dimension's
+  // plane; the DWG record's 12-pt): kept as the file gives it, apart from the insert's point, which a generated block
+  // puts at the origin.
+  const TFPoint& GetClonePoint() const { return FClonePoint; }
+  void SetClonePoint(const TFPoint& AValue) { FClonePoint = AValue; }
   // Kept and copied, not used for drawing; not owned.
   TkvDXFEntity* GetAssociated() const { return FAssociated; }
   void SetAssociated(TkvDXFEntity* AValue) { FAssociated = AValue; }
@@ -126,6 +131,13 @@ public:
   double GetActualMeasurement() const { return FActualMeasurement; }
   void SetActualMeasurement(double AValue) { FActualMeasurement = AValue; }
   bool HasActualMeasurement() const { return FActualMeasurement >= 0; }
+  // The arrows turned about their tips to point the other way (DXF 74 and 75, R2007 and later); off unless a file
+  // says.
+  bool GetFlipArrow1() const { return FFlipArrow1; }
+  void SetFlipArrow1(bool AValue) { FFlipArrow1 = AValue; }
+  bool GetFlipArrow2() const { return FFlipArrow2; }
+  void SetFlipArrow2(bool AValue) { FFlipArrow2 = AValue; }
+  bool HasFlippedArrow() const { return FFlipArrow1 || FFlipArrow2; }
   // What the dimension's generated block leaves out of what its style asks for (DimUndrawnTolerances,
   // DimUndrawnAlternate): set each time the generator fills the dimension's own block; 0 for a dimension that keeps
   // the block it was read with.
@@ -233,6 +245,7 @@ private:
   TFPoint FLinDefPoint2{};
   TFPoint FMiddlePoint{};
   TFPoint FRadDefPoint{};
+  TFPoint FClonePoint{};
   UnicodeString FTextOverride;
   double FTextRotation = 0;
   double FLeaderLength = 0;
@@ -242,6 +255,8 @@ private:
   int32_t FLineSpacingStyle = 1;
   double FLineSpacingFactor = 1.0;
   double FActualMeasurement = -1;
+  bool FFlipArrow1 = false;
+  bool FFlipArrow2 = false;
   uint8_t FUndrawnParts = 0;
   TkvDimStyleRefs FRefs;
 };

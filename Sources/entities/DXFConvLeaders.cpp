@@ -257,15 +257,32 @@ void TkvDXFLeader::AddHookVertex(int AHookDir, const TFPoint& ADirection)
   points.SetItem(points.Count() - 2, SumFPoints(last, ScalePoint(v, s)));
 }
 
+namespace {
+
+// The segment from AFrom to ATo lies more than 15 degrees off the horizontal ADirection, either way along it (false
+// for a segment of no length).
+bool SegmentSlants(const TFPoint& AFrom, const TFPoint& ATo, const TFPoint& ADirection)
+{
+  const TFPoint segment = SubtractPoint(ATo, AFrom);
+  const double length = VectorLength(segment) * VectorLength(ADirection);
+  if (length <= 1e-12) return false;
+  return std::fabs(DotProduct(segment, ADirection)) / length < std::cos(15 * M_PI / 180);
+}
+
+}  // namespace
+
 bool TkvDXFLeader::LastSegmentSlants(const TFPoint& ADirection) const
 {
   const int n = ControlCount();
-  if (n < 2) return false;
-  const TFPoint segment = SubtractPoint(GetControlPoint(n - 1), GetControlPoint(n - 2));
-  const double length = VectorLength(segment) * VectorLength(ADirection);
-  if (length <= 1e-12) return false;
-  // More than 15 degrees off the horizontal, either way along it.
-  return std::fabs(DotProduct(segment, ADirection)) / length < std::cos(15 * M_PI / 180);
+  return n >= 2 && SegmentSlants(GetControlPoint(n - 2), GetControlPoint(n - 1), ADirection);
+}
+
+bool TkvDXFLeader::HookLineImplied(int AAnnotation) const
+{
+  if (FHookLine || AAnnotation == 3) return false;
+  const std::vector<TFPoint> points = FileControlPoints();
+  const size_t n = points.size();
+  return n >= 2 && SegmentSlants(points[n - 2], points[n - 1], GetHorizontalDirection());
 }
 
 void TkvDXFLeader::AddHookLine(bool AFlag, int AHookDir, double AWidth, double AGap, int AAnnotation,

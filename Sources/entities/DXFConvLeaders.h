@@ -72,6 +72,10 @@ public:
   // The last segment lies more than 15 degrees off the horizontal ADirection (false with fewer than two control
   // points or a segment of no length).
   bool LastSegmentSlants(const TFPoint& ADirection) const;
+  // A leader whose DWG record would imply a hook line it does not have: no hook line, an annotation (AAnnotation,
+  // the kind a writer gives, not 3), and the last segment of the file's points (FileControlPoints) slanting off its
+  // horizontal direction (as LastSegmentSlants): a reader of the record adds the hook.
+  bool HookLineImplied(int AAnnotation) const;
   // The control points as the file gave them, before AddHookLine moved the last ones towards the annotation: what the
   // writers write (with the annotation kind), so that a reader of their file adds the hook once, as it did here.
   std::vector<TFPoint> FileControlPoints() const;

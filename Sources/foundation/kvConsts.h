@@ -602,8 +602,9 @@ using TkvGetBox = bool (*)(void* self, TObject* sender, TFRect& box);
 // The four arrow kinds of a dimension style: each 0..20 (an index into ArrowNames) or 255 (a user block).
 struct TkvArrows {
   uint8_t Blks[4] = {0, 0, 0, 0};
-  // The block a slot of kind 19 (a user's block) names, as the file gives it; empty for the kinds of the name table.
-  UnicodeString UserBlocks[4];
+  // The name a file gives a slot, as it gives it: a user's block (kind 19), or an arrow of the name table ("_DOT",
+  // "Dot"); empty where it gives none.
+  UnicodeString Names[4];
 
   uint8_t& Blk() { return Blks[0]; }
   uint8_t& Blk1() { return Blks[1]; }

@@ -632,7 +632,7 @@ void SetArrowByName(TkvArrows& AArrows, int ASlot, std::u16string_view AName, in
 {
   const int kind = ArrowKindByName(AName, ADefault);
   AArrows.Blks[ASlot] = static_cast<uint8_t>(kind);
-  AArrows.UserBlocks[ASlot] = kind == kUserArrow ? UnicodeString(AName) : UnicodeString();
+  AArrows.Names[ASlot] = UnicodeString(AName);
 }
 
 UnicodeString ArrowBlockName(int Kind) { return UnicodeString(ArrowNameOf(Kind)); }

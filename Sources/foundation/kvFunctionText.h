@@ -206,7 +206,7 @@ int ArrowKindByName(std::u16string_view Name, int Default);
 // The kind of an arrow that is a user's block.
 inline constexpr int kUserArrow = 19;
 // Slot ASlot (0 DIMBLK, 1 DIMBLK1, 2 DIMBLK2, 3 DIMLDRBLK) of AArrows from a block name: its kind
-// (ArrowKindByName), and the name itself when it is a user's block.
+// (ArrowKindByName), and the name itself.
 void SetArrowByName(TkvArrows& AArrows, int ASlot, std::u16string_view AName, int ADefault);
 // The name of a kind; empty for -1 and for kinds outside the table.
 UnicodeString ArrowBlockName(int Kind);

@@ -294,7 +294,9 @@ TEST(EntityInserts, ScaleFlags)
   }
 }
 
-// The dimension kinds: the text-position rule (flags bit 1 clear gives 128), the kind value, the X-type ordinate.
+// The dimension kinds: the text-position rule (flags bit 1 clear gives 128), the kind value, the X-type ordinate; the
+// clones' insertion point (12) at the dimension's elevation, and from R2007 the flipped arrows (the second and third
+// of three bits).
 TEST(EntityInserts, DimensionKinds)
 {
   struct Case {
@@ -316,12 +318,12 @@ TEST(EntityInserts, DimensionKinds)
           [&](DWGRecordWriter& w) {
             auto& d = w.D();
             if (version >= acR2010) d.RC(0);
-            d.Point3BD({0, 0, 1}), d.Point2RD(5, 6), d.BD(0), d.RC(c.Flags);
+            d.Point3BD({0, 0, 1}), d.Point2RD(5, 6), d.BD(0.5), d.RC(c.Flags);
             w.TV(u"<>");
             d.BD(0), d.BD(0), d.Point3BD({1, 1, 1}), d.BD(0);
             if (version >= acR2000) d.BS(0), d.BS(0), d.BD(1), d.BD(10);
-            if (version >= acR2007) d.B(false), d.B(false), d.B(false);
-            d.Point2RD(0, 0);
+            if (version >= acR2007) d.B(false), d.B(c.Type == 22), d.B(c.Type != 22);
+            d.Point2RD(7, 8);
             switch (c.Type) {
               case 20: d.Point3BD({1, 0, 0}), d.Point3BD({2, 0, 0}), d.Point3BD({3, 0, 0}), d.RC(c.OrdinateByte); break;
               case 21: d.Point3BD({1, 0, 0}), d.Point3BD({2, 0, 0}), d.Point3BD({3, 0, 0}), d.BD(0), d.BD(0); break;
@@ -337,7 +339,10 @@ TEST(EntityInserts, DimensionKinds)
       ASSERT_TRUE(dimension);
       EXPECT_FALSE(read.Failed());
       EXPECT_EQ(dimension->GetFlags(), c.Expected);
-      EXPECT_EQ(dimension->GetMiddlePoint(), (TFPoint{5, 6, 0}));
+      EXPECT_EQ(dimension->GetMiddlePoint(), (TFPoint{5, 6, 0.5}));
+      EXPECT_EQ(dimension->GetClonePoint(), (TFPoint{7, 8, 0.5}));
+      EXPECT_EQ(dimension->GetFlipArrow1(), version >= acR2007 && c.Type == 22);
+      EXPECT_EQ(dimension->GetFlipArrow2(), version >= acR2007 && c.Type != 22);
       EXPECT_EQ(dimension->GetTextOverride(), u"<>");
       if (c.Type == 21) {
         EXPECT_EQ(dimension->GetDefPoint(), (TFPoint{3, 0, 0}));

@@ -852,10 +852,10 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
       {"radius", dmtRadius, 25, {10, 15}},
       {"diameter", dmtDiameter, 26, {15, 10}},
   };
-  // Distinct values per dimension and per point, none of them on a whole number; 12 lies in the plane, 11 and 16 at
-  // the dimension's elevation (the record stores it once).
+  // Distinct values per dimension and per point, none of them on a whole number; 11, 12 and 16 at the dimension's
+  // elevation (the record stores it once).
   const auto pointOf = [](int ACase, int AGroup) {
-    const double z = AGroup == 12 ? 0 : (AGroup == 11 || AGroup == 16) ? ACase * 0.25 + 0.5 : AGroup * 0.5 + 0.0625;
+    const double z = (AGroup == 11 || AGroup == 12 || AGroup == 16) ? ACase * 0.25 + 0.5 : AGroup * 0.5 + 0.0625;
     return TFPoint{ACase * 100 + AGroup + 0.125, ACase * 10 - AGroup - 0.375, z};
   };
   auto picture = qtest::NewDWGPicture();
@@ -868,7 +868,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     dimension->SetFlags(cases[i].Flags);
     dimension->SetDefPoint(pointOf(n, 10));
     dimension->SetMiddlePoint(pointOf(n, 11));
-    dimension->SetPoint(pointOf(n, 12));
+    dimension->SetClonePoint(pointOf(n, 12));
     dimension->SetLinDefPoint1(pointOf(n, 13));
     dimension->SetLinDefPoint2(pointOf(n, 14));
     dimension->SetRadDefPoint(pointOf(n, 15));
@@ -913,7 +913,7 @@ TEST(DWGComplexDimension, EveryKindGoesOutAsItsOwnRecordAndComesBackWithItsPoint
     (void)bits.ReadBD();   // line-spacing factor
     (void)bits.ReadBD();   // actual measurement
     const TF2DPoint clone = bits.Read2RD();
-    EXPECT_EQ((TFPoint{clone.X, clone.Y, 0}), pointOf(n, 12));
+    EXPECT_EQ((TFPoint{clone.X, clone.Y, elevation}), pointOf(n, 12));
     for (int group : c.Record) {
       SCOPED_TRACE(group);
       if (group == 16) {

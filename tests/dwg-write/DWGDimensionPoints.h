@@ -28,7 +28,7 @@ inline TFPoint DimensionPointOfGroup(const TkvDXFDimension& ADimension, int AGro
   switch (AGroup) {
     case 10: return ADimension.GetDefPoint();
     case 11: return ADimension.GetMiddlePoint();
-    case 12: return ADimension.GetPoint();
+    case 12: return ADimension.GetClonePoint();
     case 13: return ADimension.GetLinDefPoint1();
     case 14: return ADimension.GetLinDefPoint2();
     case 15: return ADimension.GetRadDefPoint();

@@ -358,6 +358,19 @@ TEST(DXFOtherWritersForms, DimensionStylesNamingTheirArrowsAndTextStyle)
   EXPECT_THAT(WarningsOf(*again), ElementsAre());
   EXPECT_EQ(ArrowNames(*again), ArrowNames(*r12));
 
+  // An R12 name of the arrow table without its "_" is the file's own block of that name where the file holds one
+  // (ARCHTICK), else the table's arrow (DOT), also in our R12 output.
+  TObjectPtr<TkvCADdxfImage> own = LoadDXF(dxfrtest::FileOf(
+      {Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}}),
+       Section("TABLES", Concat({ltypes, styles,
+                                 Table("DIMSTYLE", {{0, "DIMSTYLE"}, {2, "ISO"}, {70, "0"}, {5, ""},
+                                                    {6, "ARCHTICK"}, {7, "DOT"}, {173, "1"}})})),
+       Section("BLOCKS", {{0, "BLOCK"}, {8, "0"}, {2, "ARCHTICK"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                          {3, "ARCHTICK"}, {0, "ENDBLK"}, {8, "0"}})}));
+  EXPECT_THAT(WarningsOf(*own), ElementsAre());
+  EXPECT_EQ(ArrowNames(*own), (std::vector<std::string>{"_CLOSEDFILLED", "ARCHTICK", "_DOT", "_CLOSEDFILLED"}));
+  EXPECT_EQ(ArrowNames(*LoadDXF(dxftest::Write(*own, acR12))), ArrowNames(*own));
+
   // The text style and the arrows by name rather than by handle; an empty value names none.
   TObjectPtr<TkvCADdxfImage> named = LoadDXF(dxfrtest::FileOf(
       {Section("HEADER", R2000),

@@ -48,16 +48,17 @@ TEST(DXFHeader, CurrentColourCodePageArrowsAndLimits)
     EXPECT_EQ(ColorCADToIndex(dwg->GetConverter()->HeadVarStruct().CEColor), c.Expected ? std::stoi(c.Expected) : 256);
     EXPECT_EQ(warnings, c.Warnings);
   }
-  // From R13 a standard arrow is named as its authoring program names it in the header (the block "_BoxBlank" as
-  // "BoxBlank"); before, by the block's name.
+  // From R13 a standard arrow the file did not name is named as its authoring program names it in the header (the
+  // block "_BoxBlank" as "BoxBlank"); before, by the block's name. The common arrow is written whatever the first and
+  // second are; those two are left empty where they are the same.
   const struct {
     TkvDWGVersion Version;
     uint8_t Blk, Blk1, Blk2;
     const char *Dimblk, *Dimblk1, *Dimblk2;
-  } arrows[] = {{acR2000, 3, 2, 2, "Dot", "", ""},         {acR2000, 9, 2, 6, "", "Closed", "Open"},
+  } arrows[] = {{acR2000, 3, 2, 2, "Dot", "", ""},         {acR2000, 9, 2, 6, "Open90", "Closed", "Open"},
                 {acR2000, 255, 0, 0, "", "", ""},           {acR2000, 0, 255, 20, "", "", "None"},
                 {acR2000, 14, 0, 0, "BoxBlank", "", ""},    {acR13, 4, 0, 0, "ArchTick", "", ""},
-                {acR12, 3, 2, 2, "_DOT", "", ""},           {acR12, 9, 2, 6, "", "_CLOSED", "_OPEN"}};
+                {acR12, 3, 2, 2, "_DOT", "", ""},           {acR12, 9, 2, 6, "_OPEN90", "_CLOSED", "_OPEN"}};
   for (const auto& a : arrows) {
     auto picture = NewPicture();
     TkvArrows& set = picture->GetConverter()->HeadVarStructRef().DimProps.Arrows;
