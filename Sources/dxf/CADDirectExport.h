@@ -387,7 +387,12 @@ public:
                       TkvCADExtendedData& AData);
   // The applications that the extended data read with the document's objects names, each once, in the order met
   // (found by ScanDrawing when the save began).
+  // With the applications whose entries hold data of their own (extended data, application data, an extension
+  // dictionary), which the writers keep with the entry.
   const std::vector<UnicodeString>& XDataApplications() const { return FXDataApplications; }
+  // The drawing's entry of the application AName (its APPID record as read: its handle and data), found without
+  // regard to case; nil where the drawing holds none.
+  TkvDXFEntity* AppIdEntry(const UnicodeString& AName) const;
   // The walk of every object of the document at the start of a save: XDataApplications, the objects that hold
   // application data, before R13 those whose extension dictionary the save leaves out (FXDictionaryHolders), and the
   // answer, the highest handle an object (or a block's record) holds.
