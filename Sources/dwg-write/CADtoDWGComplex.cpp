@@ -618,7 +618,7 @@ void TkvCADtoDWG::WriteDWGImageDefs(uint64_t ADictionary)
     bits.Write2RD(definition->PixelSizeToWrite());
     TkvDWGHandleArray handles = {RelativeHandleRef(ADictionary, handle), {ADictionary, 4}};
     for (const uint64_t reactor : reactors) handles.push_back({reactor, 4});
-    handles.push_back({0, 3});
+    handles.push_back({XDictionaryReference(definition, handle), 3});
     FinishObjectRecord(bits, handles, code, handle);
   }
   FImageDefsToWrite.clear();

@@ -456,6 +456,10 @@ public:
   // The child of the document's OBJECTS section of that name (a dictionary the readers adopt: "PLOTSETTINGS" for
   // ACAD_PLOTSETTINGS, "COLORS" for ACAD_COLOR, "GROUPS" for ACAD_GROUP ...); nil when none.
   TkvDXFEntity* ObjectsEntry(const UnicodeString& AName) const;
+  // The document's object that a standard entry of the named-object dictionary is: its image variables
+  // (RASTERVARIABLES) for ACAD_IMAGE_VARS, its wipeout variables for ACAD_WIPEOUT_VARS; nil for another name or
+  // where the document holds none.
+  TkvDXFEntity* VariablesObject(const UnicodeString& ADictionaryName) const;
   // The page setups (PLOTSETTINGS objects) the drawing holds, in order.
   std::vector<TkvDXFPlotSettings*> PageSetups() const;
   // The colours of colour books the drawing holds (DBCOLOR objects), each named "BOOK$COLOUR" by its entry.

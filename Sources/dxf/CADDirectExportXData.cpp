@@ -11,6 +11,7 @@
 #include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvPlotSettings.h"
 #include "dxf/CADDirectExport.h"
+#include "entities/DXFConvImageVars.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -331,6 +332,15 @@ TkvDXFEntity* TkvCADDirectExport::ObjectsEntry(const UnicodeString& AName) const
   const TkvDXFConverter* document = GetConverter();
   const TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr;
   return objects ? objects->FindEntByName(AName) : nullptr;
+}
+
+TkvDXFEntity* TkvCADDirectExport::VariablesObject(const UnicodeString& ADictionaryName) const
+{
+  if (SameText(ADictionaryName, u"ACAD_IMAGE_VARS"))
+    return EntityAs<TkvCADRasterVariables>(ObjectsEntry(u"RASTERVARIABLES"));
+  if (SameText(ADictionaryName, u"ACAD_WIPEOUT_VARS"))
+    return EntityAs<TkvCADWipeoutVariables>(ObjectsEntry(u"WIPEOUTVARIABLES"));
+  return nullptr;
 }
 
 std::vector<TkvDXFPlotSettings*> TkvCADDirectExport::PageSetups() const

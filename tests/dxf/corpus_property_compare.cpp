@@ -567,8 +567,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "MLINESTYLE", "description", "file:*sweep_*", NoLoss, "FAULT (all routes): a multiline style's description (3) is written empty"},
     {"DXF>DWG>*", "MLINESTYLE", "elements", "file:*sweep_*", NoLoss, "FAULT (DWG route): a multiline style element's line type comes back as another line type of the table through the DWG (DASHDOT Swéep Ä -> TEXTLINE Swéep Ä: the index the DWG names it by is off by one)"},
     {"*", "BLOCK", "record:explode", "file:*sweep_*", NoLoss, "FAULT (all routes): a block record's explodability (280 0) is written 1"},
-    {"*", "RASTERVARIABLES|WIPEOUTVARIABLES", "xdata:*", "file:*sweep_*", NoLoss, "FAULT (R2000 and later): the image and wipeout variables are written anew, under new handles: what names them (a 1005 of extended data) names nothing"},
-    {"*", "XRECORD", "(missing)", "file:*sweep_*;key:/ACAD_IMAGE_VARS/*,/ACAD_WIPEOUT_VARS/*,/ACAD_IMAGE_DICT/*", NoLoss, "FAULT: the extension dictionaries of the image and wipeout variables (all routes) and of an image definition (through DWG) are not written, with their XRECORDs"},
     {"*", "MPOLYGON", "fill_color|gradient|pixel_size|paths", "file:*sweep_*", NoLoss, "FAULT: an MPOLYGON's fill colour (63) is not written at R2000, its gradient data and pixel size (47) not at all, and its paths change through the DWG (3 -> 7)"},
 };
 
