@@ -273,6 +273,11 @@ public:
     // Before R13 (handles of entities alone): the values of extended data that name another record by handle (a
     // dimension's leader arrow or text style override, a line type), each with the 1070 that names its variable.
     elXDataHandles,
+    // What an MPOLYGON's record has no place for: its gradient data (before R2004 and in an R2000 DWG), its pixel
+    // size and its paths' flags (in an R2000 DWG, whose reader takes each path as an outer polyline path).
+    elMPolygonGradient,
+    elMPolygonPixelSize,
+    elMPolygonPathFlags,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
