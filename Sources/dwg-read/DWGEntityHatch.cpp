@@ -126,6 +126,7 @@ void TdwgHatch::ReadGradient(TdwgBitStream& ACursor)
   polygon.SetGradientTint(ACursor.ReadBD());
   const int32_t colors = ACursor.ReadBL();
   ACursor.RequireCount(colors, DwgHatchColorBits);
+  if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEntity)) mpolygon->SetGradientColorCount(colors);
   for (int32_t i = 0; i < colors; ++i) {
     (void)ACursor.ReadBD();  // unused
     const TkvColorCAD color = ReadCMC(ACursor, *FStringReader);

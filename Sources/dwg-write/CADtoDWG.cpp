@@ -459,16 +459,13 @@ void TkvCADtoDWG::PrepareCreatedElements()
                                                                    {kvDWGCodeVPEntHdrControl, u"VIEWPORT ENTITY CONTROL"}};
   for (const auto& [code, name] : kControls) FCreatedElements.AddElement(-1, code, 0, nullptr, 0, name, NextHandle());
 
-  // The twelve dictionaries; the named-object dictionary owns the others. ACAD_IMAGE_VARS is the document's raster
-  // variables object when it has one.
+  // The twelve dictionaries; the named-object dictionary owns the others. ACAD_IMAGE_VARS and ACAD_WIPEOUT_VARS are
+  // the document's raster and wipeout variables objects, under their handles, when it has them.
   const uint64_t namedObjects = NextHandle();
   FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, 0, kvDWGDictionaryNames[0], namedObjects);
   for (size_t i = 1; i < kvDWGDictionaryNames.size(); ++i) {
-    uint64_t handle = 0;
-    if (i == kvDWGDictionaryNames.size() - 1 && document)
-      if (TkvDXFEntity* objects = document->GetSection(csObjects))
-        if (TkvDXFEntity* vars = objects->FindEntByName(u"RASTERVARIABLES")) handle = vars->GetHandle();
-    if (handle == 0) handle = NextHandle();
+    const TkvDXFEntity* variables = VariablesObject(kvDWGDictionaryNames[i]);
+    const uint64_t handle = variables && variables->GetHandle() != 0 ? variables->GetHandle() : NextHandle();
     FCreatedElements.AddElement(-1, kvDWGCodeDictionary, 0, nullptr, namedObjects, kvDWGDictionaryNames[i], handle);
   }
   // The dictionaries of the table styles, the page setups and the colour-book colours, when there are any (the two

@@ -496,6 +496,17 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
     return lists;
   };
   if (mpolygon) {
+    // An R2000 MPOLYGON holds no gradient data, no pixel size and no flags of its paths (a reader takes each as an
+    // outer polyline path, 7).
+    if (const auto* multi = EntityAs<TkvCADMPolygon>(AEntity)) {
+      if (multi->HasGradientData()) NoteLoss(elMPolygonGradient, AEntity);
+      if (multi->GetPixelSize() != 0) NoteLoss(elMPolygonPixelSize, AEntity);
+      const std::vector<const Tkv2DBoundaryList*> paths = multi->WrittenPaths();
+      if (std::any_of(paths.begin(), paths.end(), [](const Tkv2DBoundaryList* APath) {
+            return (APath->GetBoundaryType() & 0xFF) != (ComplexPathExternal | ComplexPathPolyline | ComplexPathDerived);
+          }))
+        NoteLoss(elMPolygonPathFlags, AEntity);
+    }
     // Paths that are each one polyline keep their vertices and bulges; otherwise the computed boundaries.
     std::vector<const Tkv2DPolyline*> polylines;
     if (curve)
@@ -625,7 +636,7 @@ void TkvCADtoDWG::WriteDWGImageDefs(uint64_t ADictionary)
     bits.Write2RD(definition->PixelSizeToWrite());
     TkvDWGHandleArray handles = {RelativeHandleRef(ADictionary, handle), {ADictionary, 4}};
     for (const uint64_t reactor : reactors) handles.push_back({reactor, 4});
-    handles.push_back({0, 3});
+    handles.push_back({XDictionaryReference(definition, handle), 3});
     FinishObjectRecord(bits, handles, code, handle);
   }
   FImageDefsToWrite.clear();

@@ -363,9 +363,7 @@ void TkvCADtoDWG::WriteDWGDictionaries()
   if (dictionaries.empty()) return;
   const uint64_t namedObjects = GetDictionaryHandle(kvDWGDictionaryNames[0]);
 
-  TkvCADRasterVariables* rasterVariables = nullptr;
-  if (TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr)
-    rasterVariables = EntityAs<TkvCADRasterVariables>(objects->FindEntByName(u"RASTERVARIABLES"));
+  auto* rasterVariables = EntityAs<TkvCADRasterVariables>(VariablesObject(u"ACAD_IMAGE_VARS"));
 
   // The drawing's own entries of XRECORDs, under their names and handles, after the writer's.
   const std::vector<std::pair<UnicodeString, TkvDXFEntity*>> userEntries = NamedObjectEntriesToWrite();
@@ -462,9 +460,11 @@ void TkvCADtoDWG::WriteDWGDictionaries()
     } else if (name == u"ACAD_WIPEOUT_VARS") {
       TkvDWGBits bits;
       const uint16_t code = GetClassNumber(u"WIPEOUTVARIABLES");
+      const TkvDXFEntity* variables = VariablesObject(name);
       WriteDWGObjectHeader(code, bits, nullptr, 3, 0, dictionary.Handle, StandardEntryOf(name));
       bits.WriteBS(document && document->GetHideWipeouts() ? 0 : 1);
-      FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {0, 3}}, code, dictionary.Handle);
+      FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {XDictionaryReference(variables, dictionary.Handle), 3}},
+                         code, dictionary.Handle);
       continue;
     } else if (name == u"DWGPROPS") {
       // The drawing's own properties record, when it has one, in place of the one the writer makes.
@@ -482,7 +482,9 @@ void TkvCADtoDWG::WriteDWGDictionaries()
         bits.WriteBS(rasterVariables->GetDisplayFrame() ? 1 : 0);
         bits.WriteBS(rasterVariables->GetImageDisplayQuality() ? 1 : 0);
         bits.WriteBS(rasterVariables->GetUnitsForInsertingImages());
-        FinishObjectRecord(bits, {{dictionary.OwnerHandle, 4}, {0, 3}}, code, dictionary.Handle);
+        FinishObjectRecord(bits,
+                           {{dictionary.OwnerHandle, 4}, {XDictionaryReference(rasterVariables, dictionary.Handle), 3}},
+                           code, dictionary.Handle);
       }
       continue;
     }

@@ -333,7 +333,9 @@ bool TkvCADtoDWG::WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
 uint64_t TkvCADtoDWG::GetAppIdHandle(const UnicodeString& AName)
 {
   if (const uint64_t handle = FCreatedElements.HandleOfCodeAndName(kvDWGCodeAppId, AName)) return handle;
-  const uint64_t handle = NextHandle();
+  // The drawing's own entry of the application keeps its handle (what names it by handle stays valid).
+  const TkvDXFEntity* entry = AppIdEntry(AName);
+  const uint64_t handle = entry && entry->GetHandle() != 0 ? entry->GetHandle() : NextHandle();
   FCreatedElements.AddElement(-1, kvDWGCodeAppId, 0, nullptr, GetControlObjectHandle(kvDWGCodeAppIdControl), AName,
                               handle);
   if (CompareText(AName, u"ACAD") == 0)
@@ -353,11 +355,14 @@ void TkvCADtoDWG::WriteAppIds()
   std::vector<TkvDWGCreatedElement> apps;
   for (int i = first; i >= 0 && i < first + count; ++i) apps.push_back(FCreatedElements.GetElement(i));
   for (const TkvDWGCreatedElement& app : apps) {
+    // The drawing's entry goes out with its extended data and extension dictionary.
+    const TkvDXFEntity* entry = AppIdEntry(app.Name);
+    if (entry && entry->GetHandle() != app.Handle) entry = nullptr;
     TkvDWGBits bits;
-    WriteDWGObjectHeader(kvDWGCodeAppId, bits, nullptr, 3, 0, app.Handle);
+    WriteDWGObjectHeader(kvDWGCodeAppId, bits, nullptr, 3, 0, app.Handle, entry);
     WriteEntryStart(bits, app.Name, true, HasBarSeparator(app.Name));
     bits.WriteRC(0);
-    FinishObjectRecord(bits, EntryHandles(kvDWGCodeAppIdControl, nullptr, true), kvDWGCodeAppId, app.Handle);
+    FinishObjectRecord(bits, EntryHandles(kvDWGCodeAppIdControl, entry, true), kvDWGCodeAppId, app.Handle);
     entries.push_back({app.Handle, 2});
   }
   WriteDWGControlObject(kvDWGCodeAppIdControl, entries, {});

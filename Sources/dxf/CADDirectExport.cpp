@@ -603,6 +603,19 @@ void TkvCADDirectExport::WarnLosses()
                    u"arrow or text style, a line type) were left out of " + records(count) +
                    u": the version written holds handles of entities alone");
         break;
+      case elMPolygonGradient:
+        AddWarning(u"the gradient data of " + IntToStr(count) + (one ? u" MPOLYGON were" : u" MPOLYGONs were") +
+                   u" left out: the version written holds none");
+        break;
+      case elMPolygonPixelSize:
+        AddWarning(u"the pixel size of " + IntToStr(count) + (one ? u" MPOLYGON was" : u" MPOLYGONs were") +
+                   u" left out: the version written holds none");
+        break;
+      case elMPolygonPathFlags:
+        AddWarning(u"the path flags of " + IntToStr(count) + (one ? u" MPOLYGON were" : u" MPOLYGONs were") +
+                   u" left out: the version written holds none, and a reader takes each path as an outer polyline "
+                   u"path");
+        break;
       case elLossKinds: break;
     }
   }

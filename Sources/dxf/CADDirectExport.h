@@ -282,6 +282,11 @@ public:
     // Before R13 (handles of entities alone): the values of extended data that name another record by handle (a
     // dimension's leader arrow or text style override, a line type), each with the 1070 that names its variable.
     elXDataHandles,
+    // What an MPOLYGON's record has no place for: its gradient data (before R2004 and in an R2000 DWG), its pixel
+    // size and its paths' flags (in an R2000 DWG, whose reader takes each path as an outer polyline path).
+    elMPolygonGradient,
+    elMPolygonPixelSize,
+    elMPolygonPathFlags,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);
@@ -399,7 +404,12 @@ public:
                       TkvCADExtendedData& AData);
   // The applications that the extended data read with the document's objects names, each once, in the order met
   // (found by ScanDrawing when the save began).
+  // With the applications whose entries hold data of their own (extended data, application data, an extension
+  // dictionary), which the writers keep with the entry.
   const std::vector<UnicodeString>& XDataApplications() const { return FXDataApplications; }
+  // The drawing's entry of the application AName (its APPID record as read: its handle and data), found without
+  // regard to case; nil where the drawing holds none.
+  TkvDXFEntity* AppIdEntry(const UnicodeString& AName) const;
   // The walk of every object of the document at the start of a save: XDataApplications, the objects that hold
   // application data, before R13 those whose extension dictionary the save leaves out (FXDictionaryHolders), and the
   // answer, the highest handle an object (or a block's record) holds.
@@ -464,6 +474,10 @@ public:
   // The child of the document's OBJECTS section of that name (a dictionary the readers adopt: "PLOTSETTINGS" for
   // ACAD_PLOTSETTINGS, "COLORS" for ACAD_COLOR, "GROUPS" for ACAD_GROUP ...); nil when none.
   TkvDXFEntity* ObjectsEntry(const UnicodeString& AName) const;
+  // The document's object that a standard entry of the named-object dictionary is: its image variables
+  // (RASTERVARIABLES) for ACAD_IMAGE_VARS, its wipeout variables for ACAD_WIPEOUT_VARS; nil for another name or
+  // where the document holds none.
+  TkvDXFEntity* VariablesObject(const UnicodeString& ADictionaryName) const;
   // The page setups (PLOTSETTINGS objects) the drawing holds, in order.
   std::vector<TkvDXFPlotSettings*> PageSetups() const;
   // The colours of colour books the drawing holds (DBCOLOR objects), each named "BOOK$COLOUR" by its entry.

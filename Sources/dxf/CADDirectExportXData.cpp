@@ -11,6 +11,7 @@
 #include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvPlotSettings.h"
 #include "dxf/CADDirectExport.h"
+#include "entities/DXFConvImageVars.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -163,7 +164,24 @@ uint64_t TkvCADDirectExport::ScanDrawing()
       }
     for (int i = object->GetCount() - 1; i >= 0; --i) stack.push_back(object->GetEntity(i));
   }
+  // An application whose entry holds data of its own is registered, so that its entry goes out with the data.
+  const TkvDXFGroup* tables = document->GetSection(csTables);
+  if (const TkvDXFEntity* applications = tables ? tables->FindEntByName(u"APPID") : nullptr)
+    for (int i = 0; i < applications->GetCount(); ++i)
+      if (const TkvDXFEntity* entry = applications->GetEntity(i);
+          entry && (entry->GetXData() || entry->GetAppData() || entry->GetDictionary())) {
+        const UnicodeString name = TrimSpaces(entry->GetName());
+        if (!name.empty() && !NameIn(FXDataApplications, name)) FXDataApplications.push_back(name);
+      }
   return highest;
+}
+
+TkvDXFEntity* TkvCADDirectExport::AppIdEntry(const UnicodeString& AName) const
+{
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFGroup* tables = document && !AName.empty() ? document->GetSection(csTables) : nullptr;
+  const TkvDXFEntity* applications = tables ? tables->FindEntByName(u"APPID") : nullptr;
+  return applications ? applications->FindEntByName(AName) : nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -319,6 +337,15 @@ TkvDXFEntity* TkvCADDirectExport::ObjectsEntry(const UnicodeString& AName) const
   const TkvDXFConverter* document = GetConverter();
   const TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr;
   return objects ? objects->FindEntByName(AName) : nullptr;
+}
+
+TkvDXFEntity* TkvCADDirectExport::VariablesObject(const UnicodeString& ADictionaryName) const
+{
+  if (SameText(ADictionaryName, u"ACAD_IMAGE_VARS"))
+    return EntityAs<TkvCADRasterVariables>(ObjectsEntry(u"RASTERVARIABLES"));
+  if (SameText(ADictionaryName, u"ACAD_WIPEOUT_VARS"))
+    return EntityAs<TkvCADWipeoutVariables>(ObjectsEntry(u"WIPEOUTVARIABLES"));
+  return nullptr;
 }
 
 std::vector<TkvDXFPlotSettings*> TkvCADDirectExport::PageSetups() const

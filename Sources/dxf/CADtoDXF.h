@@ -226,6 +226,9 @@ public:
   // The extended data of the open record's object (CollectExtData: what its class stands for and what it was read
   // with), written now; false when it has none.
   bool WriteExtData(const TkvDXFEntity* AObject);
+  // Whether ARecord goes out with its handle before R13: an entity does; a table entry, a block record or an object
+  // does not (what names it by handle there names nothing).
+  bool HasHandleBeforeR13(const TkvDXFEntity* ARecord) const;
   // Items AFrom to ATo - 1 of extended data. With AOwner, the record's own extended data: a text of more than 255
   // bytes is cut to 255 (a writer warning names AOwner and the application). With AWrittenHandlesOnly (the values of
   // an XRECORD), a handle to a standard dictionary of the drawing names the record written for it, and one that names

@@ -307,6 +307,19 @@ uint64_t TkvCADtoDXF::AddEntityCommon(TkvDXFEntity* AEntity, std::string_view AR
 
 // --- Extended data --------------------------------------------------------------------------------------------------
 
+bool TkvCADtoDXF::HasHandleBeforeR13(const TkvDXFEntity* ARecord) const
+{
+  // Before R13 the entities (with their vertices, attributes and ends) are written with their handles; a table entry,
+  // a block record or an object is written without one, or not at all.
+  if (CachedCast<const TkvDXFBlockRecord>(ARecord)) return false;
+  const TkvDXFConverter* document = GetConverter();
+  const TkvDXFEntity* tables = document ? document->GetSection(csTables) : nullptr;
+  const TkvDXFEntity* objects = document ? document->GetSection(csObjects) : nullptr;
+  for (const TkvDXFEntity* owner = ARecord ? ARecord->GetOwner() : nullptr; owner; owner = owner->GetOwner())
+    if (owner == tables || owner == objects) return false;
+  return ARecord != nullptr;
+}
+
 bool TkvCADtoDXF::WriteExtData(const TkvDXFEntity* AObject)
 {
   if (AObject && AObject == FXDataRecord) FXDataRecord = nullptr;
@@ -340,14 +353,20 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
       ++i;
       continue;
     }
-    // Before R13 only entities carry handles, so a handle to anything else after a 1070 (a dimension variable's
-    // arrow block, a block record) would name nothing: the pair goes. One to an entity (a hatch's boundary) stays.
-    if (FVersion < acR13 && code == 1070 && i + 1 < ATo &&
-        (data.GetDataType(i + 1) == edtObject || data.GetDataCode(i + 1) == 1005)) {
-      const TkvDXFEntity* named =
-          data.GetDataType(i + 1) == edtObject
-              ? CachedCast<const TkvDXFEntity>(data.GetDataObject(i + 1))
-              : GetConverter()->FindObjByHandle(static_cast<uint64_t>(data.GetDataInt64(i + 1)));
+    // Before R13 only entities carry handles, so a handle to anything else (a table entry, a block record, an
+    // application) would name nothing. After a 1070 (a dimension variable's arrow block, a block record) the pair
+    // goes, and so does the handle alone elsewhere. One to an entity (a hatch's boundary) stays, and so does a lone
+    // one that names nothing of the drawing (it named nothing in the file read either).
+    const auto isHandle = [&](int AIndex) {
+      return data.GetDataType(AIndex) == edtObject || data.GetDataCode(AIndex) == 1005;
+    };
+    const auto namedBy = [&](int AIndex) {
+      return data.GetDataType(AIndex) == edtObject
+                 ? CachedCast<const TkvDXFEntity>(data.GetDataObject(AIndex))
+                 : GetConverter()->FindObjByHandle(static_cast<uint64_t>(data.GetDataInt64(AIndex)));
+    };
+    if (FVersion < acR13 && code == 1070 && i + 1 < ATo && isHandle(i + 1)) {
+      const TkvDXFEntity* named = namedBy(i + 1);
       if (!named || !IsDrawingEntityKind(named)) {
         // A handle that names a record of the drawing is lost with it; one that names nothing loses nothing.
         if (named) NoteLoss(elXDataHandles, AOwner);
@@ -355,6 +374,11 @@ void TkvCADtoDXF::WriteExtDataItems(const TkvCADExtendedData& data, int AFrom, i
         continue;
       }
     }
+    if (FVersion < acR13 && isHandle(i))
+      if (const TkvDXFEntity* named = namedBy(i); named && !HasHandleBeforeR13(named)) {
+        NoteLoss(elXDataHandles, AOwner);
+        continue;
+      }
     switch (data.GetDataType(i)) {
       case edtByte: AddInt(code, data.GetDataByte(i)); break;
       case edtInt16: AddInt(code, data.GetDataInt16(i)); break;

@@ -2,6 +2,7 @@
 // the complex entities that are written through other records: regions, bodies, solids and flat polylines as the
 // simple entities of their groups, proxies as their children.
 #include <algorithm>
+#include <cmath>
 #include <numbers>
 #include <optional>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "entities/DXFConvFlat.h"
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImages.h"
+#include "entities/DXFConvMPolygon.h"
 #include "entities/DXFConvOle.h"
 #include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -109,12 +111,19 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
     AddInt(75, 0);
     AddInt(76, 1);
   }
+  const auto* multi = EntityAs<TkvCADMPolygon>(AEntity);
   if (mpolygon) {
+    if (multi && std::isfinite(multi->GetPixelSize()) && multi->GetPixelSize() > 0)
+      AddFloat(47, multi->GetPixelSize());
+    // The fill colour is group 63 in every version (the one readers take).
     const TkvColorCAD fill = curve ? curve->GetFillColor() : AEntity->GetColorCAD();
-    AddInt(FVersion >= acR2004 ? 63 : 94, ColorCADToACI(fill));
+    AddInt(63, ColorCADToACI(fill));
     const TFPoint offset = curve ? curve->GetOffset() : TFPoint{};
     AddPoint2D(11, offset);
     AddInt(99, 0);
+    // Before R2004 an MPOLYGON has no gradient data: a gradient goes out as its first colour (GradientAsSolidColor
+    // warns), any other data of them are lost.
+    if (FVersion < acR2004 && multi && multi->HasGradientData() && !gradient) NoteLoss(elMPolygonGradient, AEntity);
   } else {
     if (derived) AddFloat(47, 0.000001);
     const std::vector<TF2DPoint> none;
@@ -122,7 +131,9 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
     AddInt(98, static_cast<int>(seeds.size()));
     for (const TF2DPoint& seed : seeds) AddPoint2D(10, TFPoint{seed.X, seed.Y, 0});
   }
-  if (FVersion < acR2004 || (!mpolygon && !gradient)) return;
+  // An MPOLYGON that is no gradient has gradient data where its record gave them.
+  if (FVersion < acR2004 || (!mpolygon && !gradient) || (multi && !gradient && multi->GetGradientColorCount() < 0))
+    return;
   const auto* colors = EntityAs<TkvCADGradientPolygon>(AEntity);
   AddInt(450, mpolygon ? 0 : 1);
   AddInt(451, 0);
@@ -130,11 +141,13 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
   AddFloat(461, colors->GetGradientUseCenter() ? 0.0 : 1.0);
   AddInt(452, colors->GetGradientOneColor() ? 1 : 0);
   AddFloat(462, colors->GetGradientTint());
-  AddInt(453, 2);
-  AddFloat(463, 0.0);
-  AddInt(421, RGBValue(colors->GetGradientColor(0)));
-  AddFloat(463, 1.0);
-  AddInt(421, RGBValue(colors->GetGradientColor(1)));
+  // A gradient has its two colours; an MPOLYGON that is no gradient as many as its file gave.
+  const int count = multi && !gradient ? multi->GetGradientColorCount() : 2;
+  AddInt(453, count);
+  for (int i = 0; i < count; ++i) {
+    AddFloat(463, i);
+    AddInt(421, RGBValue(colors->GetGradientColor(i)));
+  }
   AddString(470, colors->GetGradientName());
 }
 

@@ -74,9 +74,9 @@ void TkvCADtoDXF::WriteDXFObjects()
     for (int i = 0; i < FCADImage->LayoutsCount(); ++i)
       if (TkvDXFLayout* layout = FCADImage->GetLayout(i)) layouts.emplace_back(layout, i);
   const std::vector<TkvDXFPlotSettings*> pageSetups = PageSetups();
-  const auto* rasterVars = EntityAs<TkvCADRasterVariables>(ObjectsEntry(u"RASTERVARIABLES"));
+  const auto* rasterVars = EntityAs<TkvCADRasterVariables>(VariablesObject(u"ACAD_IMAGE_VARS"));
   TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary");
-  const auto* wipeoutVars = EntityAs<TkvCADWipeoutVariables>(ObjectsEntry(u"WIPEOUTVARIABLES"));
+  const auto* wipeoutVars = EntityAs<TkvCADWipeoutVariables>(VariablesObject(u"ACAD_WIPEOUT_VARS"));
 
   std::vector<const TkvDXFImageDef*> imageDefs;
   if (TkvDXFGroup* definitions = document->GetSection(csImageDefs))
@@ -91,8 +91,9 @@ void TkvCADtoDXF::WriteDXFObjects()
   // A dictionary that holds XRECORDs of the drawing is written, also when it holds nothing else.
   const auto holdsXRecords = [this](const char16_t* AName) { return !StandardXRecordEntries(AName).empty(); };
   std::vector<UnicodeString> written;
-  auto entry = [&](const char16_t* AName, uint64_t& AHandle) {
-    AHandle = NextHandle();
+  // An entry that is an object of the drawing (the image and wipeout variables) keeps the handle the file gave it.
+  auto entry = [&](const char16_t* AName, uint64_t& AHandle, const TkvDXFEntity* AObject = nullptr) {
+    AHandle = AObject && AObject->GetHandle() != 0 ? AObject->GetHandle() : NextHandle();
     AddDictionaryEntry(AName, AHandle);
     written.emplace_back(AName);
     NoteStandardDictionary(AName, AHandle);
@@ -101,7 +102,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   if (!bookColors.empty() || StandardDictionaryHoldsData(u"ACAD_COLOR")) entry(u"ACAD_COLOR", colorDict);
   entry(u"ACAD_GROUP", groups);
   entry(u"ACAD_MATERIAL", materials);
-  entry(u"ACAD_WIPEOUT_VARS", wipeout);
+  entry(u"ACAD_WIPEOUT_VARS", wipeout, wipeoutVars);
   entry(u"ACAD_MLINESTYLE", mlineStyles);
   if (!pageSetups.empty() || StandardDictionaryHoldsData(u"ACAD_PLOTSETTINGS"))
     entry(u"ACAD_PLOTSETTINGS", plotSettings);
@@ -109,7 +110,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddDictionaryEntry(u"ACAD_PLOTSTYLENAME", PlotStyleEntries().Dictionary);
     written.emplace_back(u"ACAD_PLOTSTYLENAME");
   }
-  if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars);
+  if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars, rasterVars);
   if (variables || FContentOleByImage || holdsXRecords(u"AcDbVariableDictionary"))
     entry(u"AcDbVariableDictionary", varDict);
   if (hasTableStyles || holdsXRecords(u"ACAD_TABLESTYLE")) entry(u"ACAD_TABLESTYLE", tableStyleDict);
@@ -264,12 +265,7 @@ void TkvCADtoDXF::WriteDXFObjects()
   }
 
   if (rasterVars) {
-    AddAscii(0, "RASTERVARIABLES");
-    AddHandleValue(5, imageVars);
-    AddAppData(rasterVars);
-    OpenRecordExtData(rasterVars);
-    AddHandleValue(330, root);
-    AddSubclass("RasterVariables");
+    AddObjectStart("RASTERVARIABLES", "RasterVariables", imageVars, root, rasterVars);
     AddInt(90, 0);
     AddInt(70, rasterVars->GetDisplayFrame() ? 1 : 0);
     AddInt(71, rasterVars->GetImageDisplayQuality() ? 1 : 0);

@@ -89,7 +89,8 @@ void TkvCADtoDXF::WriteAppIdTable()
 {
   AddTableStart(nullptr, "APPID");
   const auto add = [this](const UnicodeString& AName) {
-    AddTableRecordHeader(nullptr, "APPID", 0, 5, AppNameInFile(AName), "RegApp");
+    // An entry the drawing holds goes out with its handle and data.
+    AddTableRecordHeader(AppIdEntry(AName), "APPID", 0, 5, AppNameInFile(AName), "RegApp");
   };
   add(u"ACAD");
   if (FVersion < acR2007) add(u"AcDbAttr");

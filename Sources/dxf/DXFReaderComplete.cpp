@@ -998,9 +998,11 @@ private:
   void AttachXDictionaries()
   {
     for (const TXDictionaryOwner& owner : FXDictionaryOwners) {
-      // The object noted may be gone: only the object found by its handle, at the address noted, is the same.
+      // The object noted may be gone: only the object found by its handle, at the address noted, is the same, or an
+      // object the rebuild keeps (the image and wipeout variables, whose handle the root's entry for them holds too).
       TkvDXFEntity* object = FConverter->FindObjByHandle(owner.Handle);
-      if (object != owner.Object) continue;
+      if (object != owner.Object) object = IsKept(owner.Object) ? owner.Object : nullptr;
+      if (!object) continue;
       const auto kept = FXDictionaries.find(owner.Dictionary);
       if (kept != FXDictionaries.end() && FObjects->IndexOfEntity(kept->second) >= 0)
         object->SetDictionary(kept->second);

@@ -271,6 +271,13 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       SetGradientIndexColor(AReader.IntValue());
       break;
     case 63: SetGradientIndexColor(AReader.IntValue()); break;
+    // A multi-polygon's pixel size and the number of its gradient colours.
+    case 47:
+      if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) mpolygon->SetPixelSize(AReader.FloatValue());
+      break;
+    case 453:
+      if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) mpolygon->SetGradientColorCount(AReader.IntValue());
+      break;
     case 421:
       if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt)) {
         const auto rgb = static_cast<uint32_t>(SwapRedBlue(static_cast<TColor>(AReader.IntValue())));
@@ -300,7 +307,12 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       if (!FBoundNumRead || mpolygon) break;
       if (Tkv2DBoundaryList* path = polygon->BoundaryDataLast()) path->AddSourceHandle(AReader.HandleValue());
       break;
-    case 450: FIsSolid = AReader.IntValue() == 0; break;
+    case 450:
+      FIsSolid = AReader.IntValue() == 0;
+      // A multi-polygon's gradient data start here.
+      if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt); mpolygon && mpolygon->GetGradientColorCount() < 0)
+        mpolygon->SetGradientColorCount(0);
+      break;
     case 460:
       if (auto* gradient = EntityAs<TkvCADGradientPolygon>(FEnt))
         gradient->SetGradientAngle(RadiansToDegrees(AReader.FloatValue()));

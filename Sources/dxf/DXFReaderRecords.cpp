@@ -76,6 +76,9 @@ const TdxfRecordRow RecordTable[] = {
     {u"LEADER", &TkvDXFLeader::StaticClass, &MakeReader<TdxfLeader>},
     {u"LTYPE", &TkvDXFLineType::StaticClass, &MakeReader<TdxfLType>, dpTableEntry},
     {u"LAYER", &TkvDXFLayer::StaticClass, &MakeReader<TdxfLayer>, dpTableEntry},
+    // An application's entry: its name, and the handle, extended data, application data and extension dictionary
+    // it may hold, which the writers keep when they register the application.
+    {u"APPID", &TkvDXFPenTableItem::StaticClass, &MakeReader<TdxfPenTableItem>, dpTableEntry},
     // The model object of a BLOCK_RECORD record is a record made with its own new block.
     {u"BLOCK_RECORD", &TkvDXFBlockRecord::StaticClass, &MakeReader<TdxfBlockRecord>, dpTableEntry},
     {u"POLYLINE", &TkvDXFPolyline::StaticClass, &MakeReader<TdxfPolyLine>},

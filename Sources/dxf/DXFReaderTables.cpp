@@ -41,8 +41,9 @@ void TdxfTable::Apply(TdxfReader& AReader)
   UnicodeString name = TrimSpaces(FTexts[2 - 1]);
   TConvSection section = csTables;
   const bool known = FindTableSection(name, section);
-  // The tables of named views, coordinate systems and applications have no place in the document (their entries are
-  // counted as left out); a table of any other name is damaged, and its entries go with it.
+  // The tables of named views and coordinate systems have no place in the document (their entries are counted as
+  // left out), nor has that of the applications as a section (it stays a child of TABLES, with its entries); a table
+  // of any other name is damaged, and its entries go with it.
   FUnknownName = !known && !SameText(name, u"APPID") && !SameText(name, u"UCS") && !SameText(name, u"VIEW");
   if (known) {
     // The document's tables go by their standard names.

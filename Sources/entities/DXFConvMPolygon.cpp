@@ -26,4 +26,7 @@ void TkvCADMPolygon::AssignEntity(const TkvDXFEntity* ASource)
   if (!source || source == this) return;
   FOffset = source->FOffset;
   FFillColor = source->FFillColor;
+  FPixelSize = source->FPixelSize;
+  FGradientColorCount = source->FGradientColorCount;
 }
+

@@ -28,10 +28,22 @@ public:
   // The translation by the offset, then the curve polygon's matrix.
   void UpdateMatrix() override;
   TkvCADEntities GetEntType() const override { return ceMPolygon; }
-  // The hatch's copy; from another multi-polygon also the offset and the fill colour.
+  // The size of a pixel the fill was computed for (47); 0 where the file gave none.
+  double GetPixelSize() const { return FPixelSize; }
+  void SetPixelSize(double AValue) { FPixelSize = AValue; }
+  // The number of gradient colours the record gave (453), 0 to 2 (the two it keeps); -1 where it gave no gradient
+  // data (none of the groups 450 to 470).
+  int GetGradientColorCount() const { return FGradientColorCount; }
+  void SetGradientColorCount(int AValue) { FGradientColorCount = AValue < -1 ? -1 : AValue > 2 ? 2 : AValue; }
+  // Whether it is a gradient or its record gave gradient data: what a version without them loses.
+  bool HasGradientData() const { return FType != gtNone || FGradientColorCount >= 0; }
+  // The hatch's copy; from another multi-polygon also the offset, the fill colour, the pixel size and the count of
+  // gradient colours.
   void AssignEntity(const TkvDXFEntity* ASource) override;
 
 private:
   TF2DPoint FOffset{};
   TkvColorCAD FFillColor;
+  double FPixelSize = 0;
+  int FGradientColorCount = -1;
 };

@@ -2,6 +2,7 @@
 // definitions made for them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -177,7 +178,7 @@ TEST(DXFWriterImage, ImagesWithoutADefinitionBecomeImageFilesAtAnyAngle)
   EXPECT_THROW(writer.SaveToStream(memory), plat::EWriteError);
 }
 
-TEST(DXFWriterMPolygon, FillColourOffsetAndGradientGroupsByVersion)
+TEST(DXFWriterMPolygon, FillColourOffsetPixelSizeAndGradientGroupsByVersion)
 {
   auto picture = NewWriterPicture();
   auto* mpolygon = new TkvCADMPolygon();
@@ -189,22 +190,53 @@ TEST(DXFWriterMPolygon, FillColourOffsetAndGradientGroupsByVersion)
   mpolygon->SetOffset(TFPoint{2, 3, 0});
   mpolygon->SetSolidFill(true);
   Add(*picture, mpolygon);
-  const auto r2000 = Records(EntitiesOf(*picture, acR2000), "MPOLYGON");
+  const auto gradientWarned = [](const std::vector<std::string>& AWarnings) {
+    return std::any_of(AWarnings.begin(), AWarnings.end(), [](const std::string& AWarning) {
+      return AWarning.find("the gradient data of 1 MPOLYGON were left out: the version written holds none") !=
+             std::string::npos;
+    });
+  };
+  // The fill colour is group 63 in every version; an MPOLYGON whose record gave no gradient data and no pixel size
+  // gets neither.
+  std::vector<std::string> warnings;
+  const auto r2000 = Records(EntitiesOf(*picture, acR2000, &warnings), "MPOLYGON");
   ASSERT_EQ(r2000.size(), 1u);
   EXPECT_EQ(ValuesOf(r2000[0], 100), (TNames{"AcDbEntity", "AcDbMPolygon"}));
   EXPECT_EQ(ValuesOf(r2000[0], 70).front(), "1");
   EXPECT_EQ(ValueOf(r2000[0], 71), "1");  // solid
-  EXPECT_EQ(ValueOf(r2000[0], 94), "5");
+  EXPECT_EQ(ValueOf(r2000[0], 63), "5");
+  EXPECT_FALSE(HasCode(r2000[0], 94));
   EXPECT_EQ(ValueOf(r2000[0], 11), "2");
   EXPECT_EQ(ValueOf(r2000[0], 21), "3");
   EXPECT_EQ(ValueOf(r2000[0], 99), "0");
   EXPECT_FALSE(HasCode(r2000[0], 97));
+  EXPECT_FALSE(HasCode(r2000[0], 47));
   EXPECT_FALSE(HasCode(r2000[0], 450));
+  EXPECT_FALSE(gradientWarned(warnings));
   const auto r2004 = Records(EntitiesOf(*picture, acR2004), "MPOLYGON");
   ASSERT_EQ(r2004.size(), 1u);
   EXPECT_EQ(ValueOf(r2004[0], 63), "5");
   EXPECT_FALSE(HasCode(r2004[0], 94));
-  EXPECT_EQ(ValueOf(r2004[0], 450), "0");
+  EXPECT_FALSE(HasCode(r2004[0], 450));
+
+  // A pixel size goes out in every version; gradient data of an MPOLYGON that is no gradient (450 0) from R2004, with
+  // as many colours as its record gave, and before R2004 they are left out with a warning.
+  mpolygon->SetPixelSize(2.5);
+  mpolygon->SetGradientColorCount(0);
+  mpolygon->SetGradientTint(0.5);
+  warnings.clear();
+  const auto given2000 = Records(EntitiesOf(*picture, acR2000, &warnings), "MPOLYGON");
+  ASSERT_EQ(given2000.size(), 1u);
+  EXPECT_EQ(ValueOf(given2000[0], 47), "2.5");
+  EXPECT_FALSE(HasCode(given2000[0], 450));
+  EXPECT_TRUE(gradientWarned(warnings));
+  const auto given2004 = Records(EntitiesOf(*picture, acR2004), "MPOLYGON");
+  ASSERT_EQ(given2004.size(), 1u);
+  EXPECT_EQ(ValueOf(given2004[0], 47), "2.5");
+  EXPECT_EQ(ValueOf(given2004[0], 450), "0");
+  EXPECT_EQ(ValueOf(given2004[0], 462), "0.5");
+  EXPECT_EQ(ValueOf(given2004[0], 453), "0");
+  EXPECT_FALSE(HasCode(given2004[0], 421));
 }
 
 }  // namespace dxfwriterimagestest
