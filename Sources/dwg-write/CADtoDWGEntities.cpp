@@ -549,7 +549,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     ABits.WriteDD(text->GetPoint1().Y, point.Y);
   }
   ABits.WriteBE(text->GetExtrusion());
-  ABits.WriteBT(0);
+  ABits.WriteBT(text->GetZThick());
   if (const double oblique = FileObliqueAngle(text->GetObliqueAngle()); oblique != 0) {
     present |= 0x04;
     ABits.WriteRD(DWGRadians(oblique));
@@ -604,7 +604,7 @@ void TkvCADtoDWG::WriteDWGShape(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteBD(DWGRadians(shape->GetRotation()));
   ABits.WriteBD(shape->GetScale());
   ABits.WriteBD(DWGRadians(FileObliqueAngle(shape->GetObliqueAngle())));
-  ABits.WriteBD(0);  // thickness
+  ABits.WriteBD(shape->GetZThick());
   ABits.WriteBS(shape->GetShapeNumber());
   ABits.Write3BD(shape->GetExtrusion());
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);

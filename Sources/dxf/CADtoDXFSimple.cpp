@@ -206,6 +206,7 @@ void TkvCADtoDXF::WriteShape(TkvDXFEntity* AEntity)
   const auto* shape = EntityAs<TkvDXFShape>(AEntity);
   if (!shape) return;
   AddEntityHeader(AEntity);
+  AddThickness(shape->GetZThick());
   AddPoint(10, shape->GetPoint());
   AddFloat(40, shape->GetHeight());
   // A DXF names a shape; one known only by its number (its shape file not found) goes out without a name.
@@ -225,6 +226,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   if (!text) return;
   const int kind = AEntity->GetEntType() & 0x7F;
   AddEntityHeader(AEntity);
+  AddThickness(text->GetZThick());
   AddPoint(10, text->GetPoint());
   // The height, width factor and rotation the text was given (an aligned or fit text is drawn with its own).
   AddFloat(40, text->GetGivenHeight());

@@ -237,10 +237,13 @@ TEST(Dwg12Entities, CirclesArcsSolidsTracesAndFaces)
 
 TEST(Dwg12Entities, TextOptionsAndStyle)
 {
-  // Every option: rotation, width, oblique, style, generation, alignments, second point, extrusion (not in R9).
+  // Every option: rotation, width, oblique, style, generation, alignments, second point, extrusion (not in R9); and
+  // the thickness of the common data.
   auto text = [](bool AExtrusion) {
     DWG12Entity t;
     t.Type = 7;
+    t.Flags = 0x08;
+    t.Thickness = 1.5;
     t.Options = 0x1FF & ~(AExtrusion ? 0 : 0x80);
     t.Data.Point2(1, 2).RD(0.5).Counted("ABC").RD(M_PI / 6).RD(0.8).RD(M_PI / 12).RC(1).RC(2).RC(1).Point2(5, 2);
     if (AExtrusion) t.Data.Point3(0, 0, 1);
@@ -262,6 +265,7 @@ TEST(Dwg12Entities, TextOptionsAndStyle)
     EXPECT_EQ(t->GetHAlign(), 1);
     EXPECT_EQ(t->GetVAlign(), 2);
     EXPECT_TRUE(Dwg12SamePoint(t->GetPoint1(), {5, 2, 0}));
+    EXPECT_EQ(t->GetZThick(), 1.5);
   }
   // Without a stored style the text takes STANDARD when the table has it, else it keeps its own.
   DWG12Entity plain;
