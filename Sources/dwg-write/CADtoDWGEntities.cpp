@@ -564,7 +564,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     present |= 0x10;
     ABits.WriteRD(text->GetGivenScale());
   }
-  ABits.WriteTV(GetEntityText(AEntity), FCodePage, false);
+  ABits.WriteTV(GetSingleLineText(AEntity), FCodePage, false);
   if (text->GetGeneration() != 0) {
     present |= 0x20;
     ABits.WriteBS(text->GetGeneration());

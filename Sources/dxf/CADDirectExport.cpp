@@ -162,6 +162,30 @@ UnicodeString TkvCADDirectExport::GetEntityText(const TkvDXFEntity* AEntity)
   return {};
 }
 
+UnicodeString TkvCADDirectExport::GetSingleLineText(const TkvDXFEntity* AEntity) const
+{
+  const UnicodeString text = GetEntityText(AEntity);
+  if (FVersion >= acR2007) return text;
+  // A reader holds the code "%%c" as the escape "\U+2205" (7 bytes where the code takes 3): the escape and the sign
+  // go back as the code, so that a text of R12's 255 bytes keeps within them. Not after a percent sign, which would
+  // make "%%%" (a percent sign) of the two.
+  constexpr std::u16string_view escape = u"\\U+2205";
+  UnicodeString result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const bool sign = text[i] == u'\u2205';
+    const bool escaped = !sign && text[i] == u'\\' && i + escape.size() <= text.size() &&
+                         SameText(std::u16string_view(text).substr(i, escape.size()), escape);
+    if ((sign || escaped) && (result.empty() || result.back() != u'%')) {
+      result += u"%%c";
+      i += sign ? 1 : escape.size();
+      continue;
+    }
+    result += text[i++];
+  }
+  return result;
+}
+
 void TkvCADDirectExport::GetLineTypePattern(const TkvDXFEntity* ALineType, const TkvLines* ALines,
                                             UnicodeString& APattern, double& ALength)
 {

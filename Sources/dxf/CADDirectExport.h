@@ -186,6 +186,9 @@ public:
   // The text of a text or multi-line text, the value of an attribute definition or attribute (one of several lines:
   // its lines joined, as a text of one line holds it); empty otherwise.
   static UnicodeString GetEntityText(const TkvDXFEntity* AEntity);
+  // The text of a text, attribute or attribute definition as the version written holds it: before R2007 (bytes of a
+  // code page) a diameter sign goes as the format's own code "%%c", not as the escape "\U+2205".
+  UnicodeString GetSingleLineText(const TkvDXFEntity* AEntity) const;
   // The description and the length of a line type: the description a file gave it, else its pattern in text ("_"
   // dash, " " gap, "." dot); the total length the line type was given, else the sum of the absolute element lengths.
   static void GetLineTypePattern(const TkvDXFEntity* ALineType, const TkvLines* ALines, UnicodeString& APattern,

@@ -230,7 +230,7 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   AddPoint(10, text->GetPoint());
   // The height, width factor and rotation the text was given (an aligned or fit text is drawn with its own).
   AddFloat(40, text->GetGivenHeight());
-  UnicodeString value = GetEntityText(AEntity);
+  UnicodeString value = GetSingleLineText(AEntity);
   if (kind == ceText) {
     // A caret starts a control character in a DXF text: a caret of the text itself is followed by a blank.
     UnicodeString escaped;

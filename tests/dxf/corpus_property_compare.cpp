@@ -544,7 +544,6 @@ const std::vector<TAcceptedDifference> kSweepByDesign = {
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {
     // Found by the sweep drawings (tests/tools/sweep_drawings.py), by cause. Texts and shapes:
-    {"DXF>DXF|DXF>AC1009", "TEXT|ATTRIB", "text", "cut;file:*sweep_AC1009*,*sweep_AC101[58]*", NoLoss, "FAULT (R12): a diameter sign a text gives as %%c is read as U+2205 and written back as \\U+2205 (7 bytes for 3): an R12 text of up to 255 bytes grows beyond them and is cut, with the writer's warning (\"TEXT 14D: a text longer than the target holds was cut to fit\"), where writing %%c again would keep it whole"},
     // Polylines:
     {"*", "VERTEX", "color|true_color|color_name", "file:*sweep_*", NoLoss, "FAULT (all routes): the writers give a polyline's vertices the polyline's colour (index, true colour, colour book), where the file gave them their own (BYLAYER when none), without a warning as the line weight of a vertex has (e.g. VERTEX 1CA/0 of sweep_AC1027, 256 -> 147)"},
     {"*", "VERTEX", "tangent", "file:*sweep_*;absent", NoLoss, "FAULT (all routes): the model holds no curve-fit tangent (50) of a polyline's vertex: it is left out without a warning (e.g. VERTEX 1D8/0 of sweep_AC1027, 329.41 -> none)"},
