@@ -751,7 +751,7 @@ void TkvCADtoDWG::WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportD
   ABits.Write3BD(viewport->GetViewDirection());
   ABits.WriteBD(DWGRadians(viewport->GetViewTwistAngle()));
   ABits.WriteBD(viewport->GetMSpaceHeight());
-  ABits.WriteBD(50);  // lens length
+  ABits.WriteBD(viewport->GetLensLength());
   ABits.WriteBD(viewport->GetFrontClipPlane());
   ABits.WriteBD(viewport->GetBackClipPlane());
   const TkvViewportAids& aids = viewport->GetAids();

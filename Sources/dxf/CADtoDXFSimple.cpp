@@ -533,7 +533,7 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
   AddPoint(15, aids.GridSpacing);
   AddPoint(16, viewport->GetViewDirection());
   AddPoint(17, viewport->GetViewTarget());
-  AddFloat(42, 50.0);
+  AddFloat(42, viewport->GetLensLength());
   AddFloat(43, viewport->GetFrontClipPlane());
   AddFloat(44, viewport->GetBackClipPlane());
   AddFloat(45, viewport->GetMSpaceHeight());

@@ -621,7 +621,7 @@ DWG12Bytes Dwg12ViewportItems(const std::vector<int16_t>& AShorts, bool AFull)
   b.RC(0).RC(5).Raw("MVIEW").RC(2).RC(0);
   for (const int16_t s : AShorts) b.RC(70).SignedRS(s);
   if (!AFull) return b;
-  for (const double d : {M_PI / 4, 20.0, 3.0, 4.0, 50.0, 1.0, 2.0}) b.RC(40).RD(d);
+  for (const double d : {M_PI / 4, 20.0, 3.0, 4.0, 85.0, 1.0, 2.0}) b.RC(40).RD(d);
   b.RC(10).Point3(1, 2, 3).RC(11).Point3(0, 0, 1);
   b.RC(3).RL(0x35).RL(0).RC(5).RL(0x99).RL(0);
   b.RC(99);  // an unknown code alone
@@ -666,6 +666,7 @@ TEST(Dwg12Entities, ViewportDataAndItsLayoutNumber)
     EXPECT_EQ(v->GetPSpaceHeight(), 8);
     EXPECT_NEAR(v->GetViewTwistAngle(), 45, 1e-9);
     EXPECT_EQ(v->GetMSpaceHeight(), 20);
+    EXPECT_EQ(v->GetLensLength(), 85);
     EXPECT_EQ(v->GetFrontClipPlane(), 1);
     EXPECT_EQ(v->GetBackClipPlane(), 2);
     EXPECT_TRUE(Dwg12SamePoint(v->GetViewTarget(), {1, 2, 3}));
