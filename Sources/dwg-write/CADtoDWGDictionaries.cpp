@@ -172,18 +172,20 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   WriteDWGPlotSettingsData(bits, p,
                            FlagSet15ToInt(static_cast<uint16_t>(p.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
 
-  // The flags, tab order, limits, insertion base, extents and UCS type a file gave (as the DXF writer writes them).
+  // The flags, tab order, limits, insertion base, extents, UCS and UCS type a file gave (as the DXF writer writes
+  // them).
   TkvLayoutValues values;
   LayoutCorners(cornerLayout, values);
+  const TLayoutUCS ucs = LayoutUCS(cornerLayout);
   bits.WriteTV(AName, FCodePage, false);
   bits.WriteBS(static_cast<int16_t>(values.TabOrder >= 0 ? values.TabOrder : ATabOrder));
   bits.WriteBS(values.Flags);
-  bits.Write3BD(ZeroPoint);
+  bits.Write3BD(ucs.Origin);
   bits.Write2RD(values.LimMin);
   bits.Write2RD(values.LimMax);
   bits.Write3BD(values.InsBase);
-  bits.Write3BD(AxisX);
-  bits.Write3BD(AxisY);
+  bits.Write3BD(ucs.XAxis);
+  bits.Write3BD(ucs.YAxis);
   bits.WriteBD(0);
   bits.WriteBS(values.UCSOrthoType);
   bits.Write3BD(values.ExtMin);

@@ -826,6 +826,13 @@ void TkvCADDirectExport::BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& 
   AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
 }
 
+TkvCADDirectExport::TLayoutUCS TkvCADDirectExport::LayoutUCS(const TkvDXFLayout* ALayout)
+{
+  if (!ALayout) return {ZeroPoint, AxisX, AxisY};
+  const auto axis = [](const TFPoint& AGiven, const TFPoint& AWorld) { return AGiven == ZeroPoint ? AWorld : AGiven; };
+  return {ALayout->GetUCSOrigin(), axis(ALayout->GetUCSXDir(), AxisX), axis(ALayout->GetUCSYDir(), AxisY)};
+}
+
 void TkvCADDirectExport::LayoutCorners(const TkvDXFLayout* ALayout, TkvLayoutValues& AValues) const
 {
   if (ALayout) AValues = ALayout->GetValues();

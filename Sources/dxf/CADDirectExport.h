@@ -378,6 +378,12 @@ public:
   // the file gave them: $LIMMIN, $LIMMAX, $EXTMIN and $EXTMAX for the model, $PLIMMIN ... for the paper space
   // (GetSecondLayout). Else its box as both, the origin for a box never set (and for nil).
   void LayoutCorners(const TkvDXFLayout* ALayout, TkvLayoutValues& AValues) const;
+  // The UCS a writer gives a layout (nil: a layout the writer makes): the origin and axes its file gave, the world's
+  // axis in place of one it gave none of (an axis of no length).
+  struct TLayoutUCS {
+    TFPoint Origin, XAxis, YAxis;
+  };
+  static TLayoutUCS LayoutUCS(const TkvDXFLayout* ALayout);
 
   // --- Data of other applications (CADDirectExportXData.cpp) -------------------------------------------------------
   // The extended data of the record of AObject: what the object was read with (GetXData) and, with AClassData, what

@@ -558,7 +558,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"*", "LEADER", "normal_vector", "file:*sweep_*", NoLoss, "FAULT (all routes): a leader's normal (210) is written as (0, 0, 1) by the DXF writer (e.g. LEADER 198 of sweep_AC1027)"},
     {"DXF>DWG>*", "LEADER", "has_hookline|vertices|vertices(count)", "file:*sweep_*", NoLoss, "FAULT (DWG route): a leader without a hook line (75 0) comes back with one, and a vertex more, through the DWG writer and reader (e.g. LEADER 198 of sweep_AC1027, 3 vertices -> 4)"},
     // Views and layouts:
-    {"*", "LAYOUT", "ucs_origin|ucs_xaxis|ucs_yaxis", "file:*sweep_*", NoLoss, "FAULT (all routes): a layout's own UCS (13, 16, 17) is written as the world's (e.g. the sweep's paper layout's origin -1803.17 -> 0)"},
     // Objects and table entries:
     {"*", "MLINESTYLE", "description", "file:*sweep_*", NoLoss, "FAULT (all routes): a multiline style's description (3) is written empty"},
     {"DXF>DWG>*", "MLINESTYLE", "elements", "file:*sweep_*", NoLoss, "FAULT (DWG route): a multiline style element's line type comes back as another line type of the table through the DWG (DASHDOT Swéep Ä -> TEXTLINE Swéep Ä: the index the DWG names it by is off by one)"},
