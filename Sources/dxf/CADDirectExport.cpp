@@ -485,7 +485,9 @@ void TkvCADDirectExport::NoteWeightLoss(double AWeight, const TkvDXFEntity* ARec
 
 void TkvCADDirectExport::NoteBlockLoss(const TkvDXFBlock* ABlock)
 {
-  if (ABlock && ABlock->GetUniformScaling() && FVersion < acR2007) NoteLoss(elUniformScaling, ABlock);
+  if (!ABlock || FVersion >= acR2007) return;
+  if (ABlock->GetUniformScaling()) NoteLoss(elUniformScaling, ABlock);
+  if (!ABlock->GetExplodable()) NoteLoss(elBlockExplodable, ABlock);
 }
 
 void TkvCADDirectExport::NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity,
@@ -525,6 +527,10 @@ void TkvCADDirectExport::WarnLosses()
       case elUniformScaling:
         AddWarning(u"the uniform scaling of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
                    u" left out: the version written holds none");
+        break;
+      case elBlockExplodable:
+        AddWarning(u"the explodability of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
+                   u" left out: the version written holds none (a block that cannot be exploded becomes one that can)");
         break;
       case elSplineNormal:
         AddWarning(u"the normal of " + IntToStr(count) + (one ? u" spline was" : u" splines were") +

@@ -255,6 +255,7 @@ public:
     elColorBook,
     elLineWeight,
     elUniformScaling,
+    elBlockExplodable,
     elSplineNormal,
     elSplineTolerances,
     elPolylineFit3D,
@@ -298,7 +299,8 @@ public:
   // by layer, by block and the default leave the weight to the layer, the insert and the program, which lose nothing
   // of their own here.
   void NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord);
-  // A block written: its uniform scaling (R2007 and later) is noted where the version holds none.
+  // A block written: its uniform scaling and that it cannot be exploded (R2007 and later) are noted where the version
+  // holds neither.
   void NoteBlockLoss(const TkvDXFBlock* ABlock);
   // An entity of AKind (its DXF name) written as what it draws, or as a record of another kind that holds less, for
   // AReason (empty: the version holds no record of its kind).
