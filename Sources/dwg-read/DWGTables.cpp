@@ -148,6 +148,9 @@ void TdwgBlockControl::CreateObjectReader(int AType, std::unique_ptr<TdwgObject>
 
 void TdwgLTControl::ReadControlHandles(TdwgBitStream&)
 {
+  FReader->FLTypeEntries.clear();
+  for (int i = 0; FChildren && i < FChildren->Count(); ++i)
+    FReader->FLTypeEntries.push_back(static_cast<uint64_t>((*FChildren)[i]));
   FByBlock = ReadHandle();
   FByLayer = ReadHandle();
   AddChild(FReader->FLTContinious);

@@ -6,7 +6,7 @@
 // - The named-object dictionary lists the registered dictionaries only: no entry without a name or a record.
 // - ACAD_IMAGE_VARS is listed only when the document has a RASTERVARIABLES object, which is then written.
 // - An MLINESTYLE element's line-type index is the line type's place in the LTYPE control's list (BYLAYER and
-//   BYBLOCK are not in it), 32767 (by layer) when it is not there.
+//   BYBLOCK are not in it: 32767 and 32766), 32767 (by layer) when it is not there.
 // - A layout's insertion base is the one the file gave, (0, 0, 0) for a layout made anew, as in R2000 files.
 // - ACAD_IMAGE_DICT lists the image definitions written with the image entities, each once.
 // - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
@@ -316,14 +316,6 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
 {
   auto* style = EntityAs<TkvMLineStyle>(AStyle);
   if (!style || style->GetHandle() == 0) return;
-  // Line types by their place in the LTYPE control's list.
-  std::vector<uint64_t> controlList;
-  if (TkvDXFGroup* types = GetConverter()->GetSection(csLTypes))
-    for (int i = 0; i < types->GetCount(); ++i)
-      if (const TkvDXFEntity* type = types->GetEntity(i)) {
-        const UnicodeString upper = UpperCase(type->GetName());
-        if (upper != u"BYLAYER" && upper != u"BYBLOCK") controlList.push_back(type->GetHandle());
-      }
   const int32_t dxfFlags = style->GetFlags();
   int32_t flags = dxfFlags & ~(1 | 2 | 32 | 64 | 512 | 1024);
   for (auto [a, b] : {std::pair{1, 2}, std::pair{32, 64}, std::pair{512, 1024}}) {
@@ -344,10 +336,14 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
     const TkvMLineEntry* entry = style->GetEntry(i);
     bits.WriteBD(entry ? entry->GetOffset() : 0.0);
     bits.WriteCMC(entry ? entry->GetColorCAD() : TkvColorCAD{acIndexColor, 256, {}});
+    // The line type by its place in the LTYPE control's list; BYBLOCK 32766, BYLAYER (and none) 32767.
     int index = 32767;
     if (const TkvDXFEntity* type = entry ? entry->GetLineType() : nullptr) {
-      const auto it = std::find(controlList.begin(), controlList.end(), type->GetHandle());
-      if (type->GetHandle() != 0 && it != controlList.end()) index = static_cast<int>(it - controlList.begin());
+      const auto it = std::find(FLTypeControlEntries.begin(), FLTypeControlEntries.end(), type->GetHandle());
+      if (SameText(type->GetName(), u"BYBLOCK"))
+        index = 32766;
+      else if (type->GetHandle() != 0 && it != FLTypeControlEntries.end())
+        index = static_cast<int>(it - FLTypeControlEntries.begin());
     }
     bits.WriteBS(index);
   }

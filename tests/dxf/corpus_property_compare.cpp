@@ -561,7 +561,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     // Views and layouts:
     // Objects and table entries:
     {"*", "MLINESTYLE", "description", "file:*sweep_*", NoLoss, "FAULT (all routes): a multiline style's description (3) is written empty"},
-    {"DXF>DWG>*", "MLINESTYLE", "elements", "file:*sweep_*", NoLoss, "FAULT (DWG route): a multiline style element's line type comes back as another line type of the table through the DWG (DASHDOT Swéep Ä -> TEXTLINE Swéep Ä: the index the DWG names it by is off by one)"},
     {"*", "APPID|XRECORD", "xdata:*|appdata:*|(missing)", "file:*sweep_*;key:APPID:*", NoLoss, "FAULT (all routes): the extended data, the application-defined groups and the extension dictionary of an APPID entry are not written (the application data counted in the writer's warning \"the application data (groups 102 of other applications) of N records were left out: the version written holds none\", which R2000 and later do hold)"},
     {"*", "RASTERVARIABLES|WIPEOUTVARIABLES", "xdata:*", "file:*sweep_*", NoLoss, "FAULT (R2000 and later): the image and wipeout variables are written anew, under new handles: what names them (a 1005 of extended data) names nothing"},
     {"*", "XRECORD", "(missing)", "file:*sweep_*;key:/ACAD_IMAGE_VARS/*,/ACAD_WIPEOUT_VARS/*,/ACAD_IMAGE_DICT/*", NoLoss, "FAULT: the extension dictionaries of the image and wipeout variables (all routes) and of an image definition (through DWG) are not written, with their XRECORDs"},
