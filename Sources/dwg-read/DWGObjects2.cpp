@@ -40,7 +40,7 @@ void TdwgMLStyle::ReadData(TdwgBitStream& ACursor)
   auto& style = DwgModelAs<TkvMLineStyle>(FEntity);
   ReadObjectCommon(ACursor);
   style.SetName(ReadText());
-  (void)ReadText();  // description
+  style.SetDescription(ReadText());
   style.SetFlags(SwapMLStyleFlagPairs(ACursor.ReadBS()));
   style.SetColorCAD(ReadCMC(ACursor, *FStringReader));
   // The cap angles are stored in radians.

@@ -325,7 +325,7 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
   TkvDWGBits bits;
   WriteDWGObjectHeader(kCodeMLineStyle, bits, nullptr, 3, 0, style->GetHandle(), style);
   bits.WriteTV(style->GetName(), FCodePage, false);
-  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteTV(style->GetDescription(), FCodePage, false);
   bits.WriteBS(flags);
   bits.WriteCMC(style->GetColorCAD());
   bits.WriteBD(style->GetStartAngle() * M_PI / 180);

@@ -166,7 +166,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddSubclass("MlineStyle");
     AddString(2, style->GetName());
     AddInt(70, style->GetFlags());
-    AddAscii(3, "");
+    AddString(3, style->GetDescription());
     AddInt(62, ColorCADToACI(style->GetColorCAD()));
     AddFloat(51, style->GetStartAngle());
     AddFloat(52, style->GetEndAngle());

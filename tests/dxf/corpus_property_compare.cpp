@@ -560,7 +560,6 @@ const std::vector<TAcceptedDifference> kOpen = {
     {"DXF>DWG>*", "LEADER", "has_hookline|vertices|vertices(count)", "file:*sweep_*", NoLoss, "FAULT (DWG route): a leader without a hook line (75 0) comes back with one, and a vertex more, through the DWG writer and reader (e.g. LEADER 198 of sweep_AC1027, 3 vertices -> 4)"},
     // Views and layouts:
     // Objects and table entries:
-    {"*", "MLINESTYLE", "description", "file:*sweep_*", NoLoss, "FAULT (all routes): a multiline style's description (3) is written empty"},
     {"*", "APPID|XRECORD", "xdata:*|appdata:*|(missing)", "file:*sweep_*;key:APPID:*", NoLoss, "FAULT (all routes): the extended data, the application-defined groups and the extension dictionary of an APPID entry are not written (the application data counted in the writer's warning \"the application data (groups 102 of other applications) of N records were left out: the version written holds none\", which R2000 and later do hold)"},
     {"*", "RASTERVARIABLES|WIPEOUTVARIABLES", "xdata:*", "file:*sweep_*", NoLoss, "FAULT (R2000 and later): the image and wipeout variables are written anew, under new handles: what names them (a 1005 of extended data) names nothing"},
     {"*", "XRECORD", "(missing)", "file:*sweep_*;key:/ACAD_IMAGE_VARS/*,/ACAD_WIPEOUT_VARS/*,/ACAD_IMAGE_DICT/*", NoLoss, "FAULT: the extension dictionaries of the image and wipeout variables (all routes) and of an image definition (through DWG) are not written, with their XRECORDs"},
