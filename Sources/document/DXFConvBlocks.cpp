@@ -231,6 +231,7 @@ void TkvDXFBlock::AssignEntity(const TkvDXFEntity* ASource)
   FOffset = source->FOffset;
   FXrefPath = source->FXrefPath;
   FUniformScaling = source->FUniformScaling;
+  FExplodable = source->FExplodable;
   FDescription = source->FDescription;
   FInsertUnits = source->FInsertUnits;
   if (source->FBlockRecord) GetBlockRecord()->AssignEntity(source->FBlockRecord);

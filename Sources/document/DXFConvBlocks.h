@@ -136,6 +136,10 @@ public:
   // from R2007).
   bool GetUniformScaling() const { return FUniformScaling; }
   void SetUniformScaling(bool AValue) { FUniformScaling = AValue; }
+  // The block's inserts can be exploded (DXF 280 of its record, and the block header's explodable bit, both from
+  // R2007).
+  bool GetExplodable() const { return FExplodable; }
+  void SetExplodable(bool AValue) { FExplodable = AValue; }
   // The block's description (DXF 4 of its BLOCK, from R2000; the DWG block header's, from R2000) and the units of
   // its insertion (DXF 70 of its record, from R2000; the DWG block header's, from R2007): 0 unitless.
   const UnicodeString& GetDescription() const { return FDescription; }
@@ -198,6 +202,7 @@ private:
   bool FIterating = false;
   bool FClearing = false;
   bool FUniformScaling = false;
+  bool FExplodable = true;
   bool FIterateByDepth = false;
 };
 

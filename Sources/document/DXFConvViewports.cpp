@@ -99,7 +99,7 @@ bool TkvDXFViewport::GetExtData(TkvCADExtendedData& AData) const
   AData.AddInt16(1070, 16, 1070);
   AData.AddPoint(1010, FViewTarget, 1010);
   AData.AddPoint(1010, FViewDirection, 1010);
-  for (const double value : {FViewTwistAngle, FMSpaceHeight, FMSpaceCenter.X, FMSpaceCenter.Y, 50.0, FFrontClipPlane,
+  for (const double value : {FViewTwistAngle, FMSpaceHeight, FMSpaceCenter.X, FMSpaceCenter.Y, FLensLength, FFrontClipPlane,
                              FBackClipPlane})
     AData.AddDouble(1040, value, 1040);
   AddMViewEnd(AData);
@@ -156,6 +156,7 @@ void TkvDXFViewport::AssignEntity(const TkvDXFEntity* ASource)
   FClippingBoundaryHandle = source->FClippingBoundaryHandle;
   FFlags = source->FFlags;
   FFrontClipPlane = source->FFrontClipPlane;
+  FLensLength = source->FLensLength;
   FLineWeight = source->FLineWeight;
   if (FFrozenLayers && source->FFrozenLayers) FFrozenLayers->Assign(source->FFrozenLayers.get());
   FMatrix = source->FMatrix;

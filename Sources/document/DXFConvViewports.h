@@ -136,6 +136,9 @@ public:
   double GetBackClipPlane() const { return FBackClipPlane; }
   void SetBackClipPlane(double AValue) { FBackClipPlane = AValue; }
   double GetFrontClipPlane() const { return FFrontClipPlane; }
+  // The lens length of a perspective view, in millimetres (50 unless a file gives another).
+  double GetLensLength() const { return FLensLength; }
+  void SetLensLength(double AValue) { FLensLength = AValue; }
   void SetFrontClipPlane(double AValue) { FFrontClipPlane = AValue; }
   uint64_t GetClippingBoundaryHandle() const { return FClippingBoundaryHandle; }
   void SetClippingBoundaryHandle(uint64_t AValue) { FClippingBoundaryHandle = AValue; }
@@ -187,6 +190,7 @@ private:
   uint64_t FClippingBoundaryHandle = 0;
   int32_t FFlags = 0;
   double FFrontClipPlane = 0;
+  double FLensLength = 50;
   double FLineWeight = -1;
   std::unique_ptr<TkvInt64List> FFrozenLayers;
   TFMatrix FMatrix;

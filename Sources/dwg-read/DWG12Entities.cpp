@@ -447,6 +447,7 @@ void Tdwg12Viewport::ReadExtendedData(Tdwg11Reader& AReader)
           case 2: viewport->SetMSpaceHeight(value); break;
           case 3: viewport->Offset(TFPoint{value, 0, 0}); break;
           case 4: viewport->Offset(TFPoint{0, value, 0}); break;
+          case 5: viewport->SetLensLength(value); break;
           case 6: viewport->SetFrontClipPlane(value); break;
           case 7: viewport->SetBackClipPlane(value); break;
           default: break;

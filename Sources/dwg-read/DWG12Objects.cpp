@@ -271,6 +271,8 @@ void Tdwg12Entity::ReadData(Tdwg11Reader& AReader)
   if (FFlags & 0x08) {
     if (auto* pen = EntityAs<TkvDXFPenLine>(FEntity))
       pen->SetZThick(AReader.ReadRD());
+    else if (auto* text = EntityAs<TkvDXFText>(FEntity))
+      text->SetZThick(AReader.ReadRD());
     else
       AReader.Skip(8);
   }

@@ -156,6 +156,7 @@ public:
   double FScale = 1.0;
   uint64_t FStyle = 0;
   UnicodeString FText;
+  double FThickness = 0;
   uint8_t FVAlign = 0;
 
 protected:

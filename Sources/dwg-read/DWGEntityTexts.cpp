@@ -59,7 +59,7 @@ void TdwgText::ReadTextFields(TdwgBitStream& ACursor)
     FPoint = ACursor.Read2RDPoint(elevation);
     FPoint1 = ACursor.Read2RDPoint(elevation);
     FExtrusion = ACursor.Read3BD();
-    (void)ACursor.ReadBD();  // thickness
+    FThickness = ACursor.ReadBD();
     FObliqueAngle = ACursor.ReadBD() * DwgRadToDegrees;
     FRotation = ACursor.ReadBD() * DwgRadToDegrees;
     FHeight = ACursor.ReadBD();
@@ -79,7 +79,7 @@ void TdwgText::ReadTextFields(TdwgBitStream& ACursor)
     FPoint1.Z = FPoint.Z;
   }
   FExtrusion = ACursor.ReadBE();
-  (void)ACursor.ReadBT();  // thickness
+  FThickness = ACursor.ReadBT();
   if (FFlags & DwgTextOblique) FObliqueAngle = ACursor.ReadRD() * DwgRadToDegrees;
   if (FFlags & DwgTextRotation) FRotation = ACursor.ReadRD() * DwgRadToDegrees;
   FHeight = ACursor.ReadRD();
@@ -102,6 +102,7 @@ void TdwgText::ApplyToModel(TdwgReader& AReader)
   text->SetPoint(FPoint);
   text->SetPoint1(FPoint1);
   text->SetExtrusion(FExtrusion);
+  text->SetZThick(FThickness);
   text->SetObliqueAngle(FObliqueAngle);
   text->SetRotation(FRotation);
   text->SetHeight(FHeight);
@@ -179,7 +180,7 @@ void TdwgShape::ReadEntityData(TdwgBitStream& ACursor)
   FRotation = ACursor.ReadBD() * DwgRadToDegrees;
   FScale = ACursor.ReadBD();
   FObliqueAngle = ACursor.ReadBD() * DwgRadToDegrees;
-  (void)ACursor.ReadBD();  // thickness
+  FThickness = ACursor.ReadBD();
   FShapeNumber = ACursor.ReadBS();
   FExtrusion = ACursor.Read3BD();
 }

@@ -27,9 +27,10 @@ bool TdwgViewport::ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHan
         case 2: viewport.SetMSpaceHeight(value); break;
         case 3: viewport.Offset({value, 0, 0}); break;
         case 4: viewport.Offset({0, value, 0}); break;
+        case 5: viewport.SetLensLength(value); break;
         case 6: viewport.SetFrontClipPlane(value); break;
         case 7: viewport.SetBackClipPlane(value); break;
-        default: ApplyMViewAid(FCount_40 - 1, value, viewport.Aids()); break;  // 5: the lens length
+        default: ApplyMViewAid(FCount_40 - 1, value, viewport.Aids()); break;
       }
     } else if (code == 1070) {
       // The version, then the view switches (the status flags of later files) and the circle zoom.
@@ -65,7 +66,7 @@ void TdwgViewport::ReadEntityData(TdwgBitStream& ACursor)
   viewport.SetViewDirection(ACursor.Read3BD());
   viewport.SetViewTwistAngle(ACursor.ReadBD() * DwgRadToDegrees);
   viewport.SetMSpaceHeight(ACursor.ReadBD());
-  (void)ACursor.ReadBD();  // lens length
+  viewport.SetLensLength(ACursor.ReadBD());
   viewport.SetFrontClipPlane(ACursor.ReadBD());
   viewport.SetBackClipPlane(ACursor.ReadBD());
   TkvViewportAids& aids = viewport.Aids();

@@ -68,12 +68,13 @@ void TdwgLayout::ReadData(TdwgBitStream& ACursor)
   TkvLayoutValues& values = layout.Values();
   values.TabOrder = ACursor.ReadBS();
   values.Flags = static_cast<int16_t>(ACursor.ReadBS());
-  (void)ACursor.Read3BD();  // UCS origin
+  layout.SetUCSOrigin(ACursor.Read3BD());
   values.LimMin = ACursor.Read2RDPoint();
   values.LimMax = ACursor.Read2RDPoint();
   values.InsBase = ACursor.Read3BD();
-  static constexpr uint8_t skipped[] = {df3BD, df3BD, dfBD};  // UCS axes, elevation
-  ACursor.SkipFields(skipped);
+  layout.SetUCSXDir(ACursor.Read3BD());
+  layout.SetUCSYDir(ACursor.Read3BD());
+  (void)ACursor.ReadBD();  // elevation
   values.UCSOrthoType = static_cast<int16_t>(ACursor.ReadBS());
   values.ExtMin = ACursor.Read3BD();
   values.ExtMax = ACursor.Read3BD();

@@ -40,7 +40,7 @@ void TdwgMLStyle::ReadData(TdwgBitStream& ACursor)
   auto& style = DwgModelAs<TkvMLineStyle>(FEntity);
   ReadObjectCommon(ACursor);
   style.SetName(ReadText());
-  (void)ReadText();  // description
+  style.SetDescription(ReadText());
   style.SetFlags(SwapMLStyleFlagPairs(ACursor.ReadBS()));
   style.SetColorCAD(ReadCMC(ACursor, *FStringReader));
   // The cap angles are stored in radians.
@@ -50,8 +50,8 @@ void TdwgMLStyle::ReadData(TdwgBitStream& ACursor)
   ACursor.RequireCount(count, DwgMLStyleElementBits);
   for (int i = 0; i < count; ++i) {
     const double offset = ACursor.ReadBD();
-    const TColor color = ReadCMCValue(ACursor, *FStringReader);
-    style.NewEntry(ColorCADOf(acRGBColor, static_cast<uint32_t>(color)), nullptr, offset);
+    const TkvColorCAD color = ReadCMC(ACursor, *FStringReader);
+    style.NewEntry(color, nullptr, offset);
     FLTypes.push_back(ACursor.ReadBS());
   }
   ReadOwnerHandles(ACursor);
@@ -61,11 +61,19 @@ void TdwgMLStyle::ApplyToModel(TdwgReader& AReader)
 {
   TdwgObject::ApplyToModel(AReader);
   auto& style = DwgModelAs<TkvMLineStyle>(FEntity);
+  // An element names its line type by its place in the LTYPE control's list (32766 BYBLOCK, 32767 BYLAYER); where the
+  // control could not be read, by its place among the line types as the table orders them.
+  const std::vector<uint64_t>& entries = AReader.FLTypeEntries;
   for (int i = 0; i < style.GetCount() && i < static_cast<int>(FLTypes.size()); ++i) {
-    int index = FLTypes[i];
-    if (index == 32766) index = -2;
-    else if (index == 32767) index = -1;
-    style.GetEntry(i)->SetLineType(AReader.LineTypeByIndex(index));
+    const int index = FLTypes[i];
+    TkvDXFEntity* lineType = nullptr;
+    if (index == 32766 || index == 32767)
+      lineType = AReader.LineTypeByIndex(index == 32766 ? -2 : -1);
+    else if (entries.empty())
+      lineType = AReader.LineTypeByIndex(index);
+    else if (index >= 0 && index < static_cast<int>(entries.size()))
+      lineType = AReader.ObjectOfClass(TkvDXFLineType::StaticClass(), entries[static_cast<size_t>(index)]);
+    style.GetEntry(i)->SetLineType(lineType);
   }
 }
 

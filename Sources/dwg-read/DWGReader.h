@@ -492,6 +492,9 @@ public:
   std::map<uint64_t, std::pair<std::vector<std::pair<UnicodeString, uint64_t>>, uint64_t>> FPlotStyleDicts;
   std::unordered_map<uint64_t, uint64_t> FLayerPlotStyles;
   uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
+  // The entries of the LTYPE control in its order (BYLAYER and BYBLOCK, which it names apart, not among them): an
+  // MLINESTYLE element names its line type by its place in this list.
+  std::vector<uint64_t> FLTypeEntries;
   uint64_t FNamedObjects = 0;
   // The name of every dictionary entry read so far, by the entry's handle: an object loaded on demand before its
   // dictionary files it (an image definition its image asks for) takes its entry's name from here.

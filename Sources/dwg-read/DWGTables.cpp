@@ -148,6 +148,9 @@ void TdwgBlockControl::CreateObjectReader(int AType, std::unique_ptr<TdwgObject>
 
 void TdwgLTControl::ReadControlHandles(TdwgBitStream&)
 {
+  FReader->FLTypeEntries.clear();
+  for (int i = 0; FChildren && i < FChildren->Count(); ++i)
+    FReader->FLTypeEntries.push_back(static_cast<uint64_t>((*FChildren)[i]));
   FByBlock = ReadHandle();
   FByLayer = ReadHandle();
   AddChild(FReader->FLTContinious);
@@ -383,9 +386,12 @@ void TdwgBlockRecord::ReadData(TdwgBitStream& ACursor)
     const int16_t units = ACursor.ReadBS();
     // The units a header gives beyond those DXF names (0 to 24) are none.
     if (block) block->SetInsertUnits(units >= 0 && units <= 24 ? units : 0);
-    (void)ACursor.ReadBit();  // explodable
+    const bool explodable = ACursor.ReadBit() != 0;
     const uint8_t scaling = ACursor.ReadRC();
-    if (block) block->SetUniformScaling(scaling != 0);
+    if (block) {
+      block->SetExplodable(explodable);
+      block->SetUniformScaling(scaling != 0);
+    }
   }
   ReadOwnerHandles(ACursor);
   FBlock->FHandle = ReadHandle();

@@ -750,6 +750,9 @@ protected:
   // its index.
   std::vector<TObjectPtr<TkvDXFBlock>> FTempLayoutBlocks;
   std::map<int, uint64_t> FLayoutBlockHandles;
+  // The entries of the LTYPE control as written (BYLAYER and BYBLOCK, which it names apart, not among them): an
+  // MLINESTYLE element names its line type by its place in this list.
+  std::vector<uint64_t> FLTypeControlEntries;
 
 private:
   void ComputeCodePages();

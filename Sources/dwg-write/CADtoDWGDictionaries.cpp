@@ -6,7 +6,7 @@
 // - The named-object dictionary lists the registered dictionaries only: no entry without a name or a record.
 // - ACAD_IMAGE_VARS is listed only when the document has a RASTERVARIABLES object, which is then written.
 // - An MLINESTYLE element's line-type index is the line type's place in the LTYPE control's list (BYLAYER and
-//   BYBLOCK are not in it), 32767 (by layer) when it is not there.
+//   BYBLOCK are not in it: 32767 and 32766), 32767 (by layer) when it is not there.
 // - A layout's insertion base is the one the file gave, (0, 0, 0) for a layout made anew, as in R2000 files.
 // - ACAD_IMAGE_DICT lists the image definitions written with the image entities, each once.
 // - ACAD_TABLESTYLE is registered when the document has table styles (the classes section then declares their
@@ -172,18 +172,20 @@ void TkvCADtoDWG::WriteDWGLayout(TkvDXFLayout* ALayout, const UnicodeString& ANa
   WriteDWGPlotSettingsData(bits, p,
                            FlagSet15ToInt(static_cast<uint16_t>(p.PlotLayoutFlags.Bits())) | (AModel ? 0x400 : 0));
 
-  // The flags, tab order, limits, insertion base, extents and UCS type a file gave (as the DXF writer writes them).
+  // The flags, tab order, limits, insertion base, extents, UCS and UCS type a file gave (as the DXF writer writes
+  // them).
   TkvLayoutValues values;
   LayoutCorners(cornerLayout, values);
+  const TLayoutUCS ucs = LayoutUCS(cornerLayout);
   bits.WriteTV(AName, FCodePage, false);
   bits.WriteBS(static_cast<int16_t>(values.TabOrder >= 0 ? values.TabOrder : ATabOrder));
   bits.WriteBS(values.Flags);
-  bits.Write3BD(ZeroPoint);
+  bits.Write3BD(ucs.Origin);
   bits.Write2RD(values.LimMin);
   bits.Write2RD(values.LimMax);
   bits.Write3BD(values.InsBase);
-  bits.Write3BD(AxisX);
-  bits.Write3BD(AxisY);
+  bits.Write3BD(ucs.XAxis);
+  bits.Write3BD(ucs.YAxis);
   bits.WriteBD(0);
   bits.WriteBS(values.UCSOrthoType);
   bits.Write3BD(values.ExtMin);
@@ -314,14 +316,6 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
 {
   auto* style = EntityAs<TkvMLineStyle>(AStyle);
   if (!style || style->GetHandle() == 0) return;
-  // Line types by their place in the LTYPE control's list.
-  std::vector<uint64_t> controlList;
-  if (TkvDXFGroup* types = GetConverter()->GetSection(csLTypes))
-    for (int i = 0; i < types->GetCount(); ++i)
-      if (const TkvDXFEntity* type = types->GetEntity(i)) {
-        const UnicodeString upper = UpperCase(type->GetName());
-        if (upper != u"BYLAYER" && upper != u"BYBLOCK") controlList.push_back(type->GetHandle());
-      }
   const int32_t dxfFlags = style->GetFlags();
   int32_t flags = dxfFlags & ~(1 | 2 | 32 | 64 | 512 | 1024);
   for (auto [a, b] : {std::pair{1, 2}, std::pair{32, 64}, std::pair{512, 1024}}) {
@@ -331,7 +325,7 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
   TkvDWGBits bits;
   WriteDWGObjectHeader(kCodeMLineStyle, bits, nullptr, 3, 0, style->GetHandle(), style);
   bits.WriteTV(style->GetName(), FCodePage, false);
-  bits.WriteTV(u"", FCodePage, false);
+  bits.WriteTV(style->GetDescription(), FCodePage, false);
   bits.WriteBS(flags);
   bits.WriteCMC(style->GetColorCAD());
   bits.WriteBD(style->GetStartAngle() * M_PI / 180);
@@ -342,10 +336,14 @@ void TkvCADtoDWG::WriteDWGMLineStyle(TkvDXFEntity* AStyle, uint64_t AOwner)
     const TkvMLineEntry* entry = style->GetEntry(i);
     bits.WriteBD(entry ? entry->GetOffset() : 0.0);
     bits.WriteCMC(entry ? entry->GetColorCAD() : TkvColorCAD{acIndexColor, 256, {}});
+    // The line type by its place in the LTYPE control's list; BYBLOCK 32766, BYLAYER (and none) 32767.
     int index = 32767;
     if (const TkvDXFEntity* type = entry ? entry->GetLineType() : nullptr) {
-      const auto it = std::find(controlList.begin(), controlList.end(), type->GetHandle());
-      if (type->GetHandle() != 0 && it != controlList.end()) index = static_cast<int>(it - controlList.begin());
+      const auto it = std::find(FLTypeControlEntries.begin(), FLTypeControlEntries.end(), type->GetHandle());
+      if (SameText(type->GetName(), u"BYBLOCK"))
+        index = 32766;
+      else if (type->GetHandle() != 0 && it != FLTypeControlEntries.end())
+        index = static_cast<int>(it - FLTypeControlEntries.begin());
     }
     bits.WriteBS(index);
   }

@@ -549,7 +549,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     ABits.WriteDD(text->GetPoint1().Y, point.Y);
   }
   ABits.WriteBE(text->GetExtrusion());
-  ABits.WriteBT(0);
+  ABits.WriteBT(text->GetZThick());
   if (const double oblique = FileObliqueAngle(text->GetObliqueAngle()); oblique != 0) {
     present |= 0x04;
     ABits.WriteRD(DWGRadians(oblique));
@@ -564,7 +564,7 @@ void TkvCADtoDWG::WriteDWGText(TkvDXFEntity* AEntity, const TkvDirectExportData&
     present |= 0x10;
     ABits.WriteRD(text->GetGivenScale());
   }
-  ABits.WriteTV(GetEntityText(AEntity), FCodePage, false);
+  ABits.WriteTV(GetSingleLineText(AEntity), FCodePage, false);
   if (text->GetGeneration() != 0) {
     present |= 0x20;
     ABits.WriteBS(text->GetGeneration());
@@ -604,7 +604,7 @@ void TkvCADtoDWG::WriteDWGShape(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteBD(DWGRadians(shape->GetRotation()));
   ABits.WriteBD(shape->GetScale());
   ABits.WriteBD(DWGRadians(FileObliqueAngle(shape->GetObliqueAngle())));
-  ABits.WriteBD(0);  // thickness
+  ABits.WriteBD(shape->GetZThick());
   ABits.WriteBS(shape->GetShapeNumber());
   ABits.Write3BD(shape->GetExtrusion());
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
@@ -751,7 +751,7 @@ void TkvCADtoDWG::WriteDWGViewport(TkvDXFEntity* AEntity, const TkvDirectExportD
   ABits.Write3BD(viewport->GetViewDirection());
   ABits.WriteBD(DWGRadians(viewport->GetViewTwistAngle()));
   ABits.WriteBD(viewport->GetMSpaceHeight());
-  ABits.WriteBD(50);  // lens length
+  ABits.WriteBD(viewport->GetLensLength());
   ABits.WriteBD(viewport->GetFrontClipPlane());
   ABits.WriteBD(viewport->GetBackClipPlane());
   const TkvViewportAids& aids = viewport->GetAids();

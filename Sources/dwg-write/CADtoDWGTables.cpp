@@ -456,6 +456,8 @@ void TkvCADtoDWG::WriteDWGLineTypes()
     FCreatedElements.AddElement(-1, kCodeLType, 0, nullptr, 0, u"BYBLOCK", byBlock);
     write(nullptr, u"BYBLOCK", byBlock);
   }
+  FLTypeControlEntries.clear();
+  for (const auto& entry : entries) FLTypeControlEntries.push_back(entry.Handle);
   WriteDWGControlObject(kvDWGCodeLTypeControl, entries, {{byBlock, 3}, {byLayer, 3}});
 }
 

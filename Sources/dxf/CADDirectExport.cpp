@@ -163,6 +163,30 @@ UnicodeString TkvCADDirectExport::GetEntityText(const TkvDXFEntity* AEntity)
   return {};
 }
 
+UnicodeString TkvCADDirectExport::GetSingleLineText(const TkvDXFEntity* AEntity) const
+{
+  const UnicodeString text = GetEntityText(AEntity);
+  if (FVersion >= acR2007) return text;
+  // A reader holds the code "%%c" as the escape "\U+2205" (7 bytes where the code takes 3): the escape and the sign
+  // go back as the code, so that a text of R12's 255 bytes keeps within them. Not after a percent sign, which would
+  // make "%%%" (a percent sign) of the two.
+  constexpr std::u16string_view escape = u"\\U+2205";
+  UnicodeString result;
+  result.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const bool sign = text[i] == u'\u2205';
+    const bool escaped = !sign && text[i] == u'\\' && i + escape.size() <= text.size() &&
+                         SameText(std::u16string_view(text).substr(i, escape.size()), escape);
+    if ((sign || escaped) && (result.empty() || result.back() != u'%')) {
+      result += u"%%c";
+      i += sign ? 1 : escape.size();
+      continue;
+    }
+    result += text[i++];
+  }
+  return result;
+}
+
 void TkvCADDirectExport::GetLineTypePattern(const TkvDXFEntity* ALineType, const TkvLines* ALines,
                                             UnicodeString& APattern, double& ALength)
 {
@@ -468,7 +492,9 @@ void TkvCADDirectExport::NoteWeightLoss(double AWeight, const TkvDXFEntity* ARec
 
 void TkvCADDirectExport::NoteBlockLoss(const TkvDXFBlock* ABlock)
 {
-  if (ABlock && ABlock->GetUniformScaling() && FVersion < acR2007) NoteLoss(elUniformScaling, ABlock);
+  if (!ABlock || FVersion >= acR2007) return;
+  if (ABlock->GetUniformScaling()) NoteLoss(elUniformScaling, ABlock);
+  if (!ABlock->GetExplodable()) NoteLoss(elBlockExplodable, ABlock);
 }
 
 void TkvCADDirectExport::NoteKindDrawn(std::u16string_view AKind, const TkvDXFEntity* AEntity,
@@ -508,6 +534,10 @@ void TkvCADDirectExport::WarnLosses()
       case elUniformScaling:
         AddWarning(u"the uniform scaling of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
                    u" left out: the version written holds none");
+        break;
+      case elBlockExplodable:
+        AddWarning(u"the explodability of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
+                   u" left out: the version written holds none (a block that cannot be exploded becomes one that can)");
         break;
       case elSplineNormal:
         AddWarning(u"the normal of " + IntToStr(count) + (one ? u" spline was" : u" splines were") +
@@ -840,6 +870,13 @@ void TkvCADDirectExport::BoxCorners(const TFRect& ABox, TFPoint& ALow, TFPoint& 
   }
   ALow = TFPoint{std::min(ABox.Left, ABox.Right), std::min(ABox.Top, ABox.Bottom), 0};
   AHigh = TFPoint{std::max(ABox.Left, ABox.Right), std::max(ABox.Top, ABox.Bottom), 0};
+}
+
+TkvCADDirectExport::TLayoutUCS TkvCADDirectExport::LayoutUCS(const TkvDXFLayout* ALayout)
+{
+  if (!ALayout) return {ZeroPoint, AxisX, AxisY};
+  const auto axis = [](const TFPoint& AGiven, const TFPoint& AWorld) { return AGiven == ZeroPoint ? AWorld : AGiven; };
+  return {ALayout->GetUCSOrigin(), axis(ALayout->GetUCSXDir(), AxisX), axis(ALayout->GetUCSYDir(), AxisY)};
 }
 
 void TkvCADDirectExport::LayoutCorners(const TkvDXFLayout* ALayout, TkvLayoutValues& AValues) const

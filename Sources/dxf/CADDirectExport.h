@@ -187,6 +187,9 @@ public:
   // The text of a text or multi-line text, the value of an attribute definition or attribute (one of several lines:
   // its lines joined, as a text of one line holds it); empty otherwise.
   static UnicodeString GetEntityText(const TkvDXFEntity* AEntity);
+  // The text of a text, attribute or attribute definition as the version written holds it: before R2007 (bytes of a
+  // code page) a diameter sign goes as the format's own code "%%c", not as the escape "\U+2205".
+  UnicodeString GetSingleLineText(const TkvDXFEntity* AEntity) const;
   // The description and the length of a line type: the description a file gave it, else its pattern in text ("_"
   // dash, " " gap, "." dot); the total length the line type was given, else the sum of the absolute element lengths.
   static void GetLineTypePattern(const TkvDXFEntity* ALineType, const TkvLines* ALines, UnicodeString& APattern,
@@ -253,6 +256,7 @@ public:
     elColorBook,
     elLineWeight,
     elUniformScaling,
+    elBlockExplodable,
     elSplineNormal,
     elSplineTolerances,
     elPolylineFit3D,
@@ -312,7 +316,8 @@ public:
   // by layer, by block and the default leave the weight to the layer, the insert and the program, which lose nothing
   // of their own here.
   void NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord);
-  // A block written: its uniform scaling (R2007 and later) is noted where the version holds none.
+  // A block written: its uniform scaling and that it cannot be exploded (R2007 and later) are noted where the version
+  // holds neither.
   void NoteBlockLoss(const TkvDXFBlock* ABlock);
   // An entity of AKind (its DXF name) written as what it draws, or as a record of another kind that holds less, for
   // AReason (empty: the version holds no record of its kind).
@@ -392,6 +397,12 @@ public:
   // the file gave them: $LIMMIN, $LIMMAX, $EXTMIN and $EXTMAX for the model, $PLIMMIN ... for the paper space
   // (GetSecondLayout). Else its box as both, the origin for a box never set (and for nil).
   void LayoutCorners(const TkvDXFLayout* ALayout, TkvLayoutValues& AValues) const;
+  // The UCS a writer gives a layout (nil: a layout the writer makes): the origin and axes its file gave, the world's
+  // axis in place of one it gave none of (an axis of no length).
+  struct TLayoutUCS {
+    TFPoint Origin, XAxis, YAxis;
+  };
+  static TLayoutUCS LayoutUCS(const TkvDXFLayout* ALayout);
 
   // --- Data of other applications (CADDirectExportXData.cpp) -------------------------------------------------------
   // The extended data of the record of AObject: what the object was read with (GetXData) and, with AClassData, what

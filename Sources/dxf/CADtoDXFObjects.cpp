@@ -167,7 +167,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     AddSubclass("MlineStyle");
     AddString(2, style->GetName());
     AddInt(70, style->GetFlags());
-    AddAscii(3, "");
+    AddString(3, style->GetDescription());
     AddInt(62, ColorCADToACI(style->GetColorCAD()));
     AddFloat(51, style->GetStartAngle());
     AddFloat(52, style->GetEndAngle());
@@ -531,7 +531,7 @@ void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, const UnicodeString& AName,
   WritePlotSettings(ALayout->GetPlotSettings(), ALayout->GetIsModel(), 0, 0, false);
   AddSubclass("Layout");
   AddString(1, AName);
-  // The flags, tab order, limits, insertion base, extents and UCS type a file gave; a layout made anew numbers its tab
+  // The flags, tab order, limits, insertion base, extents, UCS and UCS type a file gave; a layout made anew numbers its tab
   // in the writer's order and takes the header's limits and extents (LayoutCorners).
   TkvLayoutValues values;
   LayoutCorners(ALayout, values);
@@ -543,9 +543,10 @@ void TkvCADtoDXF::WriteLayout(TkvDXFLayout* ALayout, const UnicodeString& AName,
   AddPoint(14, values.ExtMin);
   AddPoint(15, values.ExtMax);
   AddFloat(146, 0.0);
-  AddPoint(13, TFPoint{});
-  AddPoint(16, TFPoint{1, 0, 0});
-  AddPoint(17, TFPoint{0, 1, 0});
+  const TLayoutUCS ucs = LayoutUCS(ALayout);
+  AddPoint(13, ucs.Origin);
+  AddPoint(16, ucs.XAxis);
+  AddPoint(17, ucs.YAxis);
   AddInt(76, values.UCSOrthoType);
   AddHandleValue(330, LayoutBlockRecordHandle(ALayout, ALayoutIndex));
   if (const TkvDXFEntity* viewport = LastActiveViewport(ALayout))

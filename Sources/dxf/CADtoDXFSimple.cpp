@@ -206,6 +206,7 @@ void TkvCADtoDXF::WriteShape(TkvDXFEntity* AEntity)
   const auto* shape = EntityAs<TkvDXFShape>(AEntity);
   if (!shape) return;
   AddEntityHeader(AEntity);
+  AddThickness(shape->GetZThick());
   AddPoint(10, shape->GetPoint());
   AddFloat(40, shape->GetHeight());
   // A DXF names a shape; one known only by its number (its shape file not found) goes out without a name.
@@ -225,10 +226,11 @@ void TkvCADtoDXF::WriteText(TkvDXFEntity* AEntity)
   if (!text) return;
   const int kind = AEntity->GetEntType() & 0x7F;
   AddEntityHeader(AEntity);
+  AddThickness(text->GetZThick());
   AddPoint(10, text->GetPoint());
   // The height, width factor and rotation the text was given (an aligned or fit text is drawn with its own).
   AddFloat(40, text->GetGivenHeight());
-  UnicodeString value = GetEntityText(AEntity);
+  UnicodeString value = GetSingleLineText(AEntity);
   if (kind == ceText) {
     // A caret starts a control character in a DXF text: a caret of the text itself is followed by a blank.
     UnicodeString escaped;
@@ -532,7 +534,7 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
   AddPoint(15, aids.GridSpacing);
   AddPoint(16, viewport->GetViewDirection());
   AddPoint(17, viewport->GetViewTarget());
-  AddFloat(42, 50.0);
+  AddFloat(42, viewport->GetLensLength());
   AddFloat(43, viewport->GetFrontClipPlane());
   AddFloat(44, viewport->GetBackClipPlane());
   AddFloat(45, viewport->GetMSpaceHeight());

@@ -118,6 +118,7 @@ void TkvCADtoDXF::AddBlockRecord(TkvDXFEntity* ABlock, const UnicodeString& ANam
   AddSubclass("BlockTableRecord");
   AddString(2, BlockNameInFile(AName));
   if (FVersion >= acR2000 && block && block->GetInsertUnits() != 0) AddInt(70, block->GetInsertUnits());
+  if (FVersion >= acR2007 && block && !block->GetExplodable()) AddInt(280, 0);
   if (FVersion >= acR2007 && block && block->GetUniformScaling()) AddInt(281, 1);
 }
 

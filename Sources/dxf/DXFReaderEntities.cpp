@@ -420,6 +420,7 @@ void TdxfText::Apply(TdxfReader& AReader)
   text->SetPoint(FPoints[0]);
   text->SetPoint1(FPoints[1]);
   text->SetExtrusion(FExtrusion);
+  text->SetZThick(FZThick);
   text->SetHeight(FFloats[40 - 40]);
   text->SetScale(FFloats[41 - 40]);
   text->SetRotation(FFloats[50 - 40]);
@@ -635,6 +636,7 @@ void TdxfShape::Apply(TdxfReader& AReader)
   shape->SetShapeName(TrimSpaces(FTexts[2 - 1]));
   shape->SetPoint(FPoints[0]);
   shape->SetExtrusion(FExtrusion);
+  shape->SetZThick(FZThick);
   shape->SetHeight(FFloats[40 - 40]);
   shape->SetScale(FFloats[41 - 40]);
   shape->SetRotation(FFloats[50 - 40]);

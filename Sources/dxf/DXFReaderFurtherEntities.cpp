@@ -139,6 +139,7 @@ TdxfViewport::TdxfViewport()
 {
   FInts[68 - 60] = 1;
   FInts[69 - 60] = 1;
+  FFloats[42 - 40] = 50;
   FPoints[6] = TFPoint{0, 0, 1};
 }
 
@@ -173,6 +174,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
         case 1: FFloats[45 - 40] = value; break;
         case 2: FPoints[2].X = value; break;
         case 3: FPoints[2].Y = value; break;
+        case 4: FFloats[42 - 40] = value; break;
         default: ApplyMViewAid(FCount_1040, value, FAids); break;
       }
       ++FCount_1040;
@@ -242,6 +244,7 @@ void TdxfViewport::Apply(TdxfReader& AReader)
   viewport->SetViewTarget(FPoints[7]);
   viewport->SetPSpaceWidth(FFloats[40 - 40]);
   viewport->SetPSpaceHeight(FFloats[41 - 40]);
+  viewport->SetLensLength(FFloats[42 - 40]);
   viewport->SetFrontClipPlane(FFloats[43 - 40]);
   viewport->SetBackClipPlane(FFloats[44 - 40]);
   viewport->SetMSpaceHeight(FFloats[45 - 40]);

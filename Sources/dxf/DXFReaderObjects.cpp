@@ -374,6 +374,7 @@ void TdxfMLStyle::Apply(TdxfReader& AReader)
   if (!FEnt) return;
   FEnt->SetName(TrimSpaces(FTexts[2 - 1]));
   FEnt->SetFlags(FInts[70 - 60]);
+  if (auto* style = EntityAs<TkvMLineStyle>(FEnt)) style->SetDescription(FTexts[3 - 1]);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -469,6 +469,7 @@ void TdxfBlockRecord::ReadGroup(TdxfReader& AReader)
       // The record's 70 is the block's insertion units (0 to 24).
       FUnits = static_cast<int16_t>(AReader.IntValueIn(0, 24, 0));
       break;
+    case 280: FExplodable = AReader.IntValue() != 0; break;
     case 281: FUniformScaling = AReader.IntValue() != 0; break;
     case 340: FLayout = AReader.HandleValue(); break;
     default: break;
@@ -490,6 +491,7 @@ void TdxfBlockRecord::Apply(TdxfReader& AReader)
   record->SetFlags(FFlags);
   if (TkvDXFBlock* block = record->GetBlock()) {
     block->SetUniformScaling(FUniformScaling);
+    block->SetExplodable(FExplodable);
     block->SetInsertUnits(FUnits);
   }
   AReader.Papers().Enter(record->GetBlock());

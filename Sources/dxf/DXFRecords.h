@@ -653,6 +653,7 @@ private:
   uint64_t FLayout = 0;
   int16_t FUnits = 0;
   bool FUniformScaling = false;
+  bool FExplodable = true;
 };
 
 class TdxfVport : public TdxfEntity {

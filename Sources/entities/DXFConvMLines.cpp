@@ -147,6 +147,7 @@ void TkvMLineStyle::AssignEntity(const TkvDXFEntity* ASource)
   FFlags = source->FFlags;
   FStartAngle = source->FStartAngle;
   FEndAngle = source->FEndAngle;
+  FDescription = source->FDescription;
   FEntries.clear();
   for (const TObjectPtr<TkvMLineEntry>& entry : source->FEntries)
     NewEntry(entry->GetColorCAD(), entry->GetLineType(), entry->GetOffset());

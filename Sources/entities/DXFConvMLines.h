@@ -96,8 +96,8 @@ public:
   int IndexOfEntity(const TkvDXFEntity* AEntity) const override;
   // The inherited step, then the elements (freed when AFree).
   void Clear(bool AFree) override;
-  // The custom colour's copy; from another style also its flags, angles and a new element for each of its elements (the own
-  // ones are freed).
+  // The custom colour's copy; from another style also its flags, angles, description and a new element for each of its
+  // elements (the own ones are freed).
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step, then each element's.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
@@ -108,9 +108,13 @@ public:
   void SetStartAngle(double AValue) { FStartAngle = AValue; }
   double GetEndAngle() const { return FEndAngle; }
   void SetEndAngle(double AValue) { FEndAngle = AValue; }
+  // The description (3).
+  const UnicodeString& GetDescription() const { return FDescription; }
+  void SetDescription(const UnicodeString& AValue) { FDescription = AValue; }
 
 private:
   std::vector<TObjectPtr<TkvMLineEntry>> FEntries;
+  UnicodeString FDescription;
   double FStartAngle = 90;
   double FEndAngle = 90;
 };

@@ -195,6 +195,7 @@ void TkvDXFText::AssignEntity(const TkvDXFEntity* ASource)
   if (!source || source == this) return;
   SetStyleSilent(source->GetStyle());
   SetExtrusion(source->Extrusion());
+  SetZThick(source->GetZThick());
   AssignFont(*source);
   FHAlign = source->FHAlign;
   FHeight = source->FHeight;
@@ -288,6 +289,11 @@ const TFPoint& TkvDXFText::Extrusion() const { return FRare ? FRare->Extrusion :
 void TkvDXFText::SetExtrusion(const TFPoint& AValue)
 {
   if (FRare || DiffersFromDefault(AValue, DefaultTextExtrusion)) Rare().Extrusion = AValue;
+}
+
+void TkvDXFText::SetZThick(double AValue)
+{
+  if (FRare || DiffersFromDefault(AValue, 0)) Rare().ZThick = AValue;
 }
 
 const UnicodeString& TkvDXFText::GetSHXUnicodeText() const

@@ -9,8 +9,8 @@
 //
 // Own properties. Height, width factor, oblique angle, own font name and the backward and upside-down flags are held
 // by value in the text (double values, as drawings store them). What few texts set (an extrusion other than +Z, a
-// width factor other than 1, an oblique angle, a wide SHX text, the multi-line text that draws underline and overline
-// codes) lives in a part the text makes when one of them first gets another value than its default: a text that has
+// thickness along it, a width factor other than 1, an oblique angle, a wide SHX text, the multi-line text that draws
+// underline and overline codes) lives in a part the text makes when one of them first gets another value than its default: a text that has
 // none of them costs nothing for them. The text style is held through a TkvStyleItem inside the text, closed when the
 // text is freed, whose change re-applies the style: oblique angle and width factor from the style, and (outside
 // multi-line text) a fixed height of the style.
@@ -224,6 +224,10 @@ public:
   void SetScale(double AValue);
   double GetXScale() const { return GetScale(); }
   void SetXScale(double AValue) { SetScale(AValue); }
+  // The thickness along the extrusion (DXF group 39), which the files keep and the text is not drawn with; not the
+  // line weight GetThickness answers.
+  double GetZThick() const { return FRare ? FRare->ZThick : 0; }
+  void SetZThick(double AValue);
   double GetObliqueAngle() const;
   // Stores NormalizeObliqueAngle(AValue).
   void SetObliqueAngle(double AValue);
@@ -358,6 +362,7 @@ private:
   // What few texts set; see the head of this file.
   struct TRarePart {
     TFPoint Extrusion{0, 0, 1};
+    double ZThick = 0;
     double WidthFactor = 1;
     double ObliqueAngle = 0;
     UnicodeString SHXUnicodeText;

@@ -387,13 +387,14 @@ TEST(DwgTables, DimensionStylesOfLaterReleasesKeepTheirAlignment)
 }
 
 
-TEST(DwgTables, BlockRecordsFromR2007KeepTheirUniformScaling)
+TEST(DwgTables, BlockRecordsFromR2007KeepTheirUniformScalingAndExplodability)
 {
   for (const TkvDWGVersion version : {acR2007, acR2010}) {
     SCOPED_TRACE(qtest::DWGVersionId(version));
     DWGDrawingBuilder drawing(version);
     qtest::DWGBlockRecord uniform = NamedBlockRecord(u"UNIFORM", 0x160);
     uniform.UniformScaling = true;
+    uniform.Explodable = false;
     drawing.Blocks.insert(drawing.Blocks.begin(), {{0x60, uniform}, {0x61, NamedBlockRecord(u"ANY", 0x161)}});
     RegisterDWGReader();
     TObjectPtr<TkvDWGImage> picture = dwgtest::LoadDwgPicture(dwgtest::ContainerFileOf(version, drawing.BuildSections(6)));
@@ -402,6 +403,8 @@ TEST(DwgTables, BlockRecordsFromR2007KeepTheirUniformScaling)
     ASSERT_TRUE(scaled && any);
     EXPECT_TRUE(scaled->GetUniformScaling());
     EXPECT_FALSE(any->GetUniformScaling());
+    EXPECT_FALSE(scaled->GetExplodable());
+    EXPECT_TRUE(any->GetExplodable());
   }
 }
 

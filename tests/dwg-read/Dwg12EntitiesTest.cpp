@@ -237,10 +237,13 @@ TEST(Dwg12Entities, CirclesArcsSolidsTracesAndFaces)
 
 TEST(Dwg12Entities, TextOptionsAndStyle)
 {
-  // Every option: rotation, width, oblique, style, generation, alignments, second point, extrusion (not in R9).
+  // Every option: rotation, width, oblique, style, generation, alignments, second point, extrusion (not in R9); and
+  // the thickness of the common data.
   auto text = [](bool AExtrusion) {
     DWG12Entity t;
     t.Type = 7;
+    t.Flags = 0x08;
+    t.Thickness = 1.5;
     t.Options = 0x1FF & ~(AExtrusion ? 0 : 0x80);
     t.Data.Point2(1, 2).RD(0.5).Counted("ABC").RD(M_PI / 6).RD(0.8).RD(M_PI / 12).RC(1).RC(2).RC(1).Point2(5, 2);
     if (AExtrusion) t.Data.Point3(0, 0, 1);
@@ -262,6 +265,7 @@ TEST(Dwg12Entities, TextOptionsAndStyle)
     EXPECT_EQ(t->GetHAlign(), 1);
     EXPECT_EQ(t->GetVAlign(), 2);
     EXPECT_TRUE(Dwg12SamePoint(t->GetPoint1(), {5, 2, 0}));
+    EXPECT_EQ(t->GetZThick(), 1.5);
   }
   // Without a stored style the text takes STANDARD when the table has it, else it keeps its own.
   DWG12Entity plain;
@@ -617,7 +621,7 @@ DWG12Bytes Dwg12ViewportItems(const std::vector<int16_t>& AShorts, bool AFull)
   b.RC(0).RC(5).Raw("MVIEW").RC(2).RC(0);
   for (const int16_t s : AShorts) b.RC(70).SignedRS(s);
   if (!AFull) return b;
-  for (const double d : {M_PI / 4, 20.0, 3.0, 4.0, 50.0, 1.0, 2.0}) b.RC(40).RD(d);
+  for (const double d : {M_PI / 4, 20.0, 3.0, 4.0, 85.0, 1.0, 2.0}) b.RC(40).RD(d);
   b.RC(10).Point3(1, 2, 3).RC(11).Point3(0, 0, 1);
   b.RC(3).RL(0x35).RL(0).RC(5).RL(0x99).RL(0);
   b.RC(99);  // an unknown code alone
@@ -662,6 +666,7 @@ TEST(Dwg12Entities, ViewportDataAndItsLayoutNumber)
     EXPECT_EQ(v->GetPSpaceHeight(), 8);
     EXPECT_NEAR(v->GetViewTwistAngle(), 45, 1e-9);
     EXPECT_EQ(v->GetMSpaceHeight(), 20);
+    EXPECT_EQ(v->GetLensLength(), 85);
     EXPECT_EQ(v->GetFrontClipPlane(), 1);
     EXPECT_EQ(v->GetBackClipPlane(), 2);
     EXPECT_TRUE(Dwg12SamePoint(v->GetViewTarget(), {1, 2, 3}));

@@ -12,8 +12,9 @@ namespace entity2_objects_test {
 using entitytest::EntityRead;
 using qtest::DWGRecordWriter;
 
-// Flags 0x0001 -> 0x0002 and 0x0422 -> 0x0241; indexes 32767 (BYLAYER), 0 (position 2, CONTINUOUS), 1 (position 3),
-// 32766 (BYBLOCK) and one outside the table (no line type).
+// Flags 0x0001 -> 0x0002 and 0x0422 -> 0x0241; the element colours as the file gives them (index colours); indexes
+// 32767 (BYLAYER), 0 (position 2, CONTINUOUS), 1 (position 3), 32766 (BYBLOCK) and one outside the table (no line
+// type), by the table's order where no LTYPE control was read.
 TEST(Entity2MLStyle, FlagsAndLineTypeIndexes)
 {
   struct Case {
@@ -48,7 +49,9 @@ TEST(Entity2MLStyle, FlagsAndLineTypeIndexes)
       EXPECT_EQ(style->GetFlags(), c.Flags);
       ASSERT_EQ(style->GetCount(), 5);
       EXPECT_EQ(style->GetEntry(2)->GetOffset(), 1.0);
-      EXPECT_EQ(style->GetEntry(0)->GetColorCAD().Active, acRGBColor);
+      EXPECT_EQ(style->GetEntry(0)->GetColorCAD().Active, acIndexColor);
+      EXPECT_EQ(style->GetEntry(0)->GetColorCAD().Color, 1u);
+      EXPECT_EQ(style->GetEntry(4)->GetColorCAD().Color, 5u);
       EXPECT_EQ(style->GetEntry(0)->GetLineType(), document.LTypeByName(u"BYLAYER"));
       EXPECT_EQ(style->GetEntry(1)->GetLineType(), document.LTypeByName(u"CONTINUOUS"));
       EXPECT_EQ(style->GetEntry(2)->GetLineType(), document.LTypeByName(u"DASHED"));

@@ -69,6 +69,7 @@ TEST(Entity2Viewport, TheViewFromTheDataFromR2000)
     EXPECT_EQ(viewport->GetViewTarget(), (TFPoint{1, 2, 3}));
     EXPECT_NEAR(viewport->GetViewTwistAngle(), 90, 1e-9);
     EXPECT_EQ(viewport->GetMSpaceHeight(), 50);
+    EXPECT_EQ(viewport->GetLensLength(), 35);
     EXPECT_EQ(viewport->GetFrontClipPlane(), -1);
     EXPECT_EQ(viewport->GetBackClipPlane(), 2);
     EXPECT_EQ(viewport->GetMSpaceCenter(), (TFPoint{100, 200, 0}));
@@ -120,7 +121,7 @@ TEST(Entity2Viewport, R14ViewFromTheExtendedData)
   data.AddDouble(1040, 80, 1040);           // view height
   data.AddDouble(1040, 5, 1040);            // centre X
   data.AddDouble(1040, 7, 1040);            // centre Y
-  data.AddDouble(1040, 50, 1040);           // lens length
+  data.AddDouble(1040, 85, 1040);           // lens length
   data.AddDouble(1040, -3, 1040);           // front clip
   data.AddDouble(1040, 4, 1040);            // back clip
   data.AddPoint(1010, {1, 1, 1}, 1010);     // target
@@ -133,6 +134,7 @@ TEST(Entity2Viewport, R14ViewFromTheExtendedData)
   reader.FEntity = nullptr;
   EXPECT_NEAR(viewport->GetViewTwistAngle(), 180, 1e-9);
   EXPECT_EQ(viewport->GetMSpaceHeight(), 80);
+  EXPECT_EQ(viewport->GetLensLength(), 85);
   EXPECT_EQ(viewport->GetFrontClipPlane(), -3);
   EXPECT_EQ(viewport->GetBackClipPlane(), 4);
   EXPECT_EQ(viewport->GetViewTarget(), (TFPoint{1, 1, 1}));

@@ -97,4 +97,29 @@ TEST(DXFWriterTexts, ATextWithoutAnAlignmentPointIsWrittenWithoutOne)
   }
 }
 
+// A diameter sign, which a reader holds as the escape \U+2205 (given as the code %%c, the escape or the sign), goes
+// before R2007 as the format's own code %%c, 3 bytes for the escape's 7, so that an R12 text of 255 bytes is not
+// cut; after a percent sign it stays an escape ("%%%" would read as a percent sign). From R2007 the text is Unicode.
+TEST(DXFWriterTexts, ADiameterSignIsWrittenAsItsCodeBeforeR2007)
+{
+  const std::string given = "%%c1 \\U+2205" "2 5%\\U+2205 " + std::string(200, 'x') + " %%c3 %%c4 %%c5 %%c6";
+  const std::string dxf = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}}),
+       dxfrtest::Section("ENTITIES", {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"},
+                                      {1, given}})});
+  const std::string coded = "%%c1 %%c2 5%\\U+2205 " + std::string(200, 'x') + " %%c3 %%c4 %%c5 %%c6";
+  for (const auto& [route, picture] : Routes(dxf))
+    for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+      SCOPED_TRACE(route + " -> " + UnicodeToUtf8(DWGVersionString(version)));
+      const auto records =
+          dxftest::Records(dxftest::Section(dxftest::Groups(dxftest::Write(*picture, version)), "ENTITIES"), "TEXT");
+      ASSERT_EQ(records.size(), 1u);
+      const std::string written = dxftest::ValueOf(records[0], 1);
+      if (version < acR2007)
+        EXPECT_EQ(written, coded);
+      else
+        EXPECT_EQ(written.find("%%c"), std::string::npos) << written;
+    }
+}
+
 }  // namespace dxfwritertextstest

@@ -549,25 +549,13 @@ const std::vector<TAcceptedDifference> kSweepByDesign = {
     {"DXF>DWG>*", "MPOLYGON", "paths", "any", Warned("the path flags of * MPOLYGON* left out: *"), "an R2000 DWG's MPOLYGON holds no flags of its paths (92), which a reader takes as outer polyline paths (7): the DWG writer leaves them out with its warning (\"the path flags of N MPOLYGON were left out: the version written holds none, and a reader takes each path as an outer polyline path\")"},
     {"DXF>AC1009|DXF>DXF", "APPID|LAYER|LTYPE|STYLE|DIMSTYLE|VPORT", "xdata:*(count)", "below:AC1013", Warned("the values of extended data that name a table entry or block by handle * were left out of [0-9]* record*: *"), "R12 holds handles of entities alone (its table entries have none): a handle of extended data (1005) that names an application, layer, line type, text style, dimension style or VPORT entry is left out, with the writer's warning (\"the values of extended data that name a table entry or block by handle (...) were left out of N records: the version written holds handles of entities alone\")"},
     {"DXF>AC1009|DXF>DXF", "BLOCK", "block:description", "below:AC1013;ours:", Warned("the description of * block* left out: *"), "R12 holds no block description (4): the writer leaves it out with its warning (\"the description of N block was left out: the version written holds none\")"},
+    {"DXF>AC1015|DXF>DWG>*", "BLOCK", "record:explode", "ref:0;ours:1", Warned("the explodability of [0-9]* block* left out: *"), "R12, R2000 and R2004 hold no explodability of a block (280 of its record, and the DWG block header's bit, came with R2007): a block that cannot be exploded is written as one that can, with the writer's warning (\"the explodability of N block was left out: the version written holds none (a block that cannot be exploded becomes one that can)\")"},
 };
 
 // OPEN: losses of what the model holds that nobody fixes yet, each a fault to fix (the row names it and the part of
 // the writer it lies in), and differences not yet explained; the figures of each row are printed by the test.
 // Remove a row with its fix.
-const std::vector<TAcceptedDifference> kOpen = {
-    // Found by the sweep drawings (tests/tools/sweep_drawings.py), by cause. Texts and shapes:
-    {"*", "TEXT|ATTRIB|ATTDEF|SHAPE", "thickness", "file:*sweep_*;ours:0", NoLoss, "FAULT (all routes): the model holds no thickness (39) of a text, attribute or shape (TkvDXFText has none): it is left out without a warning (e.g. TEXT 232 of sweep_AC1027, 464.71 -> 0)"},
-    {"DXF>DXF|DXF>AC1009", "TEXT|ATTRIB", "text", "cut;file:*sweep_AC1009*,*sweep_AC101[58]*", NoLoss, "FAULT (R12): a diameter sign a text gives as %%c is read as U+2205 and written back as \\U+2205 (7 bytes for 3): an R12 text of up to 255 bytes grows beyond them and is cut, with the writer's warning (\"TEXT 14D: a text longer than the target holds was cut to fit\"), where writing %%c again would keep it whole"},
-    // Polylines:
-    // Dimensions and leaders:
-    // Views and layouts:
-    {"*", "VIEWPORT", "perspective_lens_length", "file:*sweep_*", NoLoss, "FAULT (all routes): a viewport's lens length (42) is written 50 (e.g. VIEWPORT 261 of sweep_AC1027, 85 -> 50)"},
-    {"*", "LAYOUT", "ucs_origin|ucs_xaxis|ucs_yaxis", "file:*sweep_*", NoLoss, "FAULT (all routes): a layout's own UCS (13, 16, 17) is written as the world's (e.g. the sweep's paper layout's origin -1803.17 -> 0)"},
-    // Objects and table entries:
-    {"*", "MLINESTYLE", "description", "file:*sweep_*", NoLoss, "FAULT (all routes): a multiline style's description (3) is written empty"},
-    {"DXF>DWG>*", "MLINESTYLE", "elements", "file:*sweep_*", NoLoss, "FAULT (DWG route): a multiline style element's line type comes back as another line type of the table through the DWG (DASHDOT Swéep Ä -> TEXTLINE Swéep Ä: the index the DWG names it by is off by one)"},
-    {"*", "BLOCK", "record:explode", "file:*sweep_*", NoLoss, "FAULT (all routes): a block record's explodability (280 0) is written 1"},
-};
+const std::vector<TAcceptedDifference> kOpen = {};
 
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
 void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)

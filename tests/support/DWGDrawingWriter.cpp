@@ -534,7 +534,7 @@ std::vector<uint8_t> BlockRecordRecord(TkvDWGVersion V, uint64_t AHandle, uint64
     w.TV(u"");
     d.BL(0);
   }
-  if (V >= acR2007) d.BS(0), d.B(false), d.RC(R.UniformScaling ? 1 : 0);
+  if (V >= acR2007) d.BS(0), d.B(R.Explodable), d.RC(R.UniformScaling ? 1 : 0);
   w.BeginHandles();
   w.EntryHandles(AOwner);
   w.H(3, R.Block);

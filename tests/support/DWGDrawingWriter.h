@@ -145,6 +145,7 @@ struct DWGBlockRecord {
   TFPoint Base;
   int Inserts = 0;  // R2000 on: the insert count bytes, and as many insert handles
   bool UniformScaling = false;  // R2007 on: the scaling byte
+  bool Explodable = true;       // R2007 on: the explodable bit
   int EntryFlags = 0;           // the table entry's flags (64 referenced, 16 dependent)
   bool HasAttributes = false;   // the record's attribute-definitions bit
 };
