@@ -79,6 +79,17 @@ TEST(Dwg12Entities, CommonData)
     EXPECT_EQ(l->GetHandle(), 0x12Cu);
     EXPECT_TRUE(Dwg12SamePoint(l->GetPoint1(), {2, 2, 0}));
   }
+  // A circle's thickness is common data too.
+  DWG12Entity circle;
+  circle.Type = 3;
+  circle.Flags = 0x08;
+  circle.Thickness = 4.5;
+  circle.Data.Point2(1, 2).RD(3);
+  Dwg12Read r(Dwg12EntityDrawing("AC1009", {circle}));
+  auto* c = Dwg12ModelEntity<TkvDXFCircle>(r);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(c->GetRadius(), 3);
+  EXPECT_EQ(c->GetZThick(), 4.5);
 }
 
 TEST(Dwg12Entities, IndexesOutsideTheTablesSetNothing)
