@@ -517,6 +517,12 @@ void TkvCADDirectExport::WarnLosses()
     const int64_t count = FLosses[kind].Count();
     if (count == 0) continue;
     const bool one = count == 1;
+    // "the WHAT of N NOUN(S) was left out: TAIL", "were" for several records or for a WHAT that is plural itself.
+    const auto leftOut = [&](const char16_t* AWhat, const char16_t* ANoun, const char16_t* ANouns, bool APlural,
+                             const char16_t* ATail = u"the version written holds none") {
+      AddWarning(u"the " + UnicodeString(AWhat) + u" of " + IntToStr(count) + u" " + (one ? ANoun : ANouns) +
+                 (one && !APlural ? u" was" : u" were") + u" left out: " + ATail);
+    };
     switch (static_cast<TkvExportLoss>(kind)) {
       case elTrueColor:
         AddWarning((one ? u"the true colour of " : u"the true colours of ") + records(count) +
@@ -532,21 +538,19 @@ void TkvCADDirectExport::WarnLosses()
                    (one ? u" was" : u" were") + u" left out: the version written holds no line weights");
         break;
       case elUniformScaling:
-        AddWarning(u"the uniform scaling of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
-                   u" left out: the version written holds none");
+        leftOut(u"uniform scaling", u"block", u"blocks", false);
         break;
       case elBlockExplodable:
-        AddWarning(u"the explodability of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
-                   u" left out: the version written holds none (a block that cannot be exploded becomes one that can)");
+        leftOut(u"explodability", u"block", u"blocks", false,
+                u"the version written holds none (a block that cannot be exploded becomes one that can)");
         break;
       case elSplineNormal:
-        AddWarning(u"the normal of " + IntToStr(count) + (one ? u" spline was" : u" splines were") +
-                   u" left out: the version written holds none (the points keep their places)");
+        leftOut(u"normal", u"spline", u"splines", false,
+                u"the version written holds none (the points keep their places)");
         break;
       case elSplineTolerances:
-        AddWarning(u"the knot and control point tolerances of " + IntToStr(count) +
-                   (one ? u" spline were" : u" splines were") +
-                   u" left out: the version written holds them only for a spline written by its control points");
+        leftOut(u"knot and control point tolerances", u"spline", u"splines", true,
+                u"the version written holds them only for a spline written by its control points");
         break;
       case elPolylineFit3D:
         AddWarning(u"the spline fit of " + IntToStr(count) + (one ? u" 3D polyline was" : u" 3D polylines were") +
@@ -555,36 +559,30 @@ void TkvCADDirectExport::WarnLosses()
                    u" a spline fit without a curve type or a curve type without a spline fit");
         break;
       case elComplexLineType:
-        AddWarning(u"the texts and shapes of " + IntToStr(count) + (one ? u" line type were" : u" line types were") +
-                   u" left out: the version written holds no complex line types");
+        leftOut(u"texts and shapes", u"line type", u"line types", true,
+                u"the version written holds no complex line types");
         break;
       case elAppData:
         AddWarning(u"the application data (groups 102 of other applications) of " + records(count) +
                    (one ? u" was" : u" were") + u" left out: the version written holds none");
         break;
       case elBlockUnits:
-        AddWarning(u"the insertion units of " + IntToStr(count) + (one ? u" block were" : u" blocks were") +
-                   u" left out: the version written holds none");
+        leftOut(u"insertion units", u"block", u"blocks", true);
         break;
       case elBlockDescription:
-        AddWarning(u"the description of " + IntToStr(count) + (one ? u" block was" : u" blocks were") +
-                   u" left out: the version written holds none");
+        leftOut(u"description", u"block", u"blocks", false);
         break;
       case elMTextBackground:
-        AddWarning(u"the background mask of " + IntToStr(count) + (one ? u" MTEXT was" : u" MTEXTs were") +
-                   u" left out: the version written holds none");
+        leftOut(u"background mask", u"MTEXT", u"MTEXTs", false);
         break;
       case elShadePlot:
-        AddWarning(u"the shade plot settings of " + IntToStr(count) + (one ? u" layout were" : u" layouts were") +
-                   u" left out: the version written holds none");
+        leftOut(u"shade plot settings", u"layout", u"layouts", true);
         break;
       case elViewportUCS:
-        AddWarning(u"the render mode and UCS of " + IntToStr(count) + (one ? u" viewport were" : u" viewports were") +
-                   u" left out: the version written holds none");
+        leftOut(u"render mode and UCS", u"viewport", u"viewports", true);
         break;
       case elPlotStyle:
-        AddWarning(u"the plot styles of " + IntToStr(count) + (one ? u" layer were" : u" layers were") +
-                   u" left out: the version written holds none");
+        leftOut(u"plot styles", u"layer", u"layers", true);
         break;
       case elTableStyleData:
         AddWarning(u"the R2007 and later data of " + IntToStr(count) + (one ? u" table style" : u" table styles") +
@@ -592,12 +590,10 @@ void TkvCADDirectExport::WarnLosses()
                    u"the version written holds none");
         break;
       case elDimensionAttachment:
-        AddWarning(u"the text attachment point of " + IntToStr(count) +
-                   (one ? u" dimension was" : u" dimensions were") + u" left out: the version written holds none");
+        leftOut(u"text attachment point", u"dimension", u"dimensions", false);
         break;
       case elDimensionFlippedArrows:
-        AddWarning(u"the flipped arrows of " + IntToStr(count) + (one ? u" dimension were" : u" dimensions were") +
-                   u" left out: the version written holds none");
+        leftOut(u"flipped arrows", u"dimension", u"dimensions", true);
         break;
       case elDimensionLeaderLength:
         AddWarning(u"the leader length of " + IntToStr(count) + (one ? u" dimension" : u" dimensions") +
@@ -616,17 +612,16 @@ void TkvCADDirectExport::WarnLosses()
                    u"which a reader adds");
         break;
       case elSplineFlags:
-        AddWarning(u"the flags of " + IntToStr(count) + (one ? u" spline were" : u" splines were") +
-                   u" left out: the version written holds none, and a reader takes them from the spline's form and "
-                   u"points");
+        leftOut(u"flags", u"spline", u"splines", true,
+                u"the version written holds none, and a reader takes them from the spline's form and points");
         break;
       case elLayerPlot:
         AddWarning(u"the plot flag of " + IntToStr(count) + (one ? u" layer that is" : u" layers that are") +
                    u" not plotted " + (one ? u"was" : u"were") + u" left out: the version written holds none");
         break;
       case elBlockRecordData:
-        AddWarning(u"the extended data of " + IntToStr(count) + (one ? u" block record was" : u" block records were") +
-                   u" left out: the version written holds no block records");
+        leftOut(u"extended data", u"block record", u"block records", false,
+                u"the version written holds no block records");
         break;
       case elXDataHandles:
         AddWarning(u"the values of extended data that name a table entry or block by handle (a dimension's leader "
@@ -634,17 +629,14 @@ void TkvCADDirectExport::WarnLosses()
                    u": the version written holds handles of entities alone");
         break;
       case elMPolygonGradient:
-        AddWarning(u"the gradient data of " + IntToStr(count) + (one ? u" MPOLYGON were" : u" MPOLYGONs were") +
-                   u" left out: the version written holds none");
+        leftOut(u"gradient data", u"MPOLYGON", u"MPOLYGONs", true);
         break;
       case elMPolygonPixelSize:
-        AddWarning(u"the pixel size of " + IntToStr(count) + (one ? u" MPOLYGON was" : u" MPOLYGONs were") +
-                   u" left out: the version written holds none");
+        leftOut(u"pixel size", u"MPOLYGON", u"MPOLYGONs", false);
         break;
       case elMPolygonPathFlags:
-        AddWarning(u"the path flags of " + IntToStr(count) + (one ? u" MPOLYGON were" : u" MPOLYGONs were") +
-                   u" left out: the version written holds none, and a reader takes each path as an outer polyline "
-                   u"path");
+        leftOut(u"path flags", u"MPOLYGON", u"MPOLYGONs", true,
+                u"the version written holds none, and a reader takes each path as an outer polyline path");
         break;
       case elLossKinds: break;
     }
