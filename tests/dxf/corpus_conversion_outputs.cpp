@@ -252,7 +252,9 @@ void OutputsOf(corpusconv::TSampleSet ASet)
     }
     std::map<std::string, long> expected = qtest::LibreDwgWebTypes(theirs);
     const std::multiset<std::string> warnings = WarningsOf(sample.Tried.at("dwg"));
-    for (const auto& [type, notKept] : kTypesNotKept)
+    for (const auto& row : kTypesNotKept) {
+      const auto& type = row.first;
+      const auto& notKept = row.second;  // a lambda below captures it: clang 14 captures no structured binding
       if (const auto it = expected.find(type); it != expected.end()) {
         EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& AWarning) {
           return fnmatch(notKept.Warning, AWarning.c_str(), 0) == 0;
@@ -260,6 +262,7 @@ void OutputsOf(corpusconv::TSampleSet ASet)
         if (*notKept.Written) expected[notKept.Written] += it->second;
         expected.erase(type);
       }
+    }
     const std::string& ours = byFile[sample.Written.at("dwg").string()];
     EXPECT_EQ(qtest::LibreDwgWebTypes(ours), expected);
     EXPECT_EQ(qtest::LibreDwgWebTexts(ours, "layers"), qtest::LibreDwgWebTexts(theirs, "layers"));
