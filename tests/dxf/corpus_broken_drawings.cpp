@@ -123,7 +123,8 @@ TEST(BrokenDrawingsCorpus, SweepOfBrokenDrawingsWritesValidFilesAndNamesEachRepa
   const std::string audited = qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tools + "drawing_compare.py") +
                                                     " audit --list " + qtest::ShellQuote((dir.Path() / "audit.txt").string()),
                                                 status);
-  ASSERT_GE(status, 0) << audited;
+  // (It ends with its figures, "kinds total", when it went through the whole list.)
+  ASSERT_TRUE(status >= 0 && audited.find("kinds total") != std::string::npos) << audited;
   const std::string judgedOutput =
       qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tools + "broken_drawings.py") + " judge " +
                             qtest::ShellQuote((dir.Path() / "judge.txt").string()),
