@@ -115,14 +115,16 @@ TEST(BrokenDrawingsCorpus, SweepOfBrokenDrawingsWritesValidFilesAndNamesEachRepa
       for (const auto& [form, path] : sample.Written) {
         if (form == "dwg") continue;
         audit << path.string() << "\n";
-        judged << sample.Folder << "\t" << path.string() << "\t" << (form.starts_with("dwg_") ? "AC1015" : form) << "\n";
+        const std::string through = form.starts_with("dwg_") ? "AC1015" : form;  // the oldest version it went through
+        judged << sample.Folder << "\t" << path.string() << "\t" << through << "\n";
       }
   }
   const std::string tools = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/";
   int status = 0;
-  const std::string audited = qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tools + "drawing_compare.py") +
-                                                    " audit --list " + qtest::ShellQuote((dir.Path() / "audit.txt").string()),
-                                                status);
+  const std::string audited =
+      qtest::RunProcess("/usr/bin/python3 " + qtest::ShellQuote(tools + "drawing_compare.py") + " audit --list " +
+                            qtest::ShellQuote((dir.Path() / "audit.txt").string()),
+                        status);
   // (It ends with its figures, "kinds total", when it went through the whole list.)
   ASSERT_TRUE(status >= 0 && audited.find("kinds total") != std::string::npos) << audited;
   const std::string judgedOutput =
@@ -150,7 +152,8 @@ TEST(BrokenDrawingsCorpus, SweepOfBrokenDrawingsWritesValidFilesAndNamesEachRepa
         // What python3-ezdxf found wrong: each line "FILE: what".
         std::istringstream lines(audited);
         for (std::string line; std::getline(lines, line);)
-          if (line.starts_with(path.string() + ": ")) faults.push_back("python3-ezdxf: " + line.substr(path.string().size() + 2));
+          if (line.starts_with(path.string() + ": "))
+            faults.push_back("python3-ezdxf: " + line.substr(path.string().size() + 2));
       }
       std::string keeps, lost;  // keeps: "kept", "notheld", "lost" or "" (not judged)
       if (const auto it = judgement.find(path.string()); it != judgement.end())

@@ -573,17 +573,17 @@ def main():
         pairs = [(target, target + ".back.dxf") for _, target, _ in judged]
         output, _ = run_list(args.qvconvert, pairs, os.path.join(folder, "back")).communicate()
         ends = parse_ends(output)
-        for (label, target, warnings), (_, back) in zip(judged, pairs):
+        for label, target, warnings in judged:
             counts["outputs judged"] += 1
             faults = [f"invalid output: {label}: {message}" for message in strict_check(target)]
             end = ends.get(target)
             if end is None or end[0] not in (0, 4):
                 faults.append(f"does not read back: {label}: {end}")
             else:
-                given = {re.sub(r"^warning: AC10\d\d: ", "warning: ", w) for w in warnings}
-                # the reader's warnings (a writer's name the version it writes)
+                writer = re.compile(r"^warning: AC10\d\d: ")  # a writer's warning names the version it writes
+                given = {writer.sub("warning: ", w) for w in warnings}
                 faults += [f"reads back with a warning its conversion did not give: {label}: {w}"
-                           for w in sorted(reasons_of(end[1], target) - given) if not re.match(r"warning: AC10\d\d: ", w)]
+                           for w in sorted(reasons_of(end[1], target) - given) if not writer.match(w)]
             counts["outputs valid"] += not faults
             output_faults.extend(faults)
 
