@@ -154,14 +154,17 @@ inline std::multiset<std::string> WarningsOf(const TConversion& AConversion, TWa
 //   Library  the part library outside/cad-program-library (the fixed half qtest::FilesWithExtension takes);
 //   Sweep    the sweep drawings tests/tools/sweep_drawings.py writes into the conversions' folder: one drawing per DXF
 //            version read (binary too for R12 and R2013) in which every attribute python3-ezdxf defines holds a
-//            value other than its default.
-enum class TSampleSet { Samples, Outside, Library, Sweep };
+//            value other than its default;
+//   Broken   the broken drawings tests/tools/broken_drawings.py writes there: one small drawing per rule a written
+//            file must keep, each breaking that rule alone (converted as the sweep drawings are, and to R2004 and
+//            R2007 besides).
+enum class TSampleSet { Samples, Outside, Library, Sweep, Broken };
 
 inline bool InSampleSet(const fs::path& ASamples, const fs::path& AFile, TSampleSet ASet)
 {
   const std::string name = AFile.lexically_relative(ASamples).generic_string();
   const bool outside = name.starts_with("outside/"), library = name.starts_with("outside/cad-program-library/");
-  return ASet == TSampleSet::Sweep     ? false
+  return ASet == TSampleSet::Sweep || ASet == TSampleSet::Broken ? false
          : ASet == TSampleSet::Samples ? !outside
          : ASet == TSampleSet::Library ? library
                                        : outside && !library;
@@ -186,14 +189,15 @@ inline std::string SampleFolder(const fs::path& ASamples, const fs::path& AFile)
 //   a DWG sample with a companion:    the companion's version, AC1015, DWG and that DWG as AC1015;
 //   a DXF drawing of outside/:        AC1027, AC1015, AC1009, DWG and that DWG as AC1027;
 //   a DWG drawing of outside/:        AC1027, AC1015, DWG and that DWG as AC1027;
-//   a sweep drawing:                  its own version, AC1027, AC1015, AC1009, DWG and that DWG as AC1027.
+//   a sweep drawing:                  its own version, AC1027, AC1015, AC1009, DWG and that DWG as AC1027;
+//   a broken drawing:                 as a sweep drawing, and AC1018 and AC1021.
 struct TSample {
   fs::path Source;
-  std::string Folder;   // as SampleFolder gives it (a sweep drawing: its file's stem)
+  std::string Folder;   // as SampleFolder gives it (a sweep or broken drawing: its file's stem)
   std::string Version;  // the writer's version for the sample's own
   bool FromDWG = false;
   bool Outside = false;  // a drawing of outside/ or a sweep drawing: no companion, back to AC1027
-  bool Sweep = false;
+  bool Sweep = false;  // a sweep or broken drawing
   fs::path Companion;  // of a DWG sample
   std::string Back;    // the version the DWG written is converted back to: AC1015 for the samples, AC1027 for outside/
   std::map<std::string, fs::path> Written;
@@ -207,15 +211,16 @@ struct TSampleConversions {
   std::string GeneratorFailure;            // of the sweep: what its generator said when it failed (else empty)
 };
 
-// The sweep drawings written into AFolder by tests/tools/sweep_drawings.py (which reads each back with ezdxf's strict
-// reader and audit); AFailure gets what the generator said when it did not write them all.
-inline std::vector<fs::path> SweepDrawings(const fs::path& AFolder, std::string& AFailure)
+// The drawings written into AFolder by a generator of tests/tools (sweep_drawings.py, which reads each back with ezdxf's
+// strict reader and audit; broken_drawings.py); AFailure gets what the generator said when it did not write them all.
+inline std::vector<fs::path> SweepDrawings(const fs::path& AFolder, std::string& AFailure,
+                                           const std::string& AGenerator = "sweep_drawings.py")
 {
   int status = 0;
-  const std::string generator = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/sweep_drawings.py";
+  const std::string generator = std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/" + AGenerator;
   const std::string output = qtest::RunProcess(
       "/usr/bin/python3 " + qtest::ShellQuote(generator) + " " + qtest::ShellQuote(AFolder.string()), status);
-  if (status != 0) AFailure = "sweep_drawings.py exited " + std::to_string(status) + ": " + output;
+  if (status != 0) AFailure = AGenerator + " exited " + std::to_string(status) + ": " + output;
   std::vector<fs::path> drawings;
   if (fs::exists(AFolder))
     for (const auto& entry : fs::directory_iterator(AFolder))
@@ -234,7 +239,8 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
   const fs::path dir = made.Dir->Path();
   const unsigned workers = qtest::CorpusWorkers();
   const bool outside = ASet != TSampleSet::Samples;
-  const bool sweep = ASet == TSampleSet::Sweep;
+  const bool broken = ASet == TSampleSet::Broken;
+  const bool sweep = ASet == TSampleSet::Sweep || broken;
   const std::string back = outside ? "AC1027" : "AC1015";
   std::vector<TConversion> first, second;
   std::vector<std::vector<std::pair<std::string, size_t>>> formsOf;  // per sample: form, index in first
@@ -257,7 +263,9 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
     formsOf.push_back(std::move(forms));
   };
   const std::vector<fs::path> dxfSamples =
-      sweep ? SweepDrawings(dir / "sweep", made.GeneratorFailure) : qtest::FilesWithExtension(ASamples, ".dxf");
+      broken  ? SweepDrawings(dir / "broken", made.GeneratorFailure, "broken_drawings.py")
+      : sweep ? SweepDrawings(dir / "sweep", made.GeneratorFailure)
+              : qtest::FilesWithExtension(ASamples, ".dxf");
   for (size_t i = 0; i < dxfSamples.size(); ++i) {
     const fs::path& sample = dxfSamples[i];
     if (!sweep && !InSampleSet(ASamples, sample, ASet)) continue;
@@ -266,6 +274,7 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
     entry.Version = WriterVersionFor(DeclaredVersion(sample));
     std::vector<std::string> versions = {"AC1015", "AC1009", "AC1027"};
     if (!outside || sweep) versions.push_back(entry.Version);
+    if (broken) versions.insert(versions.end(), {"AC1018", "AC1021"});
     add(entry, versions, (dir / ("dxf" + std::to_string(i) + "_" + sample.stem().string())).string());
   }
   const std::vector<fs::path> dwgSamples = qtest::FilesWithExtension(ASamples, ".dwg");

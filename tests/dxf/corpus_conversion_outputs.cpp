@@ -4,8 +4,8 @@
 // every DWG written is read back (as the DXF written of it) with no warning its writing did not give; every DWG
 // written decodes in libredwg-web (tests/tools/dwg-readers) with no error bit beyond the one AutoCAD's own files show
 // (64); of a DWG drawing of outside/ that libredwg-web reads, our DWG holds the layers and the entities per type it
-// finds in the source, but for the kinds no reader keeps; and libredwg-web reads the DWG of each sweep drawing with
-// the entities per type our reader reads of it.
+// finds in the source, but for the kinds no reader keeps; and libredwg-web reads the DWG of each sweep drawing and
+// each broken drawing with the entities per type our reader reads of it.
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -287,6 +287,12 @@ TEST(ConversionOutputsCorpus, PartLibraryIsWrittenAndReadsBack)
 TEST(ConversionOutputsCorpus, SweepIsWrittenAndReadsBack)
 {
   OutputsOf(corpusconv::TSampleSet::Sweep);
+}
+
+// The broken drawings (corpus_broken_drawings.cpp judges their repairs).
+TEST(ConversionOutputsCorpus, SweepOfBrokenDrawingsIsWrittenAndReadsBack)
+{
+  OutputsOf(corpusconv::TSampleSet::Broken);
 }
 
 }  // namespace outputscorpus

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Damaged variants of DWG files through the test converter: what a damaged file becomes.
 
-    damaged_variants.py QVCONVERT FILE|FOLDER ... [--per-section N] [--cuts N] [--jobs N] [--work DIR]
+    damaged_variants.py QVCONVERT FILE|FOLDER ... [--per-section N] [--cuts N] [--jobs N] [--work DIR] [--outputs]
 
 For every DWG file given (folders are searched), the whole file and its variants are converted to DXF by QVCONVERT
 (qvconvert --list, a few files per process): the file cut short at several offsets, and bytes flipped (xor 0xFF)
@@ -26,7 +26,11 @@ each eighth of the file). Each variant is classed:
   measurement of a file of R13 to R2000 changed into its other value;
 - silent loss: anything else (loaded, and no new warning names what its DXF lacks or holds else);
 - crashed: the converter stopped on it (no end line) or answered another status.
-Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records.
+Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records and for a block name given
+to two BLOCKs. With --outputs, the outputs alone are judged: every DXF written of a variant must also be a valid file
+(python3-ezdxf's strict reader reads it and its audit finds nothing to fix: drawing_compare.py's strict check) that
+our reader reads back with no warning the variant's conversion did not give, and the exit status counts only what the
+outputs are (invalid, not read back as written, a handle or a block name given twice); the classes above are figures.
 
 The figures go to standard output, then every variant that is a silent loss, a crash, a duplicate handle or a bare
 message. The exit status is 0 when none of those was found; 77 (skipped) when no path given exists, 1 when
@@ -47,6 +51,13 @@ import tempfile
 # The comparison of two conversions record by record, and what a warning names, are the DXF damage check's.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from dxf_damage import OutputRecords, unnamed_losses  # noqa: E402
+
+
+def strict_check(path):
+    """What python3-ezdxf's strict reader and audit find wrong with a file (imported only by --outputs: ezdxf loads
+    slowly)."""
+    from drawing_compare import strict_check as check
+    return check(path)[0]
 
 BARE = {"Unexpected end of DWG data", "DWG file header is corrupted", "Stream read error",
         "Unexpected error has occurred while DWG file decompressing"}
@@ -374,22 +385,35 @@ def variants(data, per_section, cuts):
     return out
 
 
-def duplicate_handles(dxf):
+def record_groups(dxf):
+    """(record, code, value) of every group of a DXF file we wrote (ASCII), the record being the last group 0's value;
+    nothing when the file cannot be read."""
     try:
         with open(dxf, "rb") as f:
             lines = f.read().decode("latin-1").splitlines()
     except OSError:
-        return []
-    seen = collections.Counter()
+        return
     record = ""
     for i in range(0, len(lines) - 1, 2):
         code = lines[i].strip()
         value = lines[i + 1].strip()
         if code == "0":
             record = value
-        elif (code == "5" and record != "DIMSTYLE") or (code == "105" and record == "DIMSTYLE"):
-            seen[value.upper()] += 1
+        yield record, code, value
+
+
+def duplicate_handles(dxf):
+    seen = collections.Counter(value.upper() for record, code, value in record_groups(dxf)
+                               if (code == "5" and record != "DIMSTYLE") or (code == "105" and record == "DIMSTYLE"))
     return sorted(h for h, n in seen.items() if n > 1)
+
+
+def duplicate_block_names(dxf):
+    """The names (upper-cased) given to two BLOCKs of a DXF file: a reader keeps one of them, and the records that
+    name the other draw another's block."""
+    seen = collections.Counter(value.upper() for record, code, value in record_groups(dxf)
+                               if code == "2" and record == "BLOCK")
+    return sorted(name for name, n in seen.items() if n > 1)
 
 
 def message_fault(reason):
@@ -433,6 +457,7 @@ def main():
     parser.add_argument("--cuts", type=int, default=6)
     parser.add_argument("--jobs", type=int, default=2)
     parser.add_argument("--work", default=None)
+    parser.add_argument("--outputs", action="store_true")
     args = parser.parse_args()
 
     # Run by ctest over the sample folders: without them the check is skipped (77), unless the samples are required.
@@ -444,6 +469,7 @@ def main():
     by_version = collections.defaultdict(collections.Counter)
     by_kind = collections.defaultdict(collections.Counter)  # cut, flip, zero
     findings = []
+    output_faults = []  # what the outputs are, of the findings
     files = list(dwg_files(args.paths))
     # One file at a time per job: its variants in one converter process.
     queue = list(enumerate(files))
@@ -478,6 +504,7 @@ def main():
         with open(whole_target, "rb") as f:
             whole_dxf = f.read()
         whole_records = None  # read when a variant's conversion needs it
+        judged = []  # (label, DXF written, its conversion's reasons) of the variants loaded
         for (name, _, undetectable), (source, target) in zip(items[1:], pairs[1:]):
             end = ends.get(source)
             label = f"{path} {name}"
@@ -525,11 +552,40 @@ def main():
                 duplicates = duplicate_handles(target)
                 if duplicates:
                     counts["outputs with a duplicate handle"] += 1
-                    findings.append(f"duplicate handles {', '.join(duplicates[:5])}: {label}")
+                    output_faults.append(f"duplicate handles {', '.join(duplicates[:5])}: {label}")
+                names = duplicate_block_names(target)
+                if names:
+                    counts["outputs with a block name given twice"] += 1
+                    output_faults.append(f"block names given twice {', '.join(names[:5])}: {label}")
+                if args.outputs:
+                    judged.append((label, target, warnings))
             counts[kind] += 1
             by_version[version][kind] += 1
             by_kind["cut" if name.startswith("cut") else name.rsplit("-", 1)[-1].rstrip("0123456789")][kind] += 1
+        judge(folder, judged)
         shutil.rmtree(folder, ignore_errors=True)
+
+    def judge(folder, judged):
+        """Each DXF written of a variant: valid to python3-ezdxf, and read back by our reader with no warning its
+        conversion did not give."""
+        if not judged:
+            return
+        pairs = [(target, target + ".back.dxf") for _, target, _ in judged]
+        output, _ = run_list(args.qvconvert, pairs, os.path.join(folder, "back")).communicate()
+        ends = parse_ends(output)
+        for label, target, warnings in judged:
+            counts["outputs judged"] += 1
+            faults = [f"invalid output: {label}: {message}" for message in strict_check(target)]
+            end = ends.get(target)
+            if end is None or end[0] not in (0, 4):
+                faults.append(f"does not read back: {label}: {end}")
+            else:
+                writer = re.compile(r"^warning: AC10\d\d: ")  # a writer's warning names the version it writes
+                given = {writer.sub("warning: ", w) for w in warnings}
+                faults += [f"reads back with a warning its conversion did not give: {label}: {w}"
+                           for w in sorted(reasons_of(end[1], target) - given) if not writer.match(w)]
+            counts["outputs valid"] += not faults
+            output_faults.extend(faults)
 
     while queue or running:
         while queue and len(running) < args.jobs:
@@ -539,7 +595,7 @@ def main():
     print(f"files: {len(files)}")
     for key in ("variants", "refused", "warned", "identical", "undetectable", "silent loss", "crashed"):
         print(f"{key}: {counts[key]}")
-    for key in sorted(k for k in counts if k.startswith(("refusals with", "warnings with", "outputs with", "whole"))):
+    for key in sorted(k for k in counts if k.startswith(("refusals with", "warnings with", "outputs ", "whole"))):
         print(f"{key}: {counts[key]}")
     for title, table in (("by version:", by_version), ("by kind of damage:", by_kind)):
         print(title)
@@ -547,11 +603,11 @@ def main():
             row = table[key]
             print(f"  {key}: " + ", ".join(f"{k} {row[k]}" for k in ("refused", "warned", "identical", "undetectable",
                                                                      "silent loss", "crashed")))
-    for line in findings:
+    for line in findings + output_faults:
         print(line)
     if not args.work:
         shutil.rmtree(work, ignore_errors=True)
-    return 1 if findings else 0
+    return 1 if output_faults or (findings and not args.outputs) else 0
 
 
 if __name__ == "__main__":
