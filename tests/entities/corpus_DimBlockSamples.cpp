@@ -4,7 +4,7 @@
 // extension lines, leaders), the arcs, the arrows (tip and direction) and the middle of the text; and the text itself,
 // character for character as it shows (DimTextCompare.h). The figures (per kind: compared, matching, differing by
 // piece; texts compared, equal, differing by cause) are printed; a difference passes only where the table below
-// states why.
+// states why. The texts are compared a second time with the blocks taken out of the files, as the reader makes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -512,7 +512,7 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
 // The same texts with the blocks taken out of the files: each file is read a second time with its DIMENSIONs naming
 // no block, as a writer that leaves their drawing to the reader gives them, so the reader makes every block as it does
 // for such a file (the variables of a style that leaves them out at their defaults, whatever the header says); each
-// made block's text is compared with the text of the authoring program's block of the same dimension (by handle).
+// made block's text is compared with the text of the authoring program's block of the same dimension.
 // A difference passes only where a row of the table above states why (piece "characters").
 TEST(CorpusDimBlocks, TextsOfDimensionsWhoseBlocksAreTakenOutAreTheAuthoringProgramsTexts)
 {
@@ -540,18 +540,19 @@ TEST(CorpusDimBlocks, TextsOfDimensionsWhoseBlocksAreTakenOutAreTheAuthoringProg
     } catch (const Exception&) {
       continue;  // files refused by design are the reader's tests' business
     }
-    std::map<uint64_t, UnicodeString> theirs;
-    for (const TkvDXFDimension* dimension : DimensionsOf(original->GetConverter()))
-      if (const TkvDXFBlock* block = TheirBlock(dimension))
-        if (const TPieces pieces = PiecesOf(block); pieces.HasText) theirs[dimension->GetHandle()] = pieces.Text;
+    // The same dimensions in the same order (handles do not tell them apart in files of releases without them).
+    const std::vector<TkvDXFDimension*> originals = DimensionsOf(original->GetConverter());
+    const std::vector<TkvDXFDimension*> made = DimensionsOf(stripped->GetConverter());
     const std::string name = fs::relative(file, samples).string();
-    for (const TkvDXFDimension* dimension : DimensionsOf(stripped->GetConverter())) {
-      const auto their = theirs.find(dimension->GetHandle());
-      if (their == theirs.end()) continue;
-      const TPieces ours = PiecesOf(dimension->GetBlock());
-      if (!ours.HasText) continue;
+    EXPECT_EQ(originals.size(), made.size()) << name;
+    for (size_t i = 0; i < std::min(originals.size(), made.size()); ++i) {
+      const TkvDXFBlock* block = TheirBlock(originals[i]);
+      const TPieces their = block ? PiecesOf(block) : TPieces{};
+      if (!their.HasText) continue;
+      const TkvDXFDimension* dimension = made[i];
+      const TPieces ours = PiecesOf(dimension->GetBlock());  // no text of ours: an empty one, a difference
       ++compared;
-      if (ours.Text == their->second) {
+      if (ours.Text == their.Text) {
         ++equal;
         continue;
       }
@@ -560,7 +561,7 @@ TEST(CorpusDimBlocks, TextsOfDimensionsWhoseBlocksAreTakenOutAreTheAuthoringProg
       ++causes[row ? row->Cause : "no stated reason"];
       if (!row)
         unaccepted.push_back(name + " " + HandleOf(dimension) + " " + kind + ": text \"" +
-                             UnicodeToUtf8(their->second) + "\", ours \"" + UnicodeToUtf8(ours.Text) + "\"");
+                             UnicodeToUtf8(their.Text) + "\", ours \"" + UnicodeToUtf8(ours.Text) + "\"");
     }
   }
   std::printf("blocks taken out: texts compared %d, equal %d", compared, equal);
