@@ -111,7 +111,7 @@ void TkvCADBasePolyline::Loaded(TkvDXFConverter* AConverter)
     if (!GetLayer()) SetLayer(AConverter->LayerByName(u"0"));
     if (!GetLineType()) SetLineType(AConverter->LTypeByName(u"BYLAYER"));
   }
-  FFlags &= ~PolylineFlagDashPieces;
+  FDashPieces = false;
   const double ltScale = AConverter ? AConverter->GetLTScale() : DefaultHeadVars.LTScale;
   const TScopedPatternScale scale(GetLines(), ltScale * GetLineTypeScale());
   CalcPolyPoints();
@@ -202,7 +202,7 @@ void TkvCADBasePolyline::DashThickPolyPoints(const TkvIntegerList* ACounts)
   // The library's cap stays as it is for everyone else; this run passes its own.
   lines->Vertexes(FPolyPoints, ACounts, closed, &pieces, LibrarySettings().MaxPatternRepeats / 8);
   FPolyPoints.ExchangeStorage(pieces);
-  FFlags |= PolylineFlagDashPieces;
+  FDashPieces = true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

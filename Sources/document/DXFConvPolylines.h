@@ -17,7 +17,7 @@
 // defining point from object to world coordinates) does not run: circles keep their centre in object coordinates.
 //
 // Thickness: a polyline with a Z thickness ends with its base points followed by as many copies raised along the
-// extrusion. A thick polyline with a dashed pattern is replaced by its dash pieces first (flag 0x800); the pieces are
+// extrusion. A thick polyline with a dashed pattern is replaced by its dash pieces first (HoldsDashPieces); the pieces are
 // laid with an eighth of the library's repeat cap, passed to the pattern engine as its cap (the library setting itself
 // is never changed, so other threads laying patterns meanwhile are not affected).
 //
@@ -35,7 +35,8 @@
 class TkvDXFVertex;
 class TkvDXFPolyline;
 
-// Polyline flag bits (DXF group 70 and the library's own).
+// Polyline flag bits (DXF group 70). The flags hold the file's bits as read, those no constant here names too (a
+// writer writes every bit the version written holds); the library keeps its own state apart.
 constexpr int32_t PolylineFlagClosed = 0x1;         // closed (a mesh: closed in M)
 constexpr int32_t PolylineFlagCurveFit = 0x2;       // curve-fit vertices added
 constexpr int32_t PolylineFlagSplineFit = 0x4;      // spline-fit vertices added (a mesh: smoothed by a surface)
@@ -45,7 +46,6 @@ constexpr int32_t PolylineFlagMeshClosedN = 0x20;   // mesh closed in N
 constexpr int32_t PolylineFlagPolyface = 0x40;      // polyface mesh
 constexpr int32_t PolylineFlagLinetypeGen = 0x80;   // the pattern runs on continuously around the vertices
 constexpr int32_t PolylineFlagCrossSegments = 0x200;  // the outline of wide segments is crossed
-constexpr int32_t PolylineFlagDashPieces = 0x800;   // the point list holds dash pieces (no second mesh family)
 
 // The piece counts of a computed point list (PointsCounts), in vertex order.
 constexpr int32_t PieceCountPoint = 1;         // one point
@@ -113,8 +113,10 @@ public:
   bool GetIsPolyZThickness() const { return FZThick != 0; }
   // Flag 0x200 (read by the outline builder of wide segments).
   bool GetMakeCrossSegments() const { return (FFlags & PolylineFlagCrossSegments) != 0; }
-  // Flag 0x800 clear: the renderer draws the second family of mesh lines.
-  bool HasCrossMeshLines() const { return (FFlags & PolylineFlagDashPieces) == 0; }
+  // The computed points are the dash pieces of a thick dashed entity (DashThickPolyPoints): the renderer then draws
+  // no second family of mesh lines.
+  bool HoldsDashPieces() const { return FDashPieces; }
+  bool HasCrossMeshLines() const { return !FDashPieces; }
 
   // Elevation and thickness over APoints: with an elevation, every point present at the start is raised by it; with
   // a Z thickness, a copy of each raised by the thickness is appended. Both offsets run along the extrusion when the
@@ -123,13 +125,14 @@ public:
   // With an extrusion stored, every computed point from the object coordinates of the extrusion to world coordinates.
   void PointsToWCS();
   // With a Z thickness and a dashed pattern: the computed points become the dash pieces of the pattern laid along
-  // them (ACounts: the piece counts, nil for one run), and flag 0x800 is set. The pattern is laid with an eighth of
-  // the library's repeat cap.
+  // them (ACounts: the piece counts, nil for one run), and HoldsDashPieces becomes true. The pattern is laid with an
+  // eighth of the library's repeat cap.
   void DashThickPolyPoints(const TkvIntegerList* ACounts);
 
 protected:
   // The flags first: they fill the room the pen line leaves at its end.
   int32_t FFlags = 0;
+  bool FDashPieces = false;
   // Inside the object: every member of the family has one.
   mutable TFPointList FPolyPoints;
   TFRect FBox;

@@ -59,6 +59,7 @@ class TkvDXFXRecord;
 class Tkv2DBoundaryList;
 class TkvDXFImageDef;
 class TkvDXFAcadTableStyle;
+class TkvDXFPolyline;
 
 KV_DECLARE_EXCEPTION(EDWGExportError, Exception);
 KV_DECLARE_EXCEPTION(EDWGUnsupportedExportVersion, EDWGExportError);
@@ -592,6 +593,9 @@ protected:
                      uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
   void WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
                           TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles);
+  // The bits of a polyline's flags above 255 (kept as a DXF file gave them), which the records of lightweight, 2D
+  // and 3D polylines and polyface meshes have no place for: noted as left out (elPolylineFlags).
+  void NotePolylineFlagsLeftOut(const TkvDXFPolyline& APolyline);
 
   // --- Complex entities (CADtoDWGComplex.cpp) ----------------------------------------------------------------------
   // Each writes the body of one record whose start the dispatch (WriteEntity) has put in ABits through

@@ -243,12 +243,18 @@ void TkvCADtoDWG::WriteDWGVertex(TkvDXFEntity* AEntity, const TkvDirectExportDat
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
 }
 
+void TkvCADtoDWG::NotePolylineFlagsLeftOut(const TkvDXFPolyline& APolyline)
+{
+  if ((APolyline.GetFlags() & ~0xFF) != 0) NoteLoss(elPolylineFlags, &APolyline);
+}
+
 void TkvCADtoDWG::WriteDWGPolyline(TkvDXFEntity* AEntity, const TkvDirectExportData& AData, uint16_t ACode,
                                    TkvDWGBits& ABits, uint8_t ALTypeFlags, TkvDWGHandleArray& AHandles)
 {
   auto* polyline = EntityAs<TkvDXFPolyline>(AEntity);
   RaiseErrorIf(!polyline, u"A POLYLINE record needs a polyline");
   const int32_t closed = polyline->GetClosed() ? 1 : 0;
+  if (ACode != 30) NotePolylineFlagsLeftOut(*polyline);
   switch (ACode) {
     case 15: {
       // The polyline's own flags (fit bits kept), its closed bit as the polyline says.

@@ -1006,6 +1006,7 @@ void TkvCADtoDWG::WriteDWGLWPolyline(TkvDXFEntity* AEntity, const TkvDirectExpor
     }
   const TFPoint normal = polyline->GetExtrusion();
   const bool extruded = !(normal.X == 0 && normal.Y == 0 && normal.Z == 1);
+  NotePolylineFlagsLeftOut(*polyline);
   int32_t flags = 0;
   if (polyline->GetGlobalWidth() != 0) flags |= 4;
   if (polyline->GetElevation() != 0) flags |= 8;

@@ -417,7 +417,7 @@ void TkvCADtoDWG::WriteDWGLineTypes()
       bits.WriteRD(element->YOffset);
       bits.WriteBD(element->Scale);
       bits.WriteBD(element->Rotation * M_PI / 180.0);
-      bits.WriteBS(element->ComplexType);
+      bits.WriteBS(LineTypeElementKind(*element, AType));
       uint64_t style = 0;
       if (const TkvDXFEntity* s = element->GetStyle()) {
         style = s->GetHandle();

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/DXFConv.h"
+#include "document/kvLines.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvDimensions.h"
@@ -453,6 +454,14 @@ void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const T
   if (lost) FDimStyleVarLosses.Note(AStyle);
 }
 
+int32_t TkvCADDirectExport::LineTypeElementKind(const TkvLTypeElement& AElement, const TkvDXFEntity* ALineType)
+{
+  constexpr int32_t named = ltcAbsoluteRotation | ltcText | ltcShape;
+  if (FVersion >= acR2010 || (AElement.ComplexType & ~named) == 0) return AElement.ComplexType;
+  NoteLoss(elLineTypeElementBits, ALineType);
+  return AElement.ComplexType & named;
+}
+
 namespace {
 
 // Whether the index colour written for a true colour (ColorCADToIndex) is the very colour: the palette's colour there.
@@ -614,6 +623,15 @@ void TkvCADDirectExport::WarnLosses()
       case elSplineFlags:
         leftOut(u"flags", u"spline", u"splines", true,
                 u"the version written holds none, and a reader takes them from the spline's form and points");
+        break;
+      case elPolylineFlags:
+        leftOut(u"flag bits above 255", u"polyline", u"polylines", true,
+                u"the version written holds none of them for a polyline of that kind");
+        break;
+      case elLineTypeElementBits:
+        AddWarning(u"the bits of line type elements' kinds beyond absolute rotation, text and shape (group 74) of " +
+                   IntToStr(count) + (one ? u" line type was" : u" line types were") +
+                   u" left out: the version written holds none of them");
         break;
       case elLayerPlot:
         AddWarning(u"the plot flag of " + IntToStr(count) + (one ? u" layer that is" : u" layers that are") +

@@ -44,6 +44,7 @@ class TkvDXFLayer;
 class TkvDXFLayout;
 class TkvDXFViewport;
 class TkvDXFVport;
+struct TkvLTypeElement;
 struct TkvLayoutValues;
 class TkvDXFDimensionStyle;
 class TkvDXFLeader;
@@ -279,6 +280,11 @@ public:
     // A DWG leader without a hook line whose record implies one (TkvDXFLeader::HookLineImplied).
     elLeaderHookImplied,
     elSplineFlags,
+    // A DWG polyline: the bits of its flags above those its kind names (group 70 as read), which no DWG record of a
+    // polyline but a polygon mesh's holds.
+    elPolylineFlags,
+    // Before R2010: the bits of a line type element's kind beyond absolute rotation, text and shape.
+    elLineTypeElementBits,
     // Before R2000 (no plot flag): a layer that is not plotted (DEFPOINTS, which no version plots, aside).
     elLayerPlot,
     // Before R13 (no BLOCK_RECORD table): the extended data of a block's record.
@@ -303,6 +309,9 @@ public:
   // AAlsoLost: the record's own fields the writer leaves out besides (R12 holds none of those R13 added).
   void NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const TkvDimStyle& AValues,
                            const std::vector<UnicodeString>& AAlsoLost = {});
+  // The kind of a line type element (its bits as read) as the version written holds it: every bit from R2010 on;
+  // before, the absolute rotation, text and shape bits alone, the others noted as left out (elLineTypeElementBits).
+  int32_t LineTypeElementKind(const TkvLTypeElement& AElement, const TkvDXFEntity* ALineType);
   // A record's colour written where the version holds no true colours (ATrueColors false: the index colour goes out
   // alone, a loss unless the palette holds the very colour there) or no colour-book names (ABookNames false): what
   // it loses is noted.

@@ -13,8 +13,8 @@
 
 namespace {
 
-// The bits of a polyline's flags that the format knows (the library keeps its own above them).
-constexpr int32_t PolylineFileFlags = 0xFF;
+// The bits of a polyline's flags that group 70 holds: all 16, those no kind names too, as they were read.
+constexpr int32_t PolylineFileFlags = 0xFFFF;
 
 // The kinds of POLYLINE records, each with its own subclasses and groups: a 2D polyline (AcDb2dPolyline, vertices
 // AcDb2dVertex with widths and bulges, the normal, thickness and default widths on the polyline), a 3D polyline

@@ -218,7 +218,7 @@ void TkvCADtoDXF::WriteLineType(TkvDXFEntity* ALineType, const UnicodeString& AN
       if (element->ComplexType != 0) NoteLoss(elComplexLineType, ALineType);
       continue;
     }
-    AddInt(74, element->ComplexType);
+    AddInt(74, LineTypeElementKind(*element, ALineType));
     if (element->ComplexType == 0) continue;
     AddInt(75, element->ShapeNumber);
     AddHandleValue(340, element->GetStyle() ? GetBlockHandle(element->GetStyle()) : 0);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -37,6 +38,7 @@ struct TIntRange {
 TIntRange HeaderIntRange(int AIndex)
 {
   switch (AIndex) {
+    case 1: return {INT32_MIN, INT32_MAX, 0};     // $DIMALT: a switch, on for any value but 0
     case 4: case 5: case 6: return {0, 256, 0};  // $DIMCLRD, $DIMCLRE, $DIMCLRT: by block, 1 to 255, by layer
     case 17: return {-1, 100, 0};                 // $PDMODE: none, the point kinds with their 32 and 64
     case 18: return {0, 1, 1};                    // $TILEMODE

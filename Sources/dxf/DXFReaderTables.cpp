@@ -200,11 +200,12 @@ void TdxfLType::ReadGroup(TdxfReader& AReader)
       FElement = nullptr;
       Element()->Dash = AReader.FloatValue();
       break;
-    // An element's kind: absolute rotation (1), a text (2), a shape (4). A value with a bit beyond these keeps the
-    // bits it has of them (10: a text), with the warning of a value that does not fit its field.
+    // An element's kind: absolute rotation (1), a text (2), a shape (4); other bits (the authoring program's R2013
+    // files write 10 for a text) stay as read. A value beyond a byte keeps its low byte, with the warning of a value
+    // that does not fit its field.
     case 74: {
       const int32_t bits = AReader.IntValue();
-      Element()->ComplexType = static_cast<uint8_t>(AReader.IntValueIn(0, 7, bits > 0 ? bits & 7 : 0));
+      Element()->ComplexType = static_cast<uint8_t>(AReader.IntValueIn(0, 255, bits > 0 ? bits & 255 : 0));
       break;
     }
     case 75: Element()->ShapeNumber = static_cast<uint16_t>(AReader.IntValueIn(0, 32767, 0)); break;

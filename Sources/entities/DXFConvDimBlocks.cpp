@@ -79,8 +79,7 @@ void GenerateDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConve
   }
   block->SetOffset({});
   block->SetColorCAD(ColorCADByLayer);
-  // The file gave the dimension no block (or one of ours): the variables its style leaves unset are the header's.
-  dimblocks::TGenerator generator(ADimension, AConverter, block, true);
+  dimblocks::TGenerator generator(ADimension, AConverter, block);
   generator.Run();
   ADimension->SetUndrawnParts(generator.Undrawn());
   AConverter->Loads(block);
@@ -90,7 +89,7 @@ void GenerateDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConve
 bool FillDimensionBlock(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock)
 {
   if (!ADimension || !AConverter || !ABlock) return false;
-  dimblocks::TGenerator generator(ADimension, AConverter, ABlock, IsGeneratedDimBlock(ADimension));
+  dimblocks::TGenerator generator(ADimension, AConverter, ABlock);
   return generator.Run();
 }
 
@@ -135,9 +134,8 @@ bool CrossLines(const TFPoint& P, const TFPoint& U, const TFPoint& Q, const TFPo
   return Finite(AOut);
 }
 
-TGenerator::TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock,
-                       bool AHeaderForUnset)
-    : D(ADimension), Doc(AConverter), Block(ABlock), HeaderForUnset(AHeaderForUnset)
+TGenerator::TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock)
+    : D(ADimension), Doc(AConverter), Block(ABlock)
 {
 }
 
@@ -189,7 +187,7 @@ void TGenerator::TakeStyle()
   Tih = S->GetDIMTIH() != 0;
   Toh = S->GetDIMTOH() != 0;
   Tix = S->GetDIMTIX();
-  Format = DimTextFormatOf(D, HeaderForUnset);
+  Format = DimTextFormatOf(D);
 }
 
 void TGenerator::AddLine(const TFPoint& P, const TFPoint& Q, bool AExtension, bool AVisible)

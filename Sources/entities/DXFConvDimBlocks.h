@@ -53,8 +53,7 @@ bool IsGeneratedDimBlock(const TkvDXFDimension* ADimension);
 UnicodeString NewGeneratedDimBlockName(TkvDXFConverter* AConverter);
 
 // How the measurement of a dimension is written: the variables of its style, each as the dimension's own override
-// ("DSTYLE" data) gives it, else its style, else (for a dimension the file gave no block) the file's header, else
-// the authoring program's default (DimTextFormatOf).
+// ("DSTYLE" data) gives it, else its style, else the authoring program's default (DimTextFormatOf).
 struct TkvDimTextFormat {
   // DIMLUNIT: 1 scientific, 2 decimal, 3 engineering (feet and decimal inches), 4 architectural (feet and inches
   // with fractions), 5 fractional; any other value (6, the system's format) decimal. A file of R13 or R14 gives
@@ -85,9 +84,9 @@ struct TkvDimTextFormat {
   bool Alternate = false;
 };
 
-// The text format of ADimension. AHeaderForUnset: the variables the style leaves unset are the header's (the writers
-// that leave a dimension's block to the reader keep their dimension settings in the header), else the defaults.
-TkvDimTextFormat DimTextFormatOf(const TkvDXFDimension* ADimension, bool AHeaderForUnset);
+// The text format of ADimension. A variable neither the dimension's overrides nor its style give is at its default,
+// as a style that leaves it out means, whatever the header holds and whether or not the file gave a block.
+TkvDimTextFormat DimTextFormatOf(const TkvDXFDimension* ADimension);
 
 // AValue with ADecimals digits after ASeparator (0 .. 18). The value is first taken to 13 significant digits (the
 // noise of a drawing's coordinates left out), then rounded half away from zero: 10.005 with 2 decimals gives "10.01",

@@ -47,8 +47,7 @@ struct TTextPiece {
 
 class TGenerator {
 public:
-  // AHeaderForUnset: the text's variables the style leaves unset are the header's (DimTextFormatOf).
-  TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock, bool AHeaderForUnset);
+  TGenerator(TkvDXFDimension* ADimension, TkvDXFConverter* AConverter, TkvDXFBlock* ABlock);
   TGenerator(const TGenerator&) = delete;
   TGenerator& operator=(const TGenerator&) = delete;
 
@@ -107,7 +106,6 @@ private:
   TkvDXFDimensionStyle* S = nullptr;
   // How the measurement is written.
   TkvDimTextFormat Format;
-  bool HeaderForUnset = false;
   // The block shows the measurement (the text is not a text override without "<>").
   bool Measured = false;
 

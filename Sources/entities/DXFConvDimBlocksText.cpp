@@ -29,16 +29,13 @@ constexpr int CodePost = 3, CodeRound = 45, CodeTolerances = 71, CodeLimits = 72
 
 class TFormatSource {
 public:
-  TFormatSource(const TkvDXFDimension* ADimension, bool AHeaderForUnset)
-      : FData(ADimension->GetXData()),
-        FStyle(dynamic_cast<const TkvDXFDimensionStyle*>(ADimension->GetStyle())),
-        FDocument(ADimension->GetConverter()),
-        FHeader(AHeaderForUnset)
+  explicit TFormatSource(const TkvDXFDimension* ADimension)
+      : FData(ADimension->GetXData()), FStyle(dynamic_cast<const TkvDXFDimensionStyle*>(ADimension->GetStyle()))
   {
   }
 
-  // A variable beyond the record's fields: the dimension's override, its style's value, the header's; nil when none
-  // of them gives one.
+  // A variable beyond the record's fields: the dimension's override, else its style's value; nil when neither gives
+  // one.
   std::optional<double> Given(int ACode) const
   {
     if (FData)
@@ -46,22 +43,15 @@ public:
         if (std::optional<double> value = FData->GetDataNumber(at); value && std::isfinite(*value)) return value;
     if (FStyle)
       if (const double* value = FStyle->GetDimProps().MoreVar(ACode); value && std::isfinite(*value)) return *value;
-    if (FHeader && FDocument) {
-      const TkvDimMoreVar* var = DimMoreVarOfCode(ACode);
-      const UnicodeString name = var ? u"$" + UnicodeString(var->Name) : UnicodeString();
-      if (!name.empty() && FDocument->HeaderVariables().Find(name)) {
-        const double value = FDocument->HeaderVariables().Number(name, std::nan(""));
-        if (std::isfinite(value)) return value;
-      }
-    }
     return std::nullopt;
   }
-  // Given, else the variable's default.
+  // Given, else the variable's default: what a style leaves out is at its default (DimMoreValue), whatever the
+  // header says.
   double Number(int ACode) const
   {
     if (std::optional<double> value = Given(ACode)) return *value;
     const TkvDimMoreVar* var = DimMoreVarOfCode(ACode);
-    return var ? var->Default : 0;
+    return var ? DimMoreValue(TkvDimStyle{}, *var) : 0;
   }
   int Integer(int ACode) const
   {
@@ -89,8 +79,6 @@ public:
 private:
   const TkvCADExtendedData* FData;
   const TkvDXFDimensionStyle* FStyle;
-  const TkvDXFConverter* FDocument;
-  bool FHeader;
 };
 
 // DIMUNIT of R13 and R14 as DIMLUNIT: 1 scientific, 2 decimal, 3 engineering, 4 and 6 architectural, 5 and 7
@@ -202,11 +190,11 @@ UnicodeString ApplyPost(const UnicodeString& AText, const UnicodeString& APost, 
 
 }  // namespace
 
-TkvDimTextFormat DimTextFormatOf(const TkvDXFDimension* ADimension, bool AHeaderForUnset)
+TkvDimTextFormat DimTextFormatOf(const TkvDXFDimension* ADimension)
 {
   TkvDimTextFormat format;
   if (!ADimension) return format;
-  const TFormatSource source(ADimension, AHeaderForUnset);
+  const TFormatSource source(ADimension);
   // DIMDEC and DIMLFAC are fields of the record, read through the dimension's overrides when it has them.
   const TkvDXFDimensionStyle* style = ADimension->GetDimensionPropertiesIfAny();
   if (!style) style = dynamic_cast<const TkvDXFDimensionStyle*>(ADimension->GetStyle());

@@ -125,7 +125,7 @@ TEST(Circle, ExtrusionAndThickness)
   dashed->SetZThick(1);
   dashed->SetLineType(f.Dashed);
   f.Doc->Loads(dashed.get());
-  EXPECT_NE(dashed->GetFlags() & PolylineFlagDashPieces, 0);
+  EXPECT_TRUE(dashed->HoldsDashPieces());
   EXPECT_GT(dashed->PointCount(), 98);
 }
 

@@ -96,7 +96,7 @@ int DrawCurve(void* Self, TkvDXFEntity* AEntity)
     points.push_back(TransformPoint(curve->GetPolyPoint(i), matrix));
     GrowBox(drawing->Box, points.back());
   }
-  if ((curve->GetFlags() & PolylineFlagDashPieces) != 0) {
+  if (curve->HoldsDashPieces()) {
     drawing->Svg->Strokes(points, ColorOf(curve->GetEntType()));
   } else {
     if (const auto* poly = EntityAs<TkvDXFPolyline>(AEntity); poly && poly->GetClosed() && !points.empty())

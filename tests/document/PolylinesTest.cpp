@@ -285,7 +285,7 @@ TEST(Polyline, AThickDashedPolylineBecomesItsDashPieces)
   };
 
   auto dashed = dashedThick(10, f.Dashed);
-  EXPECT_NE(dashed->GetFlags() & PolylineFlagDashPieces, 0);
+  EXPECT_TRUE(dashed->HoldsDashPieces());
   EXPECT_FALSE(dashed->HasCrossMeshLines());
   const int count = dashed->PointCount();
   ASSERT_GT(count, 20);
@@ -294,7 +294,7 @@ TEST(Polyline, AThickDashedPolylineBecomesItsDashPieces)
   for (int i = count / 2; i < count; ++i) EXPECT_EQ(dashed->GetPolyPoint(i).Z, 1) << i;
 
   auto solid = dashedThick(10, f.Doc->LTypeByName(u"CONTINUOUS"));
-  EXPECT_EQ(solid->GetFlags() & PolylineFlagDashPieces, 0);
+  EXPECT_FALSE(solid->HoldsDashPieces());
   EXPECT_EQ(solid->PointCount(), 4);
 
   // 2000 repeats of the pattern: within the library's cap, beyond the eighth of it a polyline lays its dashes with.
@@ -451,7 +451,7 @@ TEST(Polyline, GeneratedEntitiesScaleTheSharedPatternOnceOnly)
   auto alone = Make<TkvDXFArc>();
   alone->AssignEntity(generated);
   f.Doc->Loads(alone.get());
-  EXPECT_NE(generated->GetFlags() & PolylineFlagDashPieces, 0);
+  EXPECT_TRUE(generated->HoldsDashPieces());
   EXPECT_EQ(generated->PointCount(), alone->PointCount());
   EXPECT_EQ(f.Dashed->GetLines()->GetScale(), 1);
 }

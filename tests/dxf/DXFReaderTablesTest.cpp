@@ -232,15 +232,17 @@ TEST(DXFReaderTables, LineTypeElements)
   EXPECT_EQ(lines->GetElement(1)->ComplexType, 0);
 }
 
-TEST(DXFReaderTables, AnElementKindWithABitOfNoMeaningKeepsItsOtherBits)
+TEST(DXFReaderTables, AnElementKindKeepsTheBitsOfNoMeaningAsRead)
 {
-  // 74 10 (a text, and 8, which names nothing) stays a text element, with a warning; a negative kind is no kind.
+  // 74 10 (a text, and 8, which names nothing) stays as read, without a word; a negative kind is no kind, and a kind
+  // beyond a byte keeps its low byte, each with a warning.
   struct TCase {
     const char* Kind;
     uint8_t Kept;
-    const char* Read;
+    const char* Read;  // nil: no warning
   };
-  for (const auto& [kind, kept, read] : {TCase{"10", ltcText, "read as 2"}, TCase{"-3", 0, "read as 0"}}) {
+  for (const auto& [kind, kept, read] :
+       {TCase{"10", ltcText | 8, nullptr}, TCase{"-3", 0, "read as 0"}, TCase{"258", ltcText, "read as 2"}}) {
     SCOPED_TRACE(kind);
     const TGroups ltypes = Table("LTYPE", {{0, "LTYPE"}, {2, "GAS"}, {72, "65"}, {73, "2"}, {40, "1.5"},
                                            {49, "1"}, {74, "0"}, {49, "-0.5"}, {74, kind}, {75, "0"}, {46, "0.1"},
@@ -252,7 +254,8 @@ TEST(DXFReaderTables, AnElementKindWithABitOfNoMeaningKeepsItsOtherBits)
     EXPECT_EQ(ltype->GetLines()->GetElement(1)->ComplexType, kept);
     EXPECT_EQ(ltype->GetLines()->GetElement(1)->Text, u"GAS");
     const std::vector<std::string> warnings = dxfrtest::WarningsOf(*picture);
-    ASSERT_EQ(warnings.size(), 1u);
+    ASSERT_EQ(warnings.size(), read ? 1u : 0u);
+    if (!read) continue;
     EXPECT_NE(warnings[0].find(std::string("the value \"") + kind + "\" of group 74"), std::string::npos) << warnings[0];
     EXPECT_NE(warnings[0].find(read), std::string::npos) << warnings[0];
   }

@@ -1,6 +1,6 @@
 // The measurement text of generated dimension blocks: numbers as the style writes them (separator, decimals, zero
 // suppression, rounding, scale, prefix and suffix, the units of lengths and angles), where each variable comes from
-// (the dimension's override, its style, the header for a dimension the file gave no block), the load warning of what
+// (the dimension's override, its style, else its default), the load warning of what
 // a generated block leaves out, and a sweep of style settings against python3-ezdxf's rendering of the same
 // dimensions.
 #include <algorithm>
@@ -211,21 +211,23 @@ TEST(DimText, Angles)
         << c.Degrees << " unit " << c.Format.AngleUnit << " decimals " << c.Format.AngleDecimals;
 }
 
-// Each variable of the text from the dimension's override ("DSTYLE" data), else its style, else, for a dimension the
-// file gave no block, the header (a drawing of the third CAD program: its style leaves DIMZIN unset, its header says
-// 8), else the default; DIMUNIT of R14 where DIMLUNIT is not given. A dimension that keeps its own block reads the
-// defaults for what its style leaves unset.
-TEST(DimText, VariablesFromTheOverridesTheStyleAndTheHeader)
+// Each variable of the text from the dimension's override ("DSTYLE" data), else its style, else its default, whatever
+// the header says (a style leaves out what is at its default: a drawing whose header says DIMLUNIT 5 writes "2.115"
+// in the blocks of its styles that leave DIMLUNIT out); DIMUNIT of R14 where DIMLUNIT is not given. A dimension the
+// file gave no block and one that keeps its own read alike.
+TEST(DimText, VariablesFromTheOverridesTheStyleElseTheDefault)
 {
   TDimDocument doc;
   TkvHeaderVariables& header = doc.Doc->HeaderVariablesRef();
-  header.Set(u"$DIMZIN", TkvHeaderValue::OfInteger(70, 8));
-  header.Set(u"$DIMDSEP", TkvHeaderValue::OfInteger(70, 44));
-  doc.Standard()->DimPropsRef().SetMoreVar(278, 46);  // the style's own separator beats the header's
+  const std::pair<const char16_t*, int> headerVars[] = {{u"$DIMZIN", 8},   {u"$DIMDSEP", 44}, {u"$DIMLUNIT", 5},
+                                                       {u"$DIMRND", 1},   {u"$DIMAUNIT", 1}, {u"$DIMADEC", 2}};
+  for (const auto& [name, value] : headerVars)
+    header.Set(name, TkvHeaderValue::OfInteger(70, value));
+  doc.Standard()->DimPropsRef().SetMoreVar(79, 0);  // a variable the style gives is its own
 
-  // Without a block: the header's DIMZIN, the style's DIMDSEP, the record's DIMDEC 4.
-  TkvDXFDimension* plain = doc.Add(DtLinear(20.5));
-  EXPECT_EQ(DtTextOf(plain->GetBlock()), u"20.5");
+  // Without a block: the defaults DIMZIN 0, DIMDSEP ".", DIMLUNIT 2, DIMRND 0; the record's DIMDEC 4.
+  TkvDXFDimension* plain = doc.Add(DtLinear(2.115));
+  EXPECT_EQ(DtTextOf(plain->GetBlock()), u"2.1150");
 
   // The dimension's own overrides beat the style: DIMDSEP ",", DIMZIN 0, DIMPOST, DIMRND.
   auto overridden = DtLinear(20.4);
@@ -239,25 +241,23 @@ TEST(DimText, VariablesFromTheOverridesTheStyleAndTheHeader)
   EXPECT_EQ(DtTextOf(doc.Add(std::move(r14))->GetBlock()), u"2'-6 1/2\"");
   auto both = DtLinear(30.5);
   both->SetXData(DtDimStyleData({{270, 6}, {277, 2}}));
-  EXPECT_EQ(DtTextOf(doc.Add(std::move(both))->GetBlock()), u"30.5");
+  EXPECT_EQ(DtTextOf(doc.Add(std::move(both))->GetBlock()), u"30.5000");
 
-  // The same dimension as if it kept a block of its own: the header does not stand in for the style.
-  auto withBlock = DtLinear(20.5);
+  // The same dimension as if it kept a block of its own reads the same.
+  auto withBlock = DtLinear(2.115);
   ASSERT_NE(AddDimensionBlock(withBlock.get(), doc.Doc.get(), u"*D1"), nullptr);
   TkvDXFDimension* kept = doc.Add(std::move(withBlock));
   ASSERT_EQ(kept->GetBlock()->GetName(), u"*D1");
   TObjectPtr<TkvDXFBlock> made(new TkvDXFBlock());
   ASSERT_TRUE(FillDimensionBlock(kept, doc.Doc.get(), made.get()));
-  EXPECT_EQ(DtTextOf(made.get()), u"20.5000");
+  EXPECT_EQ(DtTextOf(made.get()), u"2.1150");
 
-  // The angle of the header's DIMAUNIT and DIMADEC where the style leaves them unset.
-  header.Set(u"$DIMAUNIT", TkvHeaderValue::OfInteger(70, 1));
-  header.Set(u"$DIMADEC", TkvHeaderValue::OfInteger(70, 2));
+  // An angle in the default DIMAUNIT 0 with the default DIMADEC 0, not the header's degrees and minutes.
   auto angular = TDimDocument::Dimension(2, {0, 0, 0}, {10, 0, 0}, {0, 0, 0}, {});
   angular->SetRadDefPoint(FPointXY(10 * std::cos(DegreesToRadians(30.5)), 10 * std::sin(DegreesToRadians(30.5))));
   angular->SetArcDefPoint(FPointXY(5 * std::cos(DegreesToRadians(15)), 5 * std::sin(DegreesToRadians(15))));
   angular->SetTextHeight(0.25);
-  EXPECT_EQ(DtTextOf(doc.Add(std::move(angular))->GetBlock()), u"30\u00B030'");
+  EXPECT_EQ(DtTextOf(doc.Add(std::move(angular))->GetBlock()), u"31\u00B0");
 }
 
 // What a generated block leaves out of what its style asks for (tolerances or limits, alternate units) is counted

@@ -4,13 +4,14 @@
 // extension lines, leaders), the arcs, the arrows (tip and direction) and the middle of the text; and the text itself,
 // character for character as it shows (DimTextCompare.h). The figures (per kind: compared, matching, differing by
 // piece; texts compared, equal, differing by cause) are printed; a difference passes only where the table below
-// states why.
+// states why. The texts are compared a second time with the blocks taken out of the files, as the reader makes them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <set>
 #include <string>
@@ -284,6 +285,62 @@ std::string HandleOf(const TkvDXFEntity* AEntity)
   return text;
 }
 
+
+// The DXF text AText with the block names (group 2) of its DIMENSION records taken out: every dimension as a writer
+// that leaves its drawing to the reader gives it. Lines keep their ends.
+std::string WithoutDimensionBlocks(const std::string& AText)
+{
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < AText.size();) {
+    const size_t end = AText.find('\n', at);
+    const size_t next = end == std::string::npos ? AText.size() : end + 1;
+    lines.push_back(AText.substr(at, next - at));
+    at = next;
+  }
+  const auto trimmed = [](const std::string& ALine) {
+    const size_t first = ALine.find_first_not_of(" \t\r\n");
+    const size_t last = ALine.find_last_not_of(" \t\r\n");
+    return first == std::string::npos ? std::string() : ALine.substr(first, last - first + 1);
+  };
+  std::string out;
+  bool dimension = false;
+  for (size_t i = 0; i + 1 < lines.size(); i += 2) {
+    const std::string code = trimmed(lines[i]);
+    if (code == "0") dimension = trimmed(lines[i + 1]) == "DIMENSION";
+    if (dimension && code == "2") continue;
+    out += lines[i] + lines[i + 1];
+  }
+  if (lines.size() % 2 != 0) out += lines.back();
+  return out;
+}
+
+// The files of the comparison: the DXF files of the folders that hold a dimension.
+std::vector<fs::path> DimensionFiles(const fs::path& ASamples)
+{
+  std::vector<fs::path> files;
+  for (const char* folder : {"dwg-dxf", "ezdxf-examples", "outside"})
+    for (const fs::path& file : qtest::FilesWithExtension(ASamples / folder, ".dxf")) files.push_back(file);
+  return files;
+}
+
+// The dimensions of a document: model space's, then those of its blocks.
+std::vector<TkvDXFDimension*> DimensionsOf(TkvDXFConverter* ADocument)
+{
+  std::vector<TkvDXFDimension*> dimensions;
+  Collect(ADocument->GetSection(csEntities), dimensions);
+  if (const TkvDXFEntity* blocks = ADocument->GetSection(csBlocks))
+    for (int i = 0; i < blocks->GetCount(); ++i) Collect(blocks->GetEntity(i), dimensions);
+  return dimensions;
+}
+
+// The authoring program's block of a dimension: one the file gave, not one of ours.
+const TkvDXFBlock* TheirBlock(const TkvDXFDimension* ADimension)
+{
+  const TkvDXFBlock* own = ADimension->GetBlock();
+  if (!own || own->GetCount() == 0 || own->GetName().find(u"kvDim") != UnicodeString::npos) return nullptr;
+  return own;
+}
+
 }  // namespace dimsamples
 
 TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
@@ -291,9 +348,7 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
   using namespace dimsamples;
   QV_SAMPLES_DIR_OR_SKIP(samples);
   RegisterDXFReader();
-  std::vector<fs::path> files;
-  for (const char* folder : {"dwg-dxf", "ezdxf-examples", "outside"})
-    for (const fs::path& file : qtest::FilesWithExtension(samples / folder, ".dxf")) files.push_back(file);
+  const std::vector<fs::path> files = DimensionFiles(samples);
   ASSERT_FALSE(files.empty());
 
   std::map<int, TKindFigures> figures;
@@ -311,14 +366,10 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
       continue;  // files refused by design are the reader's tests' business
     }
     TkvDXFConverter* doc = picture->GetConverter();
-    std::vector<TkvDXFDimension*> dimensions;
-    Collect(doc->GetSection(csEntities), dimensions);
-    if (const TkvDXFEntity* blocks = doc->GetSection(csBlocks))
-      for (int i = 0; i < blocks->GetCount(); ++i) Collect(blocks->GetEntity(i), dimensions);
     const std::string name = fs::relative(file, samples).string();
-    for (TkvDXFDimension* dimension : dimensions) {
-      const TkvDXFBlock* own = dimension->GetBlock();
-      if (!own || own->GetCount() == 0 || own->GetName().find(u"kvDim") != UnicodeString::npos) continue;
+    for (TkvDXFDimension* dimension : DimensionsOf(doc)) {
+      const TkvDXFBlock* own = TheirBlock(dimension);
+      if (!own) continue;
       // Ours, made as if the block were missing, into a block of its own outside the drawing.
       TObjectPtr<TkvDXFBlock> made(new TkvDXFBlock());
       FillDimensionBlock(dimension, doc, made.get());
@@ -454,6 +505,69 @@ TEST(CorpusDimBlocks, OurBlocksDrawWhatTheAuthoringProgramsBlocksDraw)
     });
     EXPECT_TRUE(used.count(&row) || !taken) << "an accepted row no difference uses: " << row.File;
   }
+  EXPECT_TRUE(unaccepted.empty()) << unaccepted.size() << " differences without a stated reason, the first: "
+                                  << (unaccepted.empty() ? "" : unaccepted.front());
+}
+
+// The same texts with the blocks taken out of the files: each file is read a second time with its DIMENSIONs naming
+// no block, as a writer that leaves their drawing to the reader gives them, so the reader makes every block as it does
+// for such a file (the variables of a style that leaves them out at their defaults, whatever the header says); each
+// made block's text is compared with the text of the authoring program's block of the same dimension.
+// A difference passes only where a row of the table above states why (piece "characters").
+TEST(CorpusDimBlocks, TextsOfDimensionsWhoseBlocksAreTakenOutAreTheAuthoringProgramsTexts)
+{
+  using namespace dimsamples;
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDXFReader();
+  const std::vector<fs::path> files = DimensionFiles(samples);
+  ASSERT_FALSE(files.empty());
+  qtest::TempDir temp;
+  int compared = 0, equal = 0;
+  std::map<std::string, int> causes;
+  std::vector<std::string> unaccepted;
+  for (const fs::path& file : files) {
+    const std::string bytes = qtest::ReadFileBytes(file);
+    if (bytes.find("DIMENSION") == std::string::npos || bytes.rfind("AutoCAD Binary DXF", 0) == 0) continue;
+    TObjectPtr<TkvCADdxfImage> original(new TkvCADdxfImage()), stripped(new TkvCADdxfImage());
+    const fs::path copy = temp / "stripped.dxf";
+    {
+      std::ofstream out(copy, std::ios::binary);
+      out << WithoutDimensionBlocks(bytes);
+    }
+    try {
+      original->LoadFromFile(Utf8ToUnicode(file.string()));
+      stripped->LoadFromFile(Utf8ToUnicode(copy.string()));
+    } catch (const Exception&) {
+      continue;  // files refused by design are the reader's tests' business
+    }
+    // The same dimensions in the same order (handles do not tell them apart in files of releases without them).
+    const std::vector<TkvDXFDimension*> originals = DimensionsOf(original->GetConverter());
+    const std::vector<TkvDXFDimension*> made = DimensionsOf(stripped->GetConverter());
+    const std::string name = fs::relative(file, samples).string();
+    EXPECT_EQ(originals.size(), made.size()) << name;
+    for (size_t i = 0; i < std::min(originals.size(), made.size()); ++i) {
+      const TkvDXFBlock* block = TheirBlock(originals[i]);
+      const TPieces their = block ? PiecesOf(block) : TPieces{};
+      if (!their.HasText) continue;
+      const TkvDXFDimension* dimension = made[i];
+      const TPieces ours = PiecesOf(dimension->GetBlock());  // no text of ours: an empty one, a difference
+      ++compared;
+      if (ours.Text == their.Text) {
+        ++equal;
+        continue;
+      }
+      const char* kind = KindName(dimension->GetFlags() & 7);
+      const TAccepted* row = AcceptedFor(name, kind, "characters");
+      ++causes[row ? row->Cause : "no stated reason"];
+      if (!row)
+        unaccepted.push_back(name + " " + HandleOf(dimension) + " " + kind + ": text \"" +
+                             UnicodeToUtf8(their.Text) + "\", ours \"" + UnicodeToUtf8(ours.Text) + "\"");
+    }
+  }
+  std::printf("blocks taken out: texts compared %d, equal %d", compared, equal);
+  for (const auto& [cause, n] : causes) std::printf(", %d %s", n, cause.c_str());
+  std::printf("\n");
+  EXPECT_GT(compared, 300);
   EXPECT_TRUE(unaccepted.empty()) << unaccepted.size() << " differences without a stated reason, the first: "
                                   << (unaccepted.empty() ? "" : unaccepted.front());
 }

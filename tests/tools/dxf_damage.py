@@ -371,7 +371,8 @@ RANGE_FIELDS = {
     'LTYPE': (70, 74), 'LAYER': (70,), 'STYLE': (70, 71), 'PLOTSETTINGS': (72, 73, 74, 75),
     'DIMENSION': (71,), 'LEADER': (73, 74, 75), 'IMAGE': (71, 281, 282, 283), 'WIPEOUT': (71, 281, 282, 283),
 }
-RANGE_HEADER_VARS = {'$DIMALT', '$DIMCLRD', '$DIMCLRE', '$DIMCLRT', '$MEASUREMENT', '$TILEMODE', '$DIMDEC',
+# ($DIMALT is not among them: a switch, on for any value but 0.)
+RANGE_HEADER_VARS = {'$DIMCLRD', '$DIMCLRE', '$DIMCLRT', '$MEASUREMENT', '$TILEMODE', '$DIMDEC',
                      '$DIMTAD', '$DIMTIH', '$DIMTIX', '$DIMTOH', '$INSUNITS', '$ATTMODE', '$DIMSE1', '$DIMSE2',
                      '$DIMSD1', '$DIMSD2', '$DIMSAH'}
 RANGE_VALUES = (b'-1', b'1000', b'4000', b'-32000')
