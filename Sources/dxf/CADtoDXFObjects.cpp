@@ -4,6 +4,7 @@
 // OLEFRAME variable, page setups and image definitions. Each standard dictionary stands for the drawing's of its name:
 // its extended data, its extension dictionary and the XRECORDs the drawing keeps in it go with it.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConv.h"
@@ -422,6 +423,19 @@ void TkvCADtoDXF::WarnObjectsLeftOut()
   warn(entries(GetConverter()->GetSection(csMLineStyles)), u"multiline styles (MLINESTYLE)");
   warn(entries(GetConverter()->GetSection(csTableStyles)), u"table styles (TABLESTYLE)");
   warn(VariablesToWrite().size(), u"variables of the variable dictionary (DICTIONARYVAR)");
+  // An image goes out as what it draws; a definition no image uses has no record to go with.
+  std::unordered_set<const TkvDXFEntity*> used;
+  if (const TkvDXFGroup* blocks = GetConverter()->GetSection(csBlocks))
+    for (int i = 0; i < blocks->GetCount(); ++i)
+      for (int j = 0, n = blocks->GetEntity(i) ? blocks->GetEntity(i)->GetCount() : 0; j < n; ++j)
+        if (const auto* image = EntityAs<TkvDXFImageEnt>(blocks->GetEntity(i)->GetEntity(j)))
+          used.insert(image->ImageDef());
+  size_t unused = 0;
+  if (const TkvDXFGroup* definitions = GetConverter()->GetSection(csImageDefs))
+    for (int i = 0; i < definitions->GetCount(); ++i)
+      if (const auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i)))
+        unused += used.contains(definition) ? 0 : 1;
+  warn(unused, u"image definitions no image uses (IMAGEDEF)");
   // The drawing's settings of images and wipeouts (frames shown, display quality, units).
   for (const char16_t* settings : {u"RASTERVARIABLES", u"WIPEOUTVARIABLES"})
     if (ObjectsEntry(settings))
