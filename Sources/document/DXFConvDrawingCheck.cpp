@@ -14,10 +14,9 @@
 
 namespace {
 
-// The highest degree a spline held by its control points keeps; a spline held by its fit points is drawn through
-// them with a degree of 1 to 9 (another is drawn as the cubic).
+// The highest degree a spline may have; a spline held by its fit points of a degree above 9 is drawn as the cubic
+// through them, and one of no degree (0) or above this one as the cubic too.
 constexpr int MaxSplineDegree = 25;
-constexpr int MaxFitSplineDegree = 9;
 
 // The names a kind of repair lists in its warning at most.
 constexpr size_t NamesListed = 5;
@@ -176,10 +175,13 @@ int DistinctFitPoints(const TkvDXFSpline& ASpline)
   return distinct;
 }
 
+// Whether the knots make a curve of the control points: as many as controls + degree + 1, not decreasing, over a range.
+// More knots than that are the writers' own case (they write the spline by points along the curve it draws, warned).
 bool KnotsFit(const TkvDXFSpline& ASpline)
 {
   const int degree = ASpline.GetDegree();
-  if (ASpline.KnotCount() != ASpline.ControlCount() + degree + 1) return false;
+  if (ASpline.KnotCount() > ASpline.ControlCount() + degree + 1) return true;
+  if (ASpline.KnotCount() < ASpline.ControlCount() + degree + 1) return false;
   for (int i = 0; i < ASpline.KnotCount(); ++i) {
     const double knot = ASpline.GetKnot(i);
     if (!std::isfinite(knot) || (i > 0 && knot < ASpline.GetKnot(i - 1))) return false;
@@ -207,8 +209,8 @@ bool MendSpline(TkvDXFSpline& ASpline, TSplineRepairs& ARepairs, bool& AChanged)
   const bool byFit = ASpline.GetIsByAngles() || controls < 2;
   if (byFit) {
     if (DistinctFitPoints(ASpline) < 2) return false;
-    // Drawn as the curve of its degree through the fit points where it has one of 1 to 9, else as the cubic.
-    if (ASpline.GetDegree() < 1 || ASpline.GetDegree() > MaxFitSplineDegree) {
+    // A degree no spline has: drawn as the cubic through the fit points.
+    if (ASpline.GetDegree() < 1 || ASpline.GetDegree() > MaxSplineDegree) {
       ASpline.SetDegree(3);
       ++ARepairs.Degrees;
       AChanged = true;

@@ -7,10 +7,11 @@
 //   object, so they follow);
 // - every reference resolves: an INSERT or MINSERT of no block is left out;
 // - geometry its kind can hold: a polyline of no vertices is left out; of a spline, a fit point equal to the one
-//   before it is taken once, a degree a spline cannot have becomes the one it is drawn with (3 for a spline held by
-//   its fit points; for one held by its control points the highest its control points allow, at most 3), knots that
-//   do not number controls + degree + 1 or that decrease become the clamped uniform knot vector, weights of 0 or
-//   below (or missing ones) become 1 and extra ones go; a spline of fewer than two distinct fit points and fewer
+//   before it is taken once, a degree a spline cannot have (0, or above 25) becomes the one it is drawn with (3 for
+//   a spline held by its fit points; for one held by its control points the highest they allow, at most 3), fewer
+//   knots than controls + degree + 1, or knots that decrease or span no range, become the clamped uniform knot vector
+//   (more knots are the writers' case: they write the spline by points along the curve it draws, warned), weights
+//   of 0 or below (or missing ones) become 1 and extra ones go; a spline of fewer than two distinct fit points and fewer
 //   than two control points is left out;
 // - names the format allows: a table entry whose name holds a character no name may hold (control characters and
 //   " * , / : ; < = > ? \ ` |, but the leading "*" of anonymous blocks, the active viewport and unnamed dimension
