@@ -112,7 +112,18 @@ void TkvCADtoDXF::WriteDXFObjects()
     written.emplace_back(u"ACAD_PLOTSTYLENAME");
   }
   if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars, rasterVars);
-  if (variables || FContentOleByImage || holdsXRecords(u"AcDbVariableDictionary"))
+  // R2004 and R2007 hold $XCLIPFRAME as a switch (290): a frame shown but not plotted (2) is the header's 0 beside
+  // the variable XCLIPFRAME "2" of the variable dictionary, as the authoring program writes it.
+  bool xclipFrame = false;
+  if (FVersion >= acR2004 && FVersion <= acR2007)
+    if (const TkvHeaderVariable* header = document->HeaderVariables().Find(u"$XCLIPFRAME");
+        header && !header->Values.empty() && Round(header->Values[0].AsNumber()) == 2) {
+      const auto given = VariablesToWrite();
+      xclipFrame = std::none_of(given.begin(), given.end(), [](const TkvDXFDictionaryVar* AVariable) {
+        return SameText(AVariable->GetName(), u"XCLIPFRAME");
+      });
+    }
+  if (variables || FContentOleByImage || xclipFrame || holdsXRecords(u"AcDbVariableDictionary"))
     entry(u"AcDbVariableDictionary", varDict);
   if (hasTableStyles || holdsXRecords(u"ACAD_TABLESTYLE")) entry(u"ACAD_TABLESTYLE", tableStyleDict);
   if (!layouts.empty()) entry(u"ACAD_LAYOUT", layoutDict);
@@ -285,6 +296,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     };
     std::vector<TVariable> written;
     if (FContentOleByImage) written.push_back({u"OLEFRAME", u"0", NextHandle(), 0});
+    if (xclipFrame) written.push_back({u"XCLIPFRAME", u"2", NextHandle(), 0});
     for (const TkvDXFDictionaryVar* variable : VariablesToWrite())
       written.push_back({variable->GetName(), variable->GetValue(), ObjectHandle(variable), variable->GetIntVal()});
     for (const TVariable& variable : written) AddDictionaryEntry(variable.Name, variable.Handle);

@@ -280,3 +280,31 @@ TEST(DrawingCheck, WhatATargetCannotHoldIsNamed)
 }
 
 }  // namespace dxf_drawing_check
+
+namespace dxf_drawing_check {
+
+// $XCLIPFRAME 2 (a frame shown, not plotted) of a drawing without the variable: R2004 and R2007 hold the header's
+// switch off beside the variable XCLIPFRAME "2", later versions the number itself.
+TEST(DrawingCheck, AClipFrameShownButNotPlottedIsWrittenAsTheVersionHoldsIt)
+{
+  auto picture = dxfwritertest::NewWriterPicture();
+  picture->GetConverter()->HeaderVariablesRef().Set(u"$XCLIPFRAME", TkvHeaderValue::OfInteger(280, 2));
+  for (const TkvDWGVersion version : {acR2004, acR2007, acR2013}) {
+    SCOPED_TRACE(int(version));
+    const auto groups = dxftest::Groups(dxftest::Write(*picture, version));
+    std::vector<std::string> values;
+    for (const auto& record : dxftest::Records(dxftest::Section(groups, "OBJECTS"), "DICTIONARYVAR"))
+      values.push_back(dxftest::ValueOf(record, 1));
+    if (version == acR2013) {
+      EXPECT_EQ(dxftest::ValueOf(dxftest::HeaderVar(groups, "$XCLIPFRAME"), 280), "2");
+      EXPECT_TRUE(std::find(values.begin(), values.end(), "2") == values.end());
+      continue;
+    }
+    EXPECT_EQ(dxftest::ValueOf(dxftest::HeaderVar(groups, "$XCLIPFRAME"), 290), "0");
+    const std::string objects = dxftest::Shown(dxftest::Section(groups, "OBJECTS"));
+    EXPECT_NE(objects.find("3:XCLIPFRAME 350:"), std::string::npos) << objects;
+    EXPECT_TRUE(std::find(values.begin(), values.end(), "2") != values.end()) << objects;
+  }
+}
+
+}  // namespace dxf_drawing_check
