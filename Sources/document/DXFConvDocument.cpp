@@ -268,6 +268,7 @@ void TkvDXFConverter::ClearSteps()
   FStatus = stClearing;
   FCount = 0;
   FThumbnail.clear();
+  FWriteRepairs.clear();
   FPlotStyleNames.clear();
   FDefaultPlotStyle = -1;
   FMapEntities->UnActivateRegister();

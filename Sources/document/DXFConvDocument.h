@@ -397,6 +397,9 @@ public:
   // first), kept for the writers; empty when the file gave none.
   const std::vector<uint8_t>& GetThumbnail() const { return FThumbnail; }
   void SetThumbnail(std::vector<uint8_t> AValue) { FThumbnail = std::move(AValue); }
+  // The warnings of the repairs the check before a write (CheckDrawingForWrite) made to the drawing itself, one per
+  // kind of repair: each later save names them again, though the drawing no longer shows what was mended.
+  std::vector<UnicodeString>& WriteRepairs() { return FWriteRepairs; }
   // The drawing's plot style names (its ACAD_PLOTSTYLENAME dictionary), in the file's order, and the index of the
   // default one among them (-1: none); empty when the file gave none. Layers name theirs (TkvDXFLayer's
   // GetPlotStyleName).
@@ -665,6 +668,7 @@ private:
   TkvHeadVarStruct FHeadVarStruct;
   TkvHeaderVariables FHeaderVariables;
   std::vector<uint8_t> FThumbnail;
+  std::vector<UnicodeString> FWriteRepairs;
   std::vector<UnicodeString> FPlotStyleNames;
   int FDefaultPlotStyle = -1;
   TkvImportMode FImportMode = imView;

@@ -303,6 +303,7 @@ void TkvCADtoDWG::WriteDWGDrawingProperties(uint64_t AHandle, uint64_t AOwner)
 
   TkvDWGBits data;
   for (int i = 0; i < items.DataCount(); ++i) WriteExtDataItem(data, items, i, items.GetDataCode(i), true);
+  if (data.TextsCut() > 0) WarnTextCut(u"the drawing properties (DWGPROPS)");
 
   TkvDWGBits bits;
   WriteDWGObjectHeader(kCodeXRecord, bits, nullptr, 3, 1, AHandle);

@@ -279,6 +279,11 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
 {
   // A placeholder of an entity the file stores no graphics for goes out as in DXF: not at all.
   if (!AEntity || WritesNothing(AEntity)) return;
+  // An entity the check of the drawing left out: the invisible point in its place keeps the chain of entities.
+  if (LeftOutByCheck(AEntity)) {
+    WritePlaceholderPoint(AEntity, AData);
+    return;
+  }
   if (EntityAs<TkvDXFBlock>(AEntity)) {
     // A block among the entities of a block or a layout is no entity (the ENDBLK of a block is written by the block's
     // own writer): it is left out, and the references to it are made null with those to every object not written.

@@ -267,7 +267,15 @@ void TkvCADtoDWG::WriteDWGHeaderVariables()
   for (const int slot : {3, 0, 1, 2}) {  // DIMLDRBLK, DIMBLK, DIMBLK1, DIMBLK2
     const uint8_t kind = d.Arrows.Blks[slot];
     const UnicodeString& user = d.Arrows.Names[slot];
-    b.WriteHandle(5, kind == 0 ? 0 : GetBlockHandleByName(kind == kUserArrow && !user.empty() ? user : ArrowBlockName(kind)));
+    const bool byUser = kind == kUserArrow && !user.empty();
+    const uint64_t arrow = kind == 0 ? 0 : GetBlockHandleByName(byUser ? user : ArrowBlockName(kind));
+    // A DWG names an arrow by its block: a name no block of the drawing has is the default arrow there.
+    if (byUser && arrow == 0) {
+      static constexpr const char16_t* Names[] = {u"$DIMBLK", u"$DIMBLK1", u"$DIMBLK2", u"$DIMLDRBLK"};
+      AddWarning(u"the header variable " + UnicodeString(Names[slot]) + u" names the arrow block \"" +
+                 EscapeForMessage(user, 64) + u"\", which the drawing lacks: it was written as the default arrow");
+    }
+    b.WriteHandle(5, arrow);
   }
   b.WriteBS(LineWeightToCode(false, d.LwD));
   b.WriteBS(LineWeightToCode(false, d.LwE));

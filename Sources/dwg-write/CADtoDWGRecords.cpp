@@ -250,6 +250,7 @@ bool TkvCADtoDWG::WriteExtDataItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
     }
     ABits.WriteRS(static_cast<uint16_t>(ACode));
     ABits.WriteBytes(value.Data(), value.GetSize());
+    ABits.CountTextsCut(value.TextsCut());
     return true;
   }
 

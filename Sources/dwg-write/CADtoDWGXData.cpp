@@ -214,6 +214,7 @@ bool TkvCADtoDWG::WriteXRecordItem(TkvDWGBits& ABits, const TkvCADExtendedData& 
   if (!written) return false;
   ABits.WriteRS(static_cast<uint16_t>(code));
   ABits.WriteBytes(value.Data(), value.GetSize());
+  ABits.CountTextsCut(value.TextsCut());
   return true;
 }
 
@@ -234,6 +235,8 @@ void TkvCADtoDWG::WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle
     for (const int64_t byte : handleBytes) places.push_back(bits.GetPosition() + 8 * byte);
   }
   bits.WriteBytes(data.Data(), data.GetSize());
+  // A text cut to fit is warned when the record is finished.
+  bits.CountTextsCut(data.TextsCut());
   bits.WriteBS(1);
   FinishObjectRecord(bits, {{AOwner, 4}, {XDictionaryReference(&ARecord, AHandle), 3}}, kXRecordTypeCode, AHandle);
 }

@@ -528,7 +528,7 @@ int TkvDWGBits::WriteXRecordText(std::u16string_view AText, int ACodePage, bool 
   }
   const bool terminator = ANullTerminator && !AText.empty();
   bool cut = false;
-  const AnsiString bytes = EncodeLimited(AText, ACodePage, MaxTextBytes(terminator), cut);
+  const AnsiString bytes = EncodeLimited(AText, ACodePage, MaxXRecordTextBytes - (terminator ? 1 : 0), cut);
   if (cut) ++FTextsCut;
   const auto length = static_cast<uint16_t>(bytes.size() + (terminator ? 1 : 0));
   return WriteRS(length) + WriteRC(static_cast<uint8_t>(number)) + WriteTextBytes(bytes, terminator);

@@ -177,8 +177,9 @@ public:
   {
     return WriteT(AText, ACodePage, ANullTerminator);
   }
-  // The record form: RS length (as WriteT counts it), RC drawing code-page number, the bytes, the optional 0 byte.
-  // The extended-data form (AExtendedData): RC length, RS drawing code-page number, the bytes, no terminator; the
+  // The record form: RS length (as WriteT counts it), RC drawing code-page number, the bytes, the optional 0 byte;
+  // readers take the length as signed, so the text is cut at a character boundary to at most 32,767 bytes (the
+  // terminator included). The extended-data form (AExtendedData): RC length, RS drawing code-page number, the bytes, no terminator; the
   // text is cut at a character boundary to at most 255 bytes.
   int WriteXRecordText(std::u16string_view AText, int ACodePage, bool ANullTerminator, bool AExtendedData = false);
 
@@ -186,6 +187,10 @@ public:
   static constexpr size_t MaxTextBytes(bool ANullTerminator) { return ANullTerminator ? 0xFFFE : 0xFFFF; }
   // The number of texts this stream had to cut to fit their length field (WriteT, WriteXRecordText).
   int TextsCut() const { return FTextsCut; }
+  // Texts a stream of the same record cut, counted here too.
+  void CountTextsCut(int ACount) { FTextsCut += ACount; }
+  // The most bytes of an XRECORD text's signed 16-bit length.
+  static constexpr size_t MaxXRecordTextBytes = 0x7FFF;
 
   // --- Check values and markers ------------------------------------------------------------------------------------
   // Pads with zero bits to the next byte boundary, then the CRC-16 of every byte from the start with the seed, as

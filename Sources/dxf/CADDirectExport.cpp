@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvDrawingCheck.h"
 #include "document/kvLines.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvBoundary.h"
@@ -1152,6 +1153,10 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
   // The handles given during the save start above every handle the drawing holds, whatever its counter says (a
   // damaged file's seed may lie below them): no record written takes a handle another one has.
   document->SetMaxHandle(std::max(maxHandle, ScanDrawing()));
+  // What a reading handed on that breaks a rule of the formats is mended, or left out, before anything is written.
+  TkvDrawingCheck check = CheckDrawingForWrite(*document);
+  for (const UnicodeString& warning : check.Warnings) AddWarning(warning);
+  FLeftOutByCheck = std::move(check.LeftOut);
   std::filesystem::path target = TargetFileName();
   if (target.empty())
     if (const auto* file = CachedCast<const plat::TFileStream>(&AStream)) target = file->FileName();
@@ -1220,6 +1225,7 @@ void TkvCADDirectExport::ResetExportData()
   FHeaderVarsLeftOut.clear();
   FHeaderHandlesLeftOut.clear();
   FCycleInserts.clear();
+  FLeftOutByCheck.clear();
   FStandardHandles.clear();
   FPlotStyles.reset();
   FImageReactors.clear();

@@ -227,6 +227,9 @@ public:
   bool ClosesBlockCycle(const TkvDXFEntity* AInsert);
   // ClosesBlockCycle; when it does, the warning that the insert was left out. The writers then write no INSERT.
   bool LeaveOutBlockCycle(const TkvDXFEntity* AInsert);
+  // An entity the check of the drawing before the save (CheckDrawingForWrite, document/DXFConvDrawingCheck.h) left
+  // out: one no target can hold (its warning was given when the save began). The writers write no record of it.
+  bool LeftOutByCheck(const TkvDXFEntity* AEntity) const { return FLeftOutByCheck.contains(AEntity); }
   // An ellipse as the formats hold it, the major axis the longer one (ratio at most 1): one whose ratio is above 1
   // has its axes exchanged, the other axis (the major one turned a quarter turn about the normal and scaled by the
   // ratio) becoming the major axis, the inverse ratio and both parameters a quarter turn less (in [0, 360)), so that
@@ -708,6 +711,7 @@ private:
   std::vector<UnicodeString> FHeaderVarsLeftOut, FHeaderHandlesLeftOut;
   std::unordered_set<const TkvDXFEntity*> FCycleInserts;
   std::vector<UnicodeString> FXDataApplications;  // ScanDrawing's
+  std::unordered_set<const TkvDXFEntity*> FLeftOutByCheck;
   uint64_t FActiveVPortHandle = 0;  // VPortsToWrite's
   std::vector<TkvImageReactor> FImageReactors;  // NoteImageReactor's
   bool FImageReactorsGiven = false;              // ScanDrawing's: an image of the drawing names its reactor

@@ -239,7 +239,7 @@ void TkvCADtoDXF::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData&,
 
 void TkvCADtoDXF::WriteDXFEntity(TkvDXFEntity* AEntity)
 {
-  if (!AEntity || IsLinkObject(AEntity)) return;
+  if (!AEntity || IsLinkObject(AEntity) || LeftOutByCheck(AEntity)) return;
   const int kind = AEntity->GetEntType() & 0x7F;
   if (kind >= CADEntitiesCount) return;
   if (const TWriter writer = WriterOf(kind)) (this->*writer)(AEntity);

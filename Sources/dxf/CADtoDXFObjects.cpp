@@ -4,6 +4,7 @@
 // OLEFRAME variable, page setups and image definitions. Each standard dictionary stands for the drawing's of its name:
 // its extended data, its extension dictionary and the XRECORDs the drawing keeps in it go with it.
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 #include "document/DXFConv.h"
@@ -111,7 +112,18 @@ void TkvCADtoDXF::WriteDXFObjects()
     written.emplace_back(u"ACAD_PLOTSTYLENAME");
   }
   if (rasterVars) entry(u"ACAD_IMAGE_VARS", imageVars, rasterVars);
-  if (variables || FContentOleByImage || holdsXRecords(u"AcDbVariableDictionary"))
+  // R2004 and R2007 hold $XCLIPFRAME as a switch (290): a frame shown but not plotted (2) is the header's 0 beside
+  // the variable XCLIPFRAME "2" of the variable dictionary, as the authoring program writes it.
+  bool xclipFrame = false;
+  if (FVersion >= acR2004 && FVersion <= acR2007)
+    if (const TkvHeaderVariable* header = document->HeaderVariables().Find(u"$XCLIPFRAME");
+        header && !header->Values.empty() && Round(header->Values[0].AsNumber()) == 2) {
+      const auto given = VariablesToWrite();
+      xclipFrame = std::none_of(given.begin(), given.end(), [](const TkvDXFDictionaryVar* AVariable) {
+        return SameText(AVariable->GetName(), u"XCLIPFRAME");
+      });
+    }
+  if (variables || FContentOleByImage || xclipFrame || holdsXRecords(u"AcDbVariableDictionary"))
     entry(u"AcDbVariableDictionary", varDict);
   if (hasTableStyles || holdsXRecords(u"ACAD_TABLESTYLE")) entry(u"ACAD_TABLESTYLE", tableStyleDict);
   if (!layouts.empty()) entry(u"ACAD_LAYOUT", layoutDict);
@@ -284,6 +296,7 @@ void TkvCADtoDXF::WriteDXFObjects()
     };
     std::vector<TVariable> written;
     if (FContentOleByImage) written.push_back({u"OLEFRAME", u"0", NextHandle(), 0});
+    if (xclipFrame) written.push_back({u"XCLIPFRAME", u"2", NextHandle(), 0});
     for (const TkvDXFDictionaryVar* variable : VariablesToWrite())
       written.push_back({variable->GetName(), variable->GetValue(), ObjectHandle(variable), variable->GetIntVal()});
     for (const TVariable& variable : written) AddDictionaryEntry(variable.Name, variable.Handle);
@@ -422,6 +435,19 @@ void TkvCADtoDXF::WarnObjectsLeftOut()
   warn(entries(GetConverter()->GetSection(csMLineStyles)), u"multiline styles (MLINESTYLE)");
   warn(entries(GetConverter()->GetSection(csTableStyles)), u"table styles (TABLESTYLE)");
   warn(VariablesToWrite().size(), u"variables of the variable dictionary (DICTIONARYVAR)");
+  // An image goes out as what it draws; a definition no image uses has no record to go with.
+  std::unordered_set<const TkvDXFEntity*> used;
+  if (const TkvDXFGroup* blocks = GetConverter()->GetSection(csBlocks))
+    for (int i = 0; i < blocks->GetCount(); ++i)
+      for (int j = 0, n = blocks->GetEntity(i) ? blocks->GetEntity(i)->GetCount() : 0; j < n; ++j)
+        if (const auto* image = EntityAs<TkvDXFImageEnt>(blocks->GetEntity(i)->GetEntity(j)))
+          used.insert(image->ImageDef());
+  size_t unused = 0;
+  if (const TkvDXFGroup* definitions = GetConverter()->GetSection(csImageDefs))
+    for (int i = 0; i < definitions->GetCount(); ++i)
+      if (const auto* definition = EntityAs<TkvDXFImageDef>(definitions->GetEntity(i)))
+        unused += used.contains(definition) ? 0 : 1;
+  warn(unused, u"image definitions no image uses (IMAGEDEF)");
   // The drawing's settings of images and wipeouts (frames shown, display quality, units).
   for (const char16_t* settings : {u"RASTERVARIABLES", u"WIPEOUTVARIABLES"})
     if (ObjectsEntry(settings))

@@ -691,6 +691,38 @@ TEST(DWGObjects, TablesAndBlocksFollowTheNameAndOrderRules)
   EXPECT_EQ(records.OfType(5).size(), records.OfType(49).size());
 }
 
+// The items (code, text) of the drawing properties XRECORD of a written file.
+std::vector<std::pair<int, std::string>> DrawingPropertyItems(const std::vector<uint8_t>& AFile)
+{
+  const qtest::TDWGRecords records(AFile);
+  EXPECT_TRUE(records.Check.Ok()) << records.Check.Summary();
+  const auto xrecords = records.OfType(79);
+  EXPECT_EQ(xrecords.size(), 1u);
+  std::vector<std::pair<int, std::string>> items;
+  if (xrecords.size() != 1) return items;
+  TdwgBitStream bits = records.Data(*xrecords[0]);
+  const int32_t size = bits.ReadBL();
+  const uint64_t end = bits.Position() + uint64_t(size) * 8;
+  while (bits.Position() < end) {
+    const int code = bits.ReadRS();
+    if ((code >= 1 && code <= 9) || (code >= 300 && code <= 309)) {
+      const int length = bits.ReadRS();
+      bits.ReadRC();
+      std::string text;
+      for (int i = 0; i < length; ++i) text += static_cast<char>(bits.ReadRC());
+      items.emplace_back(code, text);
+    } else if (code >= 40 && code <= 42) {
+      items.emplace_back(code, HeaderNumber(bits.ReadRD()));
+    } else if (code == 90) {
+      items.emplace_back(code, std::to_string(bits.ReadRL()));
+    } else {
+      ADD_FAILURE() << "code " << code;
+      break;
+    }
+  }
+  return items;
+}
+
 TEST(DWGObjects, TheDrawingPropertiesRecordHoldsTenCustomItemsAtMost)
 {
   for (int custom : {6, 14}) {
@@ -700,31 +732,7 @@ TEST(DWGObjects, TheDrawingPropertiesRecordHoldsTenCustomItemsAtMost)
       AWriter.SetDrwPropTitle(u"Title");
       for (int i = 0; i < custom; ++i) AWriter.AddCustomSummaryInfo(u"K" + IntToStr(i), u"V" + IntToStr(i));
     });
-    const qtest::TDWGRecords records(file);
-    ASSERT_TRUE(records.Check.Ok()) << records.Check.Summary();
-    const auto xrecords = records.OfType(79);
-    ASSERT_EQ(xrecords.size(), 1u);
-    TdwgBitStream bits = records.Data(*xrecords[0]);
-    const int32_t size = bits.ReadBL();
-    const uint64_t end = bits.Position() + uint64_t(size) * 8;
-    std::vector<std::pair<int, std::string>> items;
-    while (bits.Position() < end) {
-      const int code = bits.ReadRS();
-      if ((code >= 1 && code <= 9) || (code >= 300 && code <= 309)) {
-        const int length = bits.ReadRS();
-        bits.ReadRC();
-        std::string text;
-        for (int i = 0; i < length; ++i) text += static_cast<char>(bits.ReadRC());
-        items.emplace_back(code, text);
-      } else if (code >= 40 && code <= 42) {
-        items.emplace_back(code, HeaderNumber(bits.ReadRD()));
-      } else if (code == 90) {
-        items.emplace_back(code, std::to_string(bits.ReadRL()));
-      } else {
-        ADD_FAILURE() << "code " << code;
-        break;
-      }
-    }
+    const auto items = DrawingPropertyItems(file);
     ASSERT_EQ(items.size(), 23u);
     EXPECT_EQ(items[0], (std::pair<int, std::string>{1, "DWGPROPS COOKIE"}));
     EXPECT_EQ(items[1], (std::pair<int, std::string>{2, "Title"}));
@@ -736,6 +744,23 @@ TEST(DWGObjects, TheDrawingPropertiesRecordHoldsTenCustomItemsAtMost)
     }
     EXPECT_EQ(items[22], (std::pair<int, std::string>{90, std::to_string(kept)}));
   }
+}
+
+// A comment longer than a record's text takes (its length is read as signed: 32,767 bytes) is cut, with a warning.
+TEST(DWGObjects, ADrawingCommentIsCutToTheLongestTextARecordTakes)
+{
+  auto picture = qtest::NewDWGPicture();
+  std::vector<UnicodeString> warnings;
+  const std::vector<uint8_t> file = SaveObjects(
+      *picture, [](TObjectsWriter& AWriter) { AWriter.SetDrwProp(DrwPropKeyComments, UnicodeString(40000, u'c')); },
+      &warnings);
+  const auto items = DrawingPropertyItems(file);
+  ASSERT_GT(items.size(), 4u);
+  EXPECT_EQ(items[4].first, 6);
+  EXPECT_EQ(items[4].second, std::string(32767, 'c'));
+  EXPECT_NE(std::find(warnings.begin(), warnings.end(),
+                      u"the drawing properties (DWGPROPS): a text longer than the target holds was cut to fit"),
+            warnings.end());
 }
 
 TEST(DWGObjects, MultilineStylesScalesAndVariablesHangFromTheirDictionaries)

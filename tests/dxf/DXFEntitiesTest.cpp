@@ -217,9 +217,14 @@ TEST(DXFViewport, R14StopsAfterTheIdAndFrozenLayersByVersion)
   EXPECT_FALSE(HasCode(r2004, 341));
 }
 
-// A spline with extended data given by the test.
+// A spline through two fit points (a spline of fewer is left out) with extended data given by the test.
 class TSplineWithData : public TkvDXFSpline {
 public:
+  TSplineWithData()
+  {
+    Fit().Add(TFPoint{0, 0, 0});
+    Fit().Add(TFPoint{10, 0, 0});
+  }
   std::function<void(TkvCADExtendedData&)> Fill;
   bool GetExtData(TkvCADExtendedData& AData) const override
   {

@@ -296,7 +296,8 @@ TEST(DXFKeptCurves, ASplineOfFitPointsAloneIsWrittenWithTheControlFrameTheyGive)
 {
   // A cubic SPLINE that holds fit points and no knots or control points (72 0, 73 0): written with 72 and 73 0 most
   // readers drop it. It goes out with the knots and control points of the chord-length cubic through its fit
-  // points, which the model draws, and its fit points beside them; a repeated fit point is taken once for the frame.
+  // points, which the model draws, and its fit points beside them; a repeated fit point is taken once, for the frame
+  // and among the fit points written.
   struct Case {
     const char* Name;
     std::vector<TFPoint> Fit;
@@ -322,13 +323,13 @@ TEST(DXFKeptCurves, ASplineOfFitPointsAloneIsWrittenWithTheControlFrameTheyGive)
       // Five distinct fit points: a clamped cubic of seven control points and eleven knots.
       EXPECT_EQ(dxftest::ValueOf(records[0], 72), "11");
       EXPECT_EQ(dxftest::ValueOf(records[0], 73), "7");
-      EXPECT_EQ(dxftest::ValueOf(records[0], 74), std::to_string(c.Fit.size()));
+      EXPECT_EQ(dxftest::ValueOf(records[0], 74), std::to_string(fit.size()));
       // Read back, the spline is drawn by that frame: from the first fit point to the last, through every other.
       TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
       const auto* s = EntityAs<TkvDXFSpline>(EntityOf(*back, 0xE1));
       ASSERT_TRUE(s);
       ASSERT_EQ(s->ControlCount(), 7);
-      ASSERT_EQ(s->FitCount(), static_cast<int>(c.Fit.size()));
+      ASSERT_EQ(s->FitCount(), static_cast<int>(fit.size()));
       ASSERT_GT(s->PointCount(), 10);
       EXPECT_LT(PointDistanceSquared(s->GetPolyPoint(0), fit.front()), 1e-18);
       EXPECT_LT(PointDistanceSquared(s->GetPolyPoint(s->PointCount() - 1), fit.back()), 1e-18);
