@@ -162,14 +162,24 @@ TEST(GdalCompareCorpus, SamplesShowGDALOnlyAcceptedDifferences)
   CompareFeatures(corpusconv::TSampleSet::Samples, 300, 3);
 }
 
-TEST(GdalCompareCorpus, OutsideDrawingsShowGDALOnlyAcceptedDifferences)
+TEST(GdalCompareCorpus, OutsideDrawingsFirstHalfShowGDALOnlyAcceptedDifferences)
 {
-  CompareFeatures(corpusconv::TSampleSet::Outside, 200, 7);
+  CompareFeatures(corpusconv::TSampleSet::OutsideFirstHalf, 100, 7);
 }
 
-TEST(GdalCompareCorpus, PartLibraryShowsGDALOnlyAcceptedDifferences)
+TEST(GdalCompareCorpus, OutsideDrawingsSecondHalfShowGDALOnlyAcceptedDifferences)
 {
-  CompareFeatures(corpusconv::TSampleSet::Library, 200, 4);
+  CompareFeatures(corpusconv::TSampleSet::OutsideSecondHalf, 100, 7);
+}
+
+TEST(GdalCompareCorpus, PartLibraryFirstHalfShowsGDALOnlyAcceptedDifferences)
+{
+  CompareFeatures(corpusconv::TSampleSet::LibraryFirstHalf, 100, 4);
+}
+
+TEST(GdalCompareCorpus, PartLibrarySecondHalfShowsGDALOnlyAcceptedDifferences)
+{
+  CompareFeatures(corpusconv::TSampleSet::LibrarySecondHalf, 100, 4);
 }
 
 }  // namespace gdalcorpus

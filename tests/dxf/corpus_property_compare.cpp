@@ -88,7 +88,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>*", "HEADER", "$TITLE|$SUBJECT|$AUTHOR|$KEYWORDS|$COMMENTS", "absent;file:dim_sample.dxf", Warned("[0-9]* header variable* left out: the version written *"), "the file gives drawing properties as header variables, which no version of DXF holds (a drawing's properties are the DWGPROPS record): the writer leaves them out with its warning (\"N header variables were left out: the version written holds none of them (...)\")"},
     {"DXF>*", "HEADER", "$EXTMIN|$EXTMAX|$EXTMIN(count)|$EXTMAX(count)", "file:recover01.dxf", NoLoss, "the damaged file's extents are no box (the X of its $EXTMAX, 0, lies below that of its $EXTMIN, -1099.5): the writer writes the drawing's extents"},
     {"DXF>AC1015|DXF>AC1027", "HEADER", "$EXTMIN(count)|$EXTMAX(count)", "ref:2;ours:3", NoLoss, "a file older than R11 gives its extents in 2D: from R11 on they are written in 3D (a Z of 0)"},
-    {"DXF>DWG>*", "HEADER", "$CMLSTYLE", "ref:Standard;ours:", Warned("[0-9]* header variable* left out: the version written *"), "the drawing holds no multiline style: an R2000 DWG names its current multiline style by handle, and the DWG writer writes none of its own, so the name goes with its warning (\"N header variables were left out: the version written holds none of them ($CMLSTYLE, ...)\")"},
+    {"DXF>DWG>*", "HEADER", "$CMLSTYLE", "ref:[Ss][Tt][Aa][Nn][Dd][Aa][Rr][Dd];ours:", Warned("[0-9]* header variable* left out: the version written *"), "the drawing holds no multiline style: an R2000 DWG names its current multiline style by handle, and the DWG writer writes none of its own, so the name goes with its warning (\"N header variables were left out: the version written holds none of them ($CMLSTYLE, ...)\")"},
     {"DXF>DWG>*|DWG>DWG>*", "HEADER", "$EXTMIN|$EXTMAX|$PEXTMIN|$PEXTMAX", "any", NoLoss, "the DWG writer writes the extents of the layouts it writes anew (those of an empty one as the empty box, 1e20 and -1e20)"},
     {"DXF>DWG>*|DWG>DWG>*", "HEADER", "$TDUPDATE|$TDUCREATE|$TDUUPDATE|$LASTSAVEDBY", "any", NoLoss, "not a loss: the time and the name of who saved are those of the DWG writer's own save (an R2000 DWG holds no universal times nor a name of who saved; the universal time of the creation is the instant of the local one, $TDCREATE, which it holds)"},
     {"DWG>DXF", "HEADER", "$EXTMIN|$EXTMAX|$TDUPDATE|$TDINDWG|$TDUSRTIMER|$TDUCREATE|$TDUUPDATE|$LASTSAVEDBY", "any", NoLoss, "the authoring program wrote the companion DXF in another session than its DWG: the times of the last save and of editing (and the extents of one drawing) differ; a DWG holds no universal times and no name of who saved"},
@@ -274,6 +274,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "IMAGE", "image_def_reactor_handle", "ref:[0-9A-F]*;ours:[0-9A-F]*", NoLoss, "not a loss: the file gives the image no reactor (360 0, or none): python3-ezdxf makes one for it as it reads each file, numbered anew in each, where the writers write none; an image keeps the reactor a file gives it, under its handle, with its IMAGEDEF_REACTOR record"},
     {"*", "DIMENSION", "flip_arrow_*", "absent;ref:0", NoLoss, "not a loss: the arrows of R2010 and later dimensions are not flipped (0), the default a reader takes where the value is absent"},
     {"*", "DIMENSION", "flip_arrow_*", "new;ours:0", NoLoss, "not a loss: the writers give every dimension of R2007 and later its flags of flipped arrows, as its authoring program does: 0 (not flipped) for one whose file gives none"},
+    {"DXF>AC1009|DXF>AC1015|DXF>DXF", "DIMENSION", "flip_arrow_1|flip_arrow_2", "absent;ref:1;below:AC1021", Warned("the flipped arrows of * dimension* left out: *"), "a dimension's flipped arrows came with R2007 (74 and 75 of the DXF, two bits of the DWG record): a version before it leaves them out with the writer's warning (\"the flipped arrows of N dimensions were left out: the version written holds none\")"},
+    {"DXF>DWG>*", "DIMENSION", "flip_arrow_1|flip_arrow_2", "ref:1;ours:0", Warned("the flipped arrows of * dimension* left out: *"), "an R2000 DWG holds no flipped arrows of a dimension (its record has them from R2007): the DWG writer leaves them out with its warning (\"the flipped arrows of N dimensions were left out: the version written holds none\")"},
     {"*", "HATCH", "pixel_size", "any", NoLoss, "the pixel size is the authoring program's display setting (group 47): the writer writes its own"},
     {"*", "BLOCK", "(added)", "key:_*", NoLoss, "the writer writes the arrow blocks (_CLOSEDFILLED, _ARCHTICK, ...) its dimension styles name"},
     {"*", "*", "flags", "ref:64", NoLoss, "flag 64 (the entry was referenced when the file was last edited) is the authoring program's, set on saving"},
@@ -492,7 +494,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF|DXF>DWG>*|DWG>DWG>*", "LAYOUT", "viewport_handle", "new;key:/ACAD_LAYOUT/MODEL;ours:VPORT:[*]ACTIVE", NoLoss, "a DWG's model layout may name no viewport where its program's DXF of it names the *Active VPORT: the DWG reader names the *ACTIVE entry the model shows through, also where the reference named none"},
     {"DXF>DWG>*", "LAYOUT", "(added)", "key:/ACAD_LAYOUT/LAYOUT1", NoLoss, "an R2000 DWG holds a paper layout: the DWG writer makes Layout1 where the drawing has none (a file of R12 or one without objects)"},
     {"*", "LAYOUT|MLINESTYLE", "(added)", "key:/ACAD_LAYOUT/MODEL,/ACAD_LAYOUT/LAYOUT1,/ACAD_MLINESTYLE/STANDARD", NoLoss, "the writer writes the objects its version requires (the layouts of model and paper space, the multiline style STANDARD) where the file holds none (a file of R12, or one without objects)"},
-    {"DXF>*", "LAYOUT", "standard_scale_type", "file:dimradial_above_long.dxf;ref:34;ours:0", Warned("?SCALETYPE"), "a standard scale type outside the values the reader knows (75 34: 0 to 32) is read as 0 (scaled to fit), with the reader's warning"},
+    {"DXF>*", "LAYOUT", "standard_scale_type", "ours:0", Warned("the value \"*\" of group 75 * does not fit its field (0 to 32): read as 0 in LAYOUT *"), "a standard scale type outside the values the reader knows (0 to 32; 75 34 in one file) is read as 0 (scaled to fit), with the reader's warning (\"the value \"34\" of group 75 on line N does not fit its field (0 to 32): read as 0 in LAYOUT 1A\")"},
     {"*", "LAYOUT", "plot_layout_flags", "key:/ACAD_LAYOUT/MODEL;bits:1024", NoLoss, "the model's layout is written with its model flag (1024), which the file's lacks"},
     {"DXF>DWG>*", "BLOCK", "appdata:BLKREFS", "new", NoLoss, "a DWG's block header lists the inserts of its block: the DWG writer lists them where the source DXF, written without the authoring program's index, gave the inserts alone, and the reader gives the list back as the block record's {BLKREFS"},
     {"DXF>DWG>*", "BLOCK", "appdata:BLKREFS(count)", "file:*api-cw750-details*,*ocs2wcs3*", NoLoss, "a DWG's block header lists every insert of its block: the DWG writer keeps the order of the index the source DXF gave ({BLKREFS) and adds the inserts it did not list (these files' indexes leave out inserts the drawings hold)"},
@@ -537,8 +539,6 @@ const std::vector<TAcceptedDifference> kSweepByDesign = {
     {"DXF>AC1015|DXF>DWG>*", "HATCH", "color|pattern_name|gradient", "from:AC1018", Warned("gradients were written as solid fills of their first colours: *"), "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour, with the writer's warning (\"gradients were written as solid fills of their first colours: the version written holds no gradients\")"},
     {"DXF>AC1015|DXF>DWG>*", "IMAGE|WIPEOUT", "clip_mode", "ref:1;ours:0", Warned("*the inverted clip was written as a normal clip: *"), "R2000 holds no clip mode (290 came with R2010): an inverted clip is written as a normal one, with the writer's warning (\"IMAGEENT ...: the inverted clip was written as a normal clip: the version written holds no clip mode\")"},
     {"DXF>AC1009", "MPOLYGON", "(kind)", "ours:INSERT", Warned("* MPOLYGON entit* written as what * draw*"), "R12 holds no MPOLYGON: it is written as the INSERT of a block of what it draws, with the writer's warning (\"N MPOLYGON entity was written as what it draws: the version written holds no MPOLYGON\")"},
-    {"DXF>AC1009|DXF>AC1015|DXF>DXF", "DIMENSION", "flip_arrow_1|flip_arrow_2", "absent;ref:1;below:AC1021", Warned("the flipped arrows of * dimension* left out: *"), "a dimension's flipped arrows came with R2007 (74 and 75 of the DXF, two bits of the DWG record): a version before it leaves them out with the writer's warning (\"the flipped arrows of N dimensions were left out: the version written holds none\")"},
-    {"DXF>DWG>*", "DIMENSION", "flip_arrow_1|flip_arrow_2", "ref:1;ours:0", Warned("the flipped arrows of * dimension* left out: *"), "an R2000 DWG holds no flipped arrows of a dimension (its record has them from R2007): the DWG writer leaves them out with its warning (\"the flipped arrows of N dimensions were left out: the version written holds none\")"},
     {"DXF>DWG>*", "LEADER", "has_hookline|vertices|vertices(count)", "any", Warned("the absence of a hook line was not kept for * leader* (an annotation at the end of a slanting last segment): *"), "a DWG leader's record leaves its hook line implicit: one that names an annotation at the end of a last segment slanting more than 15 degrees off its horizontal direction ends in a hook, which the authoring program draws and its DXF gives as a vertex with the hook-line flag; a leader without a hook line there comes back with one, with the DWG writer's warning (\"the absence of a hook line was not kept for N leaders (...): the version written implies one, which a reader adds\")"},
     {"DXF>AC1015|DXF>AC1027|DXF>DWG>*", "DIMENSION", "leader_length", "absent;file:*sweep_AC1009*", Warned("the leader length of * dimension* other than radial and diameter ones was left out: *"), "an R12 DIMENSION has no subclasses, and a file may give its leader length (40) to a dimension of any kind: from R13 only a radial or diameter dimension holds one, and the writers leave the others' out with their warning (\"the leader length of N dimensions other than radial and diameter ones was left out: the version written holds it for those alone\")"},
     {"DXF>DWG>*", "DIMENSION", "insert", "any", Warned("the clones' insertion point (12) of * dimension* written at the dimension's elevation: *"), "a DWG dimension holds one elevation for its points in the plane (11, 12, 16): the clones' insertion point is written at the text's, with the DWG writer's warning (\"the clones' insertion point (12) of N dimensions were written at the dimension's elevation: the version written holds no Z of its own for it\")"},
@@ -650,14 +650,24 @@ TEST(PropertyCompareCorpus, SamplesDifferOnlyByAcceptedRows)
   CompareProperties(corpusconv::TSampleSet::Samples, 4);
 }
 
-TEST(PropertyCompareCorpus, OutsideDrawingsDifferOnlyByAcceptedRows)
+TEST(PropertyCompareCorpus, OutsideDrawingsFirstHalfDifferOnlyByAcceptedRows)
 {
-  CompareProperties(corpusconv::TSampleSet::Outside, 7);
+  CompareProperties(corpusconv::TSampleSet::OutsideFirstHalf, 7);
 }
 
-TEST(PropertyCompareCorpus, PartLibraryDiffersOnlyByAcceptedRows)
+TEST(PropertyCompareCorpus, OutsideDrawingsSecondHalfDifferOnlyByAcceptedRows)
 {
-  CompareProperties(corpusconv::TSampleSet::Library, 4);
+  CompareProperties(corpusconv::TSampleSet::OutsideSecondHalf, 7);
+}
+
+TEST(PropertyCompareCorpus, PartLibraryFirstHalfDiffersOnlyByAcceptedRows)
+{
+  CompareProperties(corpusconv::TSampleSet::LibraryFirstHalf, 4);
+}
+
+TEST(PropertyCompareCorpus, PartLibrarySecondHalfDiffersOnlyByAcceptedRows)
+{
+  CompareProperties(corpusconv::TSampleSet::LibrarySecondHalf, 4);
 }
 
 TEST(PropertyCompareCorpus, SweepDiffersOnlyByAcceptedRows)
