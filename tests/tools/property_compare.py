@@ -1244,6 +1244,21 @@ def selftest():
         line_differences = [key for key in totals.rows if key[2] == "LINE"]
         print("selftest of an R2.10 file", "passed" if not line_differences else "failed", line_differences)
         ok = ok and not line_differences
+        # A layer name with "ß" renamed as R12 names are: the judge keys the name as the format compares names (simple
+        # per-character upper case, "MAß"), so that the row of the characters R12 names cannot hold takes it.
+        named, renamed = ezdxf.new("R2013"), ezdxf.new("R2013")
+        named.layers.add("Maß")
+        renamed.layers.add("MA_")
+        paths = [os.path.join(folder, name) for name in ("named.dxf", "renamed.dxf")]
+        named.saveas(paths[0])
+        renamed.saveas(paths[1])
+        totals = Totals([["by design", "*", "LAYER", "(missing)", "key:*:*[!A-Z0-9$_|-]*", NO_LOSS, "renamed"],
+                         ["by design", "*", "LAYER", "(added)", "key:*:*_*", NO_LOSS, "renamed"],
+                         ["by design", "*", "HEADER|DICTIONARYVAR", "*", "any", NO_LOSS, "written anew"]])
+        compare_drawings("test", Drawing(paths[0]), Drawing(paths[1]), totals)
+        unaccepted = [key for key in totals.rows if key[1] == "other"]
+        print("selftest of a name with ß", "passed" if not unaccepted else "failed", unaccepted)
+        ok = ok and not unaccepted
         return 0 if ok else 1
 
 
