@@ -147,6 +147,7 @@ DEGREES = {"rotation", "start_angle", "end_angle", "oblique", "oblique_angle", "
            "pattern_angle", "view_twist_angle", "horizontal_direction", "text_direction_angle"}
 RADIANS = {("ELLIPSE", "start_param"), ("ELLIPSE", "end_param")}
 LAYOUT_NAMES = ("*MODEL_SPACE", "*PAPER_SPACE")
+POINTS_2D = {"$LIMMIN", "$LIMMAX", "$PLIMMIN", "$PLIMMAX", "$VIEWCTR", "$SNAPBASE", "$SNAPUNIT", "$GRIDUNIT"}
 # The kinds of dictionary whose entries the tree walk follows.
 DICTIONARIES = ("DICTIONARY", "ACDBDICTIONARYWDFLT")
 # The application-defined groups whose targets are compared where they stand (extension dictionary, owner), not as
@@ -510,6 +511,9 @@ class Drawing:
         values = {}
         for name in self.doc.header.varnames():
             value = self.doc.header[name]
+            # A 2D point a file gives with a Z of 0 (30 0.0) is the same point: the format holds none.
+            if name in POINTS_2D and sequence(value) is not None and len(value) == 3 and value[2] == 0:
+                value = tuple(value[:2])
             values[name] = value
         self.items[("HEADER", "")] = ("HEADER", values, None)
 
@@ -1259,6 +1263,18 @@ def selftest():
         unaccepted = [key for key in totals.rows if key[1] == "other"]
         print("selftest of a name with ß", "passed" if not unaccepted else "failed", unaccepted)
         ok = ok and not unaccepted
+        # The same drawing where its 2D limits of paper space are given with a Z of 0: the same point.
+        given_z = os.path.join(folder, "given_z.dxf")
+        renamed.saveas(given_z)
+        edit(given_z, lambda t: t.replace("$PLIMMIN\n 10\n0.0\n 20\n0.0\n", "$PLIMMIN\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"))
+        totals = Totals([["by design", "*", "HEADER|DICTIONARYVAR", "$*GUID|$TD*|$HANDSEED|value", "any", NO_LOSS,
+                          "written anew"]])
+        compare_drawings("test", Drawing(given_z), Drawing(paths[1]), totals)
+        with_z = Drawing(given_z).doc.header["$PLIMMIN"]
+        unaccepted = [key for key in totals.rows if key[1] == "other"]
+        print("selftest of a 2D point with a Z", "passed" if len(with_z) == 3 and not unaccepted else "failed",
+              with_z, unaccepted)
+        ok = ok and len(with_z) == 3 and not unaccepted
         return 0 if ok else 1
 
 
