@@ -499,8 +499,12 @@ class Drawing:
                     try:
                         # An element's flags 0 (74: a dash alone), which R12 line types leave out, are its default;
                         # ezdxf keeps the handle of an R12 entry among the pattern's groups.
-                        values["pattern"] = [(t.code, t.value) for t in entry.pattern_tags.tags
-                                             if (t.code, t.value) != (74, 0) and t.code != 5]
+                        pattern = [(t.code, t.value) for t in entry.pattern_tags.tags
+                                   if (t.code, t.value) != (74, 0) and t.code != 5]
+                        # A line type given without pattern groups is the one of no elements (72 65, 73 0, 40 0).
+                        if all(code == 72 or (code in (73, 40) and not value) for code, value in pattern):
+                            pattern = []
+                        values["pattern"] = pattern
                     except Exception:
                         pass
                 self.extended(entry, values)
@@ -1275,6 +1279,19 @@ def selftest():
         print("selftest of a 2D point with a Z", "passed" if len(with_z) == 3 and not unaccepted else "failed",
               with_z, unaccepted)
         ok = ok and len(with_z) == 3 and not unaccepted
+        # A line type given without pattern groups against the same one written with the empty pattern.
+        renamed.linetypes.add("EMPTY", pattern=[0.0])
+        renamed.saveas(given_z)
+        no_groups = os.path.join(folder, "no_groups.dxf")
+        renamed.saveas(no_groups)
+        edit(no_groups, lambda t: t.replace("EMPTY\n 70\n0\n  3\n\n 72\n65\n 73\n0\n 40\n0.0\n", "EMPTY\n 70\n0\n  3\n\n"))
+        totals = Totals([["by design", "*", "HEADER|DICTIONARYVAR", "*", "any", NO_LOSS, "written anew"]])
+        compare_drawings("test", Drawing(no_groups), Drawing(given_z), totals)
+        given = Drawing(no_groups).doc.linetypes.get("EMPTY").pattern_tags.tags
+        unaccepted = [key for key in totals.rows if key[1] == "other"]
+        print("selftest of a line type without pattern groups", "passed" if not given and not unaccepted else "failed",
+              unaccepted)
+        ok = ok and not given and not unaccepted
         return 0 if ok else 1
 
 
