@@ -150,24 +150,34 @@ inline std::multiset<std::string> WarningsOf(const TConversion& AConversion, TWa
 // The sets of sample drawings, each judged by tests of its own (ctest runs them as shares side by side, and a test
 // process converts only the drawings of the sets its tests take):
 //   Samples  everything but outside/: the DXF samples, and the DWG samples with a companion DXF;
-//   Outside  the drawings of other writers in outside/ (DXF and DWG, none with a companion) but the part library;
-//   Library  the part library outside/cad-program-library (the fixed half qtest::FilesWithExtension takes);
+//   Outside  the drawings of other writers in outside/ (DXF and DWG, none with a companion) but the part library, in
+//            two halves (OutsideFirstHalf, OutsideSecondHalf);
+//   Library  the part library outside/cad-program-library (of the fixed share qtest::FilesWithExtension takes), in
+//            two halves (LibraryFirstHalf, LibrarySecondHalf);
 //   Sweep    the sweep drawings tests/tools/sweep_drawings.py writes into the conversions' folder: one drawing per DXF
 //            version read (binary too for R12 and R2013) in which every attribute python3-ezdxf defines holds a
 //            value other than its default;
 //   Broken   the broken drawings tests/tools/broken_drawings.py writes there: one small drawing per rule a written
 //            file must keep, each breaking that rule alone (converted as the sweep drawings are, and to R2004 and
 //            R2007 besides).
-enum class TSampleSet { Samples, Outside, Library, Sweep, Broken };
+// A half is a stable rule, so that each is a test of its own whatever the machine: of the set's files of one
+// extension, sorted, the first half takes those at the places 0, 2, 4 ..., the second those at 1, 3, 5 ...
+enum class TSampleSet { Samples, OutsideFirstHalf, OutsideSecondHalf, LibraryFirstHalf, LibrarySecondHalf, Sweep, Broken };
 
-inline bool InSampleSet(const fs::path& ASamples, const fs::path& AFile, TSampleSet ASet)
+// The files of AEXTENSION (lower-case, with the dot) of a set of samples other than the sweep, sorted.
+inline std::vector<fs::path> FilesOfSet(const fs::path& ASamples, const std::string& AExtension, TSampleSet ASet)
 {
-  const std::string name = AFile.lexically_relative(ASamples).generic_string();
-  const bool outside = name.starts_with("outside/"), library = name.starts_with("outside/cad-program-library/");
-  return ASet == TSampleSet::Sweep || ASet == TSampleSet::Broken ? false
-         : ASet == TSampleSet::Samples ? !outside
-         : ASet == TSampleSet::Library ? library
-                                       : outside && !library;
+  const bool library = ASet == TSampleSet::LibraryFirstHalf || ASet == TSampleSet::LibrarySecondHalf;
+  const bool first = ASet == TSampleSet::OutsideFirstHalf || ASet == TSampleSet::LibraryFirstHalf;
+  std::vector<fs::path> files;
+  size_t place = 0;
+  for (const fs::path& file : qtest::FilesWithExtension(ASamples, AExtension)) {
+    const std::string name = file.lexically_relative(ASamples).generic_string();
+    const bool outside = name.starts_with("outside/"), ofLibrary = name.starts_with("outside/cad-program-library/");
+    if (ASet == TSampleSet::Samples ? outside : !outside || ofLibrary != library) continue;
+    if (ASet == TSampleSet::Samples || (place++ % 2 == 0) == first) files.push_back(file);
+  }
+  return files;
 }
 
 // The folder a sample is counted under in the figures: its folder below the samples ("dwg-dxf", "ezdxf-examples"), or
@@ -265,10 +275,9 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
   const std::vector<fs::path> dxfSamples =
       broken  ? SweepDrawings(dir / "broken", made.GeneratorFailure, "broken_drawings.py")
       : sweep ? SweepDrawings(dir / "sweep", made.GeneratorFailure)
-              : qtest::FilesWithExtension(ASamples, ".dxf");
+              : FilesOfSet(ASamples, ".dxf", ASet);
   for (size_t i = 0; i < dxfSamples.size(); ++i) {
     const fs::path& sample = dxfSamples[i];
-    if (!sweep && !InSampleSet(ASamples, sample, ASet)) continue;
     TSample entry;
     entry.Source = sample;
     entry.Version = WriterVersionFor(DeclaredVersion(sample));
@@ -277,10 +286,9 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
     if (broken) versions.insert(versions.end(), {"AC1018", "AC1021"});
     add(entry, versions, (dir / ("dxf" + std::to_string(i) + "_" + sample.stem().string())).string());
   }
-  const std::vector<fs::path> dwgSamples = qtest::FilesWithExtension(ASamples, ".dwg");
+  const std::vector<fs::path> dwgSamples = sweep ? std::vector<fs::path>() : FilesOfSet(ASamples, ".dwg", ASet);
   for (size_t i = 0; i < dwgSamples.size(); ++i) {
     const fs::path& sample = dwgSamples[i];
-    if (!InSampleSet(ASamples, sample, ASet)) continue;
     fs::path companion = sample;
     companion.replace_extension(".dxf");
     if (!outside && !fs::exists(companion)) continue;

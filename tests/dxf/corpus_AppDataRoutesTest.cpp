@@ -151,14 +151,24 @@ TEST(AppDataRoutes, SamplesKeepTheDataOfOtherApplications)
   AppDataOf(corpusconv::TSampleSet::Samples);
 }
 
-TEST(AppDataRoutes, OutsideDrawingsKeepTheDataOfOtherApplications)
+TEST(AppDataRoutes, OutsideDrawingsFirstHalfKeepTheDataOfOtherApplications)
 {
-  AppDataOf(corpusconv::TSampleSet::Outside);
+  AppDataOf(corpusconv::TSampleSet::OutsideFirstHalf);
 }
 
-TEST(AppDataRoutes, PartLibraryKeepsTheDataOfOtherApplications)
+TEST(AppDataRoutes, OutsideDrawingsSecondHalfKeepTheDataOfOtherApplications)
 {
-  AppDataOf(corpusconv::TSampleSet::Library);
+  AppDataOf(corpusconv::TSampleSet::OutsideSecondHalf);
+}
+
+TEST(AppDataRoutes, PartLibraryFirstHalfKeepsTheDataOfOtherApplications)
+{
+  AppDataOf(corpusconv::TSampleSet::LibraryFirstHalf);
+}
+
+TEST(AppDataRoutes, PartLibrarySecondHalfKeepsTheDataOfOtherApplications)
+{
+  AppDataOf(corpusconv::TSampleSet::LibrarySecondHalf);
 }
 
 }  // namespace appdataroutes

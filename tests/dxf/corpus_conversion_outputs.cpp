@@ -274,14 +274,24 @@ TEST(ConversionOutputsCorpus, SamplesAreWrittenAndReadBack)
   OutputsOf(corpusconv::TSampleSet::Samples);
 }
 
-TEST(ConversionOutputsCorpus, OutsideDrawingsAreWrittenAndReadBack)
+TEST(ConversionOutputsCorpus, OutsideDrawingsFirstHalfAreWrittenAndReadBack)
 {
-  OutputsOf(corpusconv::TSampleSet::Outside);
+  OutputsOf(corpusconv::TSampleSet::OutsideFirstHalf);
 }
 
-TEST(ConversionOutputsCorpus, PartLibraryIsWrittenAndReadsBack)
+TEST(ConversionOutputsCorpus, OutsideDrawingsSecondHalfAreWrittenAndReadBack)
 {
-  OutputsOf(corpusconv::TSampleSet::Library);
+  OutputsOf(corpusconv::TSampleSet::OutsideSecondHalf);
+}
+
+TEST(ConversionOutputsCorpus, PartLibraryFirstHalfIsWrittenAndReadsBack)
+{
+  OutputsOf(corpusconv::TSampleSet::LibraryFirstHalf);
+}
+
+TEST(ConversionOutputsCorpus, PartLibrarySecondHalfIsWrittenAndReadsBack)
+{
+  OutputsOf(corpusconv::TSampleSet::LibrarySecondHalf);
 }
 
 TEST(ConversionOutputsCorpus, SweepIsWrittenAndReadsBack)

@@ -44,6 +44,7 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"DXF>AC1009", "AcDbLeader", "style", "colour", Warned("[0-9]* LEADER entit* written as what * draw*"), "R12 holds no LEADER: a leader is written as the polyline of its vertices in the leader's own colour, with the writer's warning, where GDAL draws a LEADER in the colour of its dimension style (DIMCLRD)"},
     {"DXF>DWG>*|DXF>AC1009|DXF>AC1015|DWG>*", "*", "style", "colour;ref:*c:#ffffff*;ours:*c:#000000*", NoLoss, "not a loss: a true colour white is the very colour of index 7, which the writers write; GDAL draws index 7 as black"},
     {"DXF>AC1015|DXF>DWG>*", "AcDbHatch", "style", "file:sample*.dxf;key:BD?", Warned("gradients were written as solid fills of their first colours: the version written holds no gradients"), "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour (the index colour nearest it), with the writer's warning, which GDAL draws in that colour where it draws the file's gradient black"},
+    {"DXF>*", "*", "*", "blockless", NoLoss, "this program's DIMENSIONs name no block (group 2): GDAL draws such a dimension by a rule of its own (a line and a text in the entity's colour, a rotated dimension as an aligned one from its definition point), where the file written holds the block our reader makes of the dimension's definition and style (its colours, DIMCLRD, and the text of its measurement), which GDAL reads piece by piece"},
     {"DXF>DWG>*|DXF>AC1009|DXF>AC1015|DWG>*", "*", "style", "colour", Warned("the true colour* of [0-9]* record* written as * index colour*: the version written holds no true colours"), "an R2000 DWG, R2000 and R12 hold no true colours: the writers write the index colour the file gives beside one (the nearest where it gives none), with a warning"},
     {"DXF>DWG>*", "AcDbSpline", "coordinates", "file:example_*.dxf;key:894", NoLoss, "a DWG spline holds either its fit data or its control points: one defined by fit points is written by them, and drawn through the control points the reader works out of them"},
     {"*", "AcDbCircle", "coordinates", "file:circle_radius_le_0.dxf", Warned("the CIRCLE * gives the radius -*, which no circle or arc has: it was read as 0"), "a negative radius, which no circle has, is read and written as 0, with the reader's warning"},
@@ -106,7 +107,6 @@ const std::vector<TAcceptedDifference> kGdalByDesign = {
     {"DXF>AC1009", "POINT", "(added)", "file:entities.dxf;key:1FD#*", Warned("[0-9]* MTEXT entit* written as what * draw*"), "R12 holds no MTEXT: this text of several fonts is written as the INSERT of a block of a TEXT per line, under the MTEXT's handle, which GDAL reads as features of that handle where it reads the file's MTEXT as one"},
     {"DXF>DWG>*", "AcDb*Dimension|AcDbBlockReference", "Text|style|points", "file:entities.dxf", NoLoss, "GDAL looks a dimension's block up among the blocks it has read before the dimension: the file's dimension blocks come after the blocks that hold these dimensions, so GDAL draws them itself (0.0000, 80.0000, by its own rule); through DWG the drawing holds each dimension block ahead of the blocks that use it, and GDAL draws the dimension's block, whose texts the program made (80, R40)"},
     {"DXF>*", "AcDbDiametricDimension|AcDbRadialDimension", "style", "file:entities.dxf;key:21[26]#*,22A#*", NoLoss, "GDAL draws these dimensions itself (their blocks come after the blocks that hold them) and turns their texts otherwise, though their definitions are alike: python3-ezdxf reads the same points, texts and style of both (the writer leaves out the leader length 0 and the text alignment flags, which GDAL does not turn them by)"},
-    {"DXF>*", "*", "*", "blockless", NoLoss, "this program's DIMENSIONs name no block (group 2): GDAL draws such a dimension by a rule of its own (a line and a text in the entity's colour, a rotated dimension as an aligned one from its definition point), where the file written holds the block our reader makes of the dimension's definition and style (its colours, DIMCLRD, and the text of its measurement), which GDAL reads piece by piece"},
 };
 
 // OPEN: faults, each to fix (the row names it, with the part of the writer it lies in), and differences not yet
@@ -162,14 +162,24 @@ TEST(GdalCompareCorpus, SamplesShowGDALOnlyAcceptedDifferences)
   CompareFeatures(corpusconv::TSampleSet::Samples, 300, 3);
 }
 
-TEST(GdalCompareCorpus, OutsideDrawingsShowGDALOnlyAcceptedDifferences)
+TEST(GdalCompareCorpus, OutsideDrawingsFirstHalfShowGDALOnlyAcceptedDifferences)
 {
-  CompareFeatures(corpusconv::TSampleSet::Outside, 200, 7);
+  CompareFeatures(corpusconv::TSampleSet::OutsideFirstHalf, 100, 7);
 }
 
-TEST(GdalCompareCorpus, PartLibraryShowsGDALOnlyAcceptedDifferences)
+TEST(GdalCompareCorpus, OutsideDrawingsSecondHalfShowGDALOnlyAcceptedDifferences)
 {
-  CompareFeatures(corpusconv::TSampleSet::Library, 200, 4);
+  CompareFeatures(corpusconv::TSampleSet::OutsideSecondHalf, 100, 7);
+}
+
+TEST(GdalCompareCorpus, PartLibraryFirstHalfShowsGDALOnlyAcceptedDifferences)
+{
+  CompareFeatures(corpusconv::TSampleSet::LibraryFirstHalf, 100, 4);
+}
+
+TEST(GdalCompareCorpus, PartLibrarySecondHalfShowsGDALOnlyAcceptedDifferences)
+{
+  CompareFeatures(corpusconv::TSampleSet::LibrarySecondHalf, 100, 4);
 }
 
 }  // namespace gdalcorpus

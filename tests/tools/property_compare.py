@@ -147,6 +147,7 @@ DEGREES = {"rotation", "start_angle", "end_angle", "oblique", "oblique_angle", "
            "pattern_angle", "view_twist_angle", "horizontal_direction", "text_direction_angle"}
 RADIANS = {("ELLIPSE", "start_param"), ("ELLIPSE", "end_param")}
 LAYOUT_NAMES = ("*MODEL_SPACE", "*PAPER_SPACE")
+POINTS_2D = {"$LIMMIN", "$LIMMAX", "$PLIMMIN", "$PLIMMAX", "$VIEWCTR", "$SNAPBASE", "$SNAPUNIT", "$GRIDUNIT"}
 # The kinds of dictionary whose entries the tree walk follows.
 DICTIONARIES = ("DICTIONARY", "ACDBDICTIONARYWDFLT")
 # The application-defined groups whose targets are compared where they stand (extension dictionary, owner), not as
@@ -154,10 +155,16 @@ DICTIONARIES = ("DICTIONARY", "ACDBDICTIONARYWDFLT")
 OWN_GROUPS = ("{ACAD_REACTORS", "{ACAD_XDICTIONARY")
 
 
+def upper(name):
+    """A name upper-cased as the format compares names: each character by its simple mapping (a character whose
+    upper case is more than one, such as "ß", stays as it is), not by Python's full case mapping."""
+    return "".join(u if len(u := c.upper()) == 1 else c for c in name)
+
+
 def is_anonymous(name):
     name = str(name)
     name = name.split(":", 1)[1] if ":" in name else name
-    return name.startswith("*") and not name.upper().startswith(LAYOUT_NAMES)
+    return name.startswith("*") and not upper(name).startswith(LAYOUT_NAMES)
 
 
 def tag_value(code, value):
@@ -202,7 +209,7 @@ class FileTags:
                 continue
             self.handles.add(handle)
             if name in DICTIONARIES:
-                self.keys[handle] = [text(value).upper() for code, value in groups if code == 3]
+                self.keys[handle] = [upper(text(value)) for code, value in groups if code == 3]
             app, markers = None, 0
             for code, value in groups:
                 if code == 1001:
@@ -212,7 +219,7 @@ class FileTags:
                     if app is not None:
                         app[1].append((code, text(value)))
                 elif value.startswith("{") and not (name == "XRECORD" and markers):  # an XRECORD's data holds its own
-                    app = None if value.strip() in OWN_GROUPS else (text(value)[1:].strip().upper(), [])
+                    app = None if value.strip() in OWN_GROUPS else (upper(text(value)[1:].strip()), [])
                     if app is not None:
                         self.groups.setdefault(handle, []).append(app)
                 else:
@@ -340,13 +347,13 @@ class Drawing:
                 if tag.code == 1005:
                     value = self.named(value)
                 items.append((tag.code, value))
-            if app.upper() == "ACAD" and e.dxftype() == "MTEXT":
+            if upper(app) == "ACAD" and e.dxftype() == "MTEXT":
                 items, height = mtext_sections(items)
                 if height is not None and "defined_height" not in values:
                     values["defined_height"] = height
                 if not items:
                     continue
-            values["xdata:" + app.upper()] = items
+            values["xdata:" + upper(app)] = items
 
     def extension_objects(self, e, path):
         try:
@@ -368,7 +375,7 @@ class Drawing:
         for name, target in dictionary.items():
             if isinstance(target, str):
                 target = self.db.get(target)
-            key = path + "/" + name.upper()
+            key = path + "/" + upper(name)
             if target is None:
                 self.items[("OBJECT", key)] = ("(dangling)", {}, None)
                 continue
@@ -428,10 +435,10 @@ class Drawing:
         for block in self.doc.blocks:
             name = block.name
             if not is_anonymous(name):
-                keys[name] = name.upper()
+                keys[name] = upper(name)
             elif self.by_place or self.blocks_by_place or self.version <= "AC1009":
-                keys[name] = f"{name[:2].upper()}#{seen[name[:2].upper()]}"
-                seen[name[:2].upper()] += 1
+                keys[name] = f"{upper(name[:2])}#{seen[upper(name[:2])]}"
+                seen[upper(name[:2])] += 1
             else:
                 keys[name] = block.block_record_handle
         return keys
@@ -454,7 +461,7 @@ class Drawing:
                 else:
                     key = handle
                 self.entity_keys[handle] = key
-                self.entity_blocks[key] = block.name.upper()
+                self.entity_blocks[key] = upper(block.name)
                 self.add_entity(e, key)
                 subs = list(e.vertices) if kind == "POLYLINE" else list(e.attribs) if kind == "INSERT" else []
                 for k, sub in enumerate(subs):
@@ -470,7 +477,7 @@ class Drawing:
             key = keys[name]
             if not name.startswith("*") and not self.in_file(name):
                 continue  # made by ezdxf on loading (the standard arrow blocks it adds to an R13 file)
-            if name.upper().startswith("*PAPER_SPACE") and name.upper() != "*PAPER_SPACE":
+            if upper(name).startswith("*PAPER_SPACE") and upper(name) != "*PAPER_SPACE":
                 key = "*PAPER_SPACE:" + self.named(block.block_record.dxf.get("layout", "0"))
             values = {"block:" + k: v for k, v in self.attributes(block.block).items()}
             values.update({"record:" + k: v for k, v in self.attributes(block.block_record).items()})
@@ -481,10 +488,10 @@ class Drawing:
                       self.doc.views, self.doc.viewports, self.doc.appids):
             seen = defaultdict(int)
             for entry in table:
-                name = entry.dxf.get("name", "").upper()
+                name = upper(entry.dxf.get("name", ""))
                 kind = entry.dxftype()
                 if kind == "STYLE" and not name:  # shape files are named by their font file
-                    name = "(shape) " + entry.dxf.get("font", "").upper()
+                    name = "(shape) " + upper(entry.dxf.get("font", ""))
                 key = f"{kind}:{name}" + (f"#{seen[name]}" if seen[name] else "")
                 seen[name] += 1
                 values = self.attributes(entry)
@@ -492,8 +499,12 @@ class Drawing:
                     try:
                         # An element's flags 0 (74: a dash alone), which R12 line types leave out, are its default;
                         # ezdxf keeps the handle of an R12 entry among the pattern's groups.
-                        values["pattern"] = [(t.code, t.value) for t in entry.pattern_tags.tags
-                                             if (t.code, t.value) != (74, 0) and t.code != 5]
+                        pattern = [(t.code, t.value) for t in entry.pattern_tags.tags
+                                   if (t.code, t.value) != (74, 0) and t.code != 5]
+                        # A line type given without pattern groups is the one of no elements (72 65, 73 0, 40 0).
+                        if all(code == 72 or (code in (73, 40) and not value) for code, value in pattern):
+                            pattern = []
+                        values["pattern"] = pattern
                     except Exception:
                         pass
                 self.extended(entry, values)
@@ -504,6 +515,9 @@ class Drawing:
         values = {}
         for name in self.doc.header.varnames():
             value = self.doc.header[name]
+            # A 2D point a file gives with a Z of 0 (30 0.0) is the same point: the format holds none.
+            if name in POINTS_2D and sequence(value) is not None and len(value) == 3 and value[2] == 0:
+                value = tuple(value[:2])
             values[name] = value
         self.items[("HEADER", "")] = ("HEADER", values, None)
 
@@ -605,7 +619,7 @@ def geometry(e):
         elif t in ("IMAGE", "WIPEOUT"):
             out["boundary_path"] = [tuple(v) for v in e.boundary_path]
         elif t == "VIEWPORT":
-            out["frozen_layers"] = sorted(str(n).upper() for n in e.frozen_layers)
+            out["frozen_layers"] = sorted(upper(str(n)) for n in e.frozen_layers)
     except Exception as exc:  # data ezdxf could not give: the reason is the value
         out["(unreadable)"] = str(exc)
     return out
@@ -853,11 +867,11 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return (isinstance(a, int) and isinstance(b, int) and not isinstance(a, bool) and not isinstance(b, bool)
                 and (a ^ b) & ~int(c[5:]) == 0)
     if c == "case":
-        return isinstance(a, str) and isinstance(b, str) and a.upper() == b.upper()
+        return isinstance(a, str) and isinstance(b, str) and upper(a) == upper(b)
     if c == "anonymous":
         return a is not None and b is not None and is_anonymous(a) and is_anonymous(b)
     if c == "r12name":
-        if a is None or b is None or text(a).upper() == text(b).upper():
+        if a is None or b is None or upper(text(a)) == upper(text(b)):
             return False
         if is_r12_form(text(a), text(b)):
             return True
@@ -874,7 +888,7 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
     if c.startswith("ref:"):
         return a is not None and fnmatch.fnmatchcase(text(a), c[4:])
     if c.startswith("like:"):
-        return all(v is not None and fnmatch.fnmatchcase(text(v).upper(), c[5:]) for v in (a, b))
+        return all(v is not None and fnmatch.fnmatchcase(upper(text(v)), c[5:]) for v in (a, b))
     if c.startswith("key:"):
         return any(fnmatch.fnmatchcase(key, p) for p in c[4:].split(","))
     if c.startswith("notkey:"):
@@ -1238,6 +1252,46 @@ def selftest():
         line_differences = [key for key in totals.rows if key[2] == "LINE"]
         print("selftest of an R2.10 file", "passed" if not line_differences else "failed", line_differences)
         ok = ok and not line_differences
+        # A layer name with "ß" renamed as R12 names are: the judge keys the name as the format compares names (simple
+        # per-character upper case, "MAß"), so that the row of the characters R12 names cannot hold takes it.
+        named, renamed = ezdxf.new("R2013"), ezdxf.new("R2013")
+        named.layers.add("Maß")
+        renamed.layers.add("MA_")
+        paths = [os.path.join(folder, name) for name in ("named.dxf", "renamed.dxf")]
+        named.saveas(paths[0])
+        renamed.saveas(paths[1])
+        totals = Totals([["by design", "*", "LAYER", "(missing)", "key:*:*[!A-Z0-9$_|-]*", NO_LOSS, "renamed"],
+                         ["by design", "*", "LAYER", "(added)", "key:*:*_*", NO_LOSS, "renamed"],
+                         ["by design", "*", "HEADER|DICTIONARYVAR", "*", "any", NO_LOSS, "written anew"]])
+        compare_drawings("test", Drawing(paths[0]), Drawing(paths[1]), totals)
+        unaccepted = [key for key in totals.rows if key[1] == "other"]
+        print("selftest of a name with ß", "passed" if not unaccepted else "failed", unaccepted)
+        ok = ok and not unaccepted
+        # The same drawing where its 2D limits of paper space are given with a Z of 0: the same point.
+        given_z = os.path.join(folder, "given_z.dxf")
+        renamed.saveas(given_z)
+        edit(given_z, lambda t: t.replace("$PLIMMIN\n 10\n0.0\n 20\n0.0\n", "$PLIMMIN\n 10\n0.0\n 20\n0.0\n 30\n0.0\n"))
+        totals = Totals([["by design", "*", "HEADER|DICTIONARYVAR", "$*GUID|$TD*|$HANDSEED|value", "any", NO_LOSS,
+                          "written anew"]])
+        compare_drawings("test", Drawing(given_z), Drawing(paths[1]), totals)
+        with_z = Drawing(given_z).doc.header["$PLIMMIN"]
+        unaccepted = [key for key in totals.rows if key[1] == "other"]
+        print("selftest of a 2D point with a Z", "passed" if len(with_z) == 3 and not unaccepted else "failed",
+              with_z, unaccepted)
+        ok = ok and len(with_z) == 3 and not unaccepted
+        # A line type given without pattern groups against the same one written with the empty pattern.
+        renamed.linetypes.add("EMPTY", pattern=[0.0])
+        renamed.saveas(given_z)
+        no_groups = os.path.join(folder, "no_groups.dxf")
+        renamed.saveas(no_groups)
+        edit(no_groups, lambda t: t.replace("EMPTY\n 70\n0\n  3\n\n 72\n65\n 73\n0\n 40\n0.0\n", "EMPTY\n 70\n0\n  3\n\n"))
+        totals = Totals([["by design", "*", "HEADER|DICTIONARYVAR", "*", "any", NO_LOSS, "written anew"]])
+        compare_drawings("test", Drawing(no_groups), Drawing(given_z), totals)
+        given = Drawing(no_groups).doc.linetypes.get("EMPTY").pattern_tags.tags
+        unaccepted = [key for key in totals.rows if key[1] == "other"]
+        print("selftest of a line type without pattern groups", "passed" if not given and not unaccepted else "failed",
+              unaccepted)
+        ok = ok and not given and not unaccepted
         return 0 if ok else 1
 
 
