@@ -13,6 +13,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvViewports.h"
 #include "dxf/DXFHeaderVariables.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/Streams.h"
@@ -34,14 +35,17 @@ int64_t TableBytes(const Tdwg12TableRecord& ARecord)
 }
 
 // How the header stores a drawing setting: RS, RC, RD, an angle in radians (RD; degrees in DXF), 2 or 3 RD, a
-// Julian date or a time span (RL days, RL milliseconds), the menu's name (a fixed text).
-enum Tdwg12SettingForm : uint8_t { dsShort, dsByte, dsReal, dsAngle, dsPoint2D, dsPoint3D, dsDays, dsMenu };
+// Julian date or a time span (RL days, RL milliseconds), the menu's name (a fixed text); the current layer, text
+// style, line type and colour (RS each: an index of an entry of their table, a colour index).
+enum Tdwg12SettingForm : uint8_t {
+  dsShort, dsByte, dsReal, dsAngle, dsPoint2D, dsPoint3D, dsDays, dsMenu, dsLayer, dsStyle, dsLType, dsColor
+};
 constexpr int Dwg12MenuLength = 15;
 
 int Dwg12SettingSize(Tdwg12SettingForm AForm)
 {
   switch (AForm) {
-    case dsShort: return 2;
+    case dsShort: case dsLayer: case dsStyle: case dsLType: case dsColor: return 2;
     case dsByte: return 1;
     case dsReal: case dsAngle: case dsDays: return 8;
     case dsPoint2D: return 16;
@@ -83,7 +87,14 @@ constexpr Tdwg12Setting Dwg12Settings[] = {
     {1335, u"$SHADEDGE", dsShort},   {1337, u"$SHADEDIF", dsShort},   {1503, u"$PUCSXDIR", dsPoint3D},
     {1527, u"$PUCSYDIR", dsPoint3D}, {1591, u"$PEXTMIN", dsPoint3D},  {1615, u"$PEXTMAX", dsPoint3D},
     {1639, u"$PLIMMIN", dsPoint2D},  {1655, u"$PLIMMAX", dsPoint2D},  {1705, u"$MAXACTVP", dsShort},
-    {1707, u"$DIMGAP", dsReal},
+    {1707, u"$DIMGAP", dsReal},      {330, u"$CLAYER", dsLayer},      {739, u"$BLIPMODE", dsShort},
+    {793, u"$TEXTSTYLE", dsStyle},   {795, u"$CECOLOR", dsColor},     {797, u"$CELTYPE", dsLType},
+    {815, u"$TDINDWG", dsDays},      {823, u"$TDUSRTIMER", dsDays},   {831, u"$USRTIMER", dsShort},
+    {851, u"$ANGBASE", dsAngle},     {859, u"$ANGDIR", dsShort},      {861, u"$PDMODE", dsShort},
+    {863, u"$PDSIZE", dsReal},       {871, u"$PLINEWID", dsReal},     {1005, u"$MIRRTEXT", dsShort},
+    {1260, u"$HANDLING", dsShort},   {1270, u"$SURFTAB1", dsShort},   {1272, u"$SURFTAB2", dsShort},
+    {1274, u"$SURFTYPE", dsShort},   {1276, u"$SURFU", dsShort},      {1278, u"$SURFV", dsShort},
+    {1292, u"$SPLINETYPE", dsShort}, {1585, u"$TILEMODE", dsShort},   {1589, u"$PSLTSCALE", dsShort},
 };
 
 // The variables read with the file header's records, and the current dimension style (R11 on).
@@ -113,14 +124,15 @@ bool SetDwg12RecordSetting(TkvHeadVarStruct& AVars, std::u16string_view AName, d
       {u"$FILLETRAD", &AVars.FilletRadius}, {u"$DIMSCALE", &dim.Scale}, {u"$DIMASZ", &dim.Asz},
       {u"$DIMEXO", &dim.Exo},               {u"$DIMEXE", &dim.Exe},     {u"$DIMTXT", &dim.Txt},
       {u"$DIMCEN", &dim.Cen},               {u"$DIMALTF", &dim.AltF},   {u"$DIMLFAC", &dim.LFac},
-      {u"$DIMGAP", &dim.Gap}};
+      {u"$DIMGAP", &dim.Gap},               {u"$PDSIZE", &AVars.PointDisplaySize}};
   for (const auto& [name, target] : reals)
     if (name == AName) {
       *target = AValue;
       return true;
     }
   const std::pair<std::u16string_view, int32_t*> integers[] = {
-      {u"$DIMTIH", &dim.Tih}, {u"$DIMTOH", &dim.Toh}, {u"$DIMTAD", &dim.Tad}};
+      {u"$DIMTIH", &dim.Tih},   {u"$DIMTOH", &dim.Toh},     {u"$DIMTAD", &dim.Tad},
+      {u"$PDMODE", &AVars.PointDisplayMode}, {u"$TILEMODE", &AVars.TileMode}};
   for (const auto& [name, target] : integers)
     if (name == AName) {
       *target = static_cast<int32_t>(AValue);
@@ -683,6 +695,10 @@ void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
         break;
       }
       case dsMenu: value = TkvHeaderValue::OfText(form->Codes[0], ReadFixedText(Dwg12MenuLength)); break;
+      case dsLayer:
+      case dsStyle:
+      case dsLType:
+      case dsColor: ReadCurrentEntry(setting.Form, AVars); continue;
     }
     if (finite && !SetDwg12RecordSetting(AVars, setting.Name, value.AsNumber())) kept.Set(setting.Name, value);
   }
@@ -719,14 +735,50 @@ void Tdwg11Reader::ReadCurrentDimStyle(TkvHeadVarStruct& AVars)
     AVars.DimStyle = Dwg12UnnamedDimStyle;
     return;
   }
-  // An index of an entry the table holds: the entry's name (after its flags). Any other keeps the current style.
-  const int64_t entry = int64_t(styles.Start) + int64_t(index) * styles.Size;
-  if (index < 0 || index >= styles.Count || styles.Start <= 0 || styles.Size < 1 + NameLength() ||
-      entry + styles.Size > StreamSize())
-    return;
-  Seek(entry + 1);
-  const UnicodeString name = ReadName();
-  if (!name.empty()) AVars.DimStyle = name;
+  // An index of an entry the table holds gives the style's name. Any other keeps the current style.
+  UnicodeString name;
+  if (TableEntryName(styles, index, name)) AVars.DimStyle = name;
+}
+
+void Tdwg11Reader::ReadCurrentEntry(int AForm, TkvHeadVarStruct& AVars)
+{
+  const int index = ReadSignedRS();
+  UnicodeString name;
+  switch (AForm) {
+    case dsColor:
+      if (index >= 0 && index <= 256) return void(AVars.CEColor = ColorCADOf(acIndexColor, uint32_t(index)));
+      break;
+    case dsLayer:
+      if (TableEntryName(FHeader.Layers, index, name)) return void(AVars.CLayer = name);
+      break;
+    case dsStyle:
+      if (TableEntryName(FHeader.Styles, index, name)) return void(AVars.TextStyle = name);
+      break;
+    case dsLType:
+      // BYBLOCK and BYLAYER are the two indices above the table's entries.
+      if (index == ByBlockLTypeIndex() || index == ByBlockLTypeIndex() + 1)
+        return void(AVars.CELType = index == ByBlockLTypeIndex() ? u"BYBLOCK" : u"BYLAYER");
+      if (TableEntryName(FHeader.LTypes, index, name)) return void(AVars.CELType = name);
+      break;
+  }
+  const auto [what, kept] =
+      AForm == dsColor   ? std::pair{u"colour", IntToStr(ColorCADToIndex(AVars.CEColor))}
+      : AForm == dsLayer ? std::pair{u"layer", AVars.CLayer}
+      : AForm == dsStyle ? std::pair{u"text style", AVars.TextStyle}
+                         : std::pair{u"line type", AVars.CELType};
+  FLoadWarnings.push_back(u"The current " + UnicodeString(what) + u" of the DWG file, " + IntToStr(index) +
+                          u", names nothing its tables hold: it stays " + kept);
+}
+
+bool Tdwg11Reader::TableEntryName(const Tdwg12TableRecord& ATable, int AIndex, UnicodeString& AName)
+{
+  const int64_t entry = int64_t(ATable.Start) + int64_t(AIndex) * ATable.Size;
+  if (AIndex < 0 || AIndex >= ATable.Count || ATable.Start <= 0 || ATable.Size < 1 + NameLength() ||
+      entry + ATable.Size > StreamSize())
+    return false;
+  Seek(entry + 1);  // the entry's name follows its flags
+  AName = ReadName();
+  return !AName.empty();
 }
 
 void Tdwg11Reader::ReadFileSections()

@@ -232,6 +232,11 @@ private:
   void ReadLaterSettings(TkvHeadVarStruct& AVars);
   // The current dimension style (R11 on): its index in the DIMSTYLE table, or -1 for none.
   void ReadCurrentDimStyle(TkvHeadVarStruct& AVars);
+  // The current layer, text style, line type or colour (a Tdwg12SettingForm) from its index in the header; an index
+  // that names nothing keeps the value the document has, with a warning.
+  void ReadCurrentEntry(int AForm, TkvHeadVarStruct& AVars);
+  // The name of entry AIndex of a table the header places (false: an index the table does not hold, or no name).
+  bool TableEntryName(const Tdwg12TableRecord& ATable, int AIndex, UnicodeString& AName);
   Tdwg12TableRecord ReadTableRecord();
   // Step 4 of the build: the model-space and paper-space records become the layout blocks.
   void ClassifyLayoutRecords(Tdwg12BlockRecord* AModelRecord);

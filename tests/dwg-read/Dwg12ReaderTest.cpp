@@ -304,8 +304,9 @@ TEST(Dwg12Reader, HeaderVariablesOfUnknownPlacesAreWarnedOnce)
     std::stringstream list(text.substr(text.find('(') + 1, text.size() - text.find('(') - 2));
     for (std::string name; std::getline(list, name, ',');) names.push_back(name.substr(name.find('$')));
     EXPECT_EQ(std::to_string(names.size()), text.substr(0, text.find(' ')));
-    EXPECT_THAT(names, testing::Contains("$CLAYER"));
-    for (const char* known : {"$DIMSCALE", "$LUNITS", "$MENU", "$TDCREATE", "$EXTMIN", "$LIMMAX", "$DIMTIH"})
+    EXPECT_THAT(names, testing::Contains("$OSMODE"));
+    for (const char* known : {"$DIMSCALE", "$LUNITS", "$MENU", "$TDCREATE", "$EXTMIN", "$LIMMAX", "$DIMTIH", "$CLAYER",
+                              "$TEXTSTYLE", "$CELTYPE", "$CECOLOR", "$PDMODE", "$BLIPMODE"})
       EXPECT_THAT(names, testing::Not(testing::Contains(known)));
   }
 }

@@ -1,7 +1,7 @@
 // The R12-and-older sample drawings (R2.6, R2.10, R9, R10, R11/R12): each loads through the DWG picture; its layers, named blocks and per-kind
 // counts of model space, paper space and each block agree with the companion DXF as python3-ezdxf reads it; each is
 // converted to DXF in the artifacts and the drawing comparison gives the recall per release; the R1.4 file is
-// refused as too old.
+// refused as too old; the header variables read against the companion DXF and the independent judge.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -362,4 +362,126 @@ TEST(Dwg12Corpus, DamagedCopiesEndInTheReadersException)
   RecordProperty("damaged_copies", runs);
   RecordProperty("refused", refused);
   std::ofstream(qtest::ArtifactsDir() / "dwg12_damaged.txt") << runs << " damaged copies, " << refused << " refused\n";
+}
+
+// The header variables of R9 to R12 files read from their places in the header, against the independent judge: the
+// values libredwg-web (tests/tools/dwg-readers) reads of each sample, and the companion DXF's where the judge gives
+// a table entry's handle and no name. Each is looked up in the DXF R12 the drawing converts to, so that a value kept
+// on the document's header record and one kept by name are checked alike. The judge gives a time span's RL pair of
+// days and milliseconds as days + milliseconds * 1e-8 (TDINDWG 8.9e-05 for 0 days 8900 ms): the table holds the
+// milliseconds in days, as the companion DXFs give TDCREATE.
+TEST(Dwg12Corpus, HeaderVariablesAsTheJudgeReadsThem)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  struct Case {
+    const char* File;
+    const char* Name;
+    const char* Value;  // as the DXF holds it: a name, or a number compared as a number
+  };
+  const Case cases[] = {
+      {"r11/ACEB10.dwg", "$CLAYER", "BORDER"},
+      {"r11/ACEB10.dwg", "$TEXTSTYLE", "ADESK1"},
+      {"r11/ACEB10.dwg", "$TILEMODE", "0"},
+      {"r11/ACEB10.dwg", "$PDMODE", "3"},
+      {"r11/ACEB10.dwg", "$PDSIZE", "0"},
+      {"r11/ACEB10.dwg", "$BLIPMODE", "0"},
+      {"r11/ACEB10.dwg", "$MIRRTEXT", "0"},
+      {"r11/ACEB10.dwg", "$PSLTSCALE", "1"},
+      {"r11/ACEB10.dwg", "$USRTIMER", "1"},
+      {"r11/ACEB10.dwg", "$ANGBASE", "0"},
+      {"r11/ACEB10.dwg", "$ANGDIR", "0"},
+      {"r11/ACEB10.dwg", "$PLINEWID", "0"},
+      {"r11/ACEB10.dwg", "$SPLINETYPE", "6"},
+      {"r11/ACEB10.dwg", "$SURFTAB1", "6"},
+      {"r11/ACEB10.dwg", "$SURFTAB2", "6"},
+      {"r11/ACEB10.dwg", "$SURFTYPE", "6"},
+      {"r11/ACEB10.dwg", "$SURFU", "6"},
+      {"r11/ACEB10.dwg", "$SURFV", "6"},
+      {"r11/ACEB10.dwg", "$TDINDWG", "0"},
+      {"r11/entities-2d.dwg", "$CLAYER", "0"},
+      {"r11/entities-2d.dwg", "$TEXTSTYLE", "STANDARD"},
+      {"r11/entities-2d.dwg", "$CELTYPE", "BYLAYER"},
+      {"r11/entities-2d.dwg", "$TILEMODE", "1"},
+      {"r11/entities-2d.dwg", "$BLIPMODE", "1"},
+      {"r11/entities-2d.dwg", "$MIRRTEXT", "1"},
+      {"r11/entities-2d.dwg", "$PSLTSCALE", "0"},
+      {"r11/entities-2d.dwg", "$TDINDWG", "0.000103009259"},     // 8900 ms
+      {"r11/entities-2d.dwg", "$TDUSRTIMER", "0.000103009259"},  // 8900 ms
+      {"r11/entities-3d.dwg", "$TDINDWG", "0.000089004630"},     // 7690 ms
+      {"r10/entities.dwg", "$CELTYPE", "BYLAYER"},
+      {"r10/entities.dwg", "$MIRRTEXT", "1"},
+      {"r10/entities.dwg", "$SURFV", "6"},
+      {"r10/entities.dwg", "$TDINDWG", "0.018635879630"},  // 1610140 ms
+      {"r10/tmp_line.dwg", "$TEXTSTYLE", "STANDARD"},
+      {"r10/tmp_line.dwg", "$PDMODE", "0"},
+      {"r9/entities.dwg", "$CLAYER", "0"},
+      {"r9/entities.dwg", "$BLIPMODE", "1"},
+      {"r9/entities.dwg", "$TDUSRTIMER", "0.000082060185"},  // 7090 ms
+  };
+  std::map<std::string, std::map<std::string, std::string>> headers;  // file -> DXF header variable -> first value
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + " " + c.Name);
+    std::map<std::string, std::string>& header = headers[c.File];
+    if (header.empty()) {
+      TObjectPtr<TkvDWGImage> picture = NewDwg12CorpusPicture();
+      ASSERT_NO_THROW(picture->LoadFromFile(Utf8ToUnicode((samples / "dwg-dxf" / c.File).string())));
+      std::string name = c.File;
+      std::replace(name.begin(), name.end(), '/', '_');
+      const fs::path converted = qtest::ArtifactsDir() / ("dwg12_header_" + name + ".dxf");
+      TkvCADtoDXF writer(picture.get());
+      writer.SetVersion(acR12);
+      ASSERT_NO_THROW(writer.SaveToFile(converted));
+      std::ifstream in(converted);
+      std::string code, value, variable;
+      while (std::getline(in, code) && std::getline(in, value)) {
+        const auto trim = [](std::string& s) {
+          s.erase(0, s.find_first_not_of(" \r"));
+          s.erase(s.find_last_not_of(" \r") + 1);
+        };
+        trim(code);
+        trim(value);
+        if (code == "0" && value == "ENDSEC") break;
+        if (code == "9")
+          variable = value;
+        else if (!variable.empty() && !header.count(variable))
+          header[variable] = value;
+      }
+    }
+    ASSERT_TRUE(header.count(c.Name)) << "not in the header written";
+    const std::string& got = header[c.Name];
+    char* end = nullptr;
+    const double expected = std::strtod(c.Value, &end);
+    if (*end == 0)
+      EXPECT_NEAR(std::strtod(got.c_str(), nullptr), expected, 1e-9) << got;
+    else
+      EXPECT_EQ(got, c.Value);
+  }
+}
+
+// An index the header gives for the current layer, text style, line type or colour that names nothing keeps the
+// document's value and says so; the drawing still loads.
+TEST(Dwg12Corpus, ACurrentEntryThatNamesNothingIsSaid)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  const std::string original = qtest::ReadFileBytes(samples / "dwg-dxf" / "r11" / "ACEB10.dwg");
+  const struct {
+    int Offset;
+    const char* Warning;
+  } cases[] = {
+      {330, "The current layer of the DWG file, 300, names nothing its tables hold: it stays 0"},
+      {793, "The current text style of the DWG file, 300, names nothing its tables hold: it stays STANDARD"},
+      {795, "The current colour of the DWG file, 300, names nothing its tables hold: it stays 256"},
+      {797, "The current line type of the DWG file, 300, names nothing its tables hold: it stays BYLAYER"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Offset);
+    std::string copy = original;
+    copy[c.Offset] = static_cast<char>(300 & 0xFF);
+    copy[c.Offset + 1] = static_cast<char>(300 >> 8);
+    qtest::DWG12ReadSession session(copy, acR11);
+    ASSERT_NO_THROW(session.Read());
+    std::vector<std::string> warnings;
+    for (const UnicodeString& w : session.Reader->FLoadWarnings) warnings.push_back(UnicodeToUtf8(w));
+    EXPECT_THAT(warnings, testing::Contains(std::string(c.Warning)));
+  }
 }
