@@ -56,7 +56,8 @@ whole file and each variant to DXF (its --list mode, WORKERS processes). Each va
   identical     converted without such a warning, and its DXF is the whole file's DXF byte for byte (the damage
                 touched nothing the drawing keeps: a comment, a value the model does not hold, a line end); of the
                 kind "dangle" and the kinds of the structure, its DXF holds the whole file's records, compared
-                without their handles (a repair that gives records new handles loses nothing);
+                without their handles (a repair that gives records new handles loses nothing), and of an ENTITIES
+                section given twice, the whole file's records with those of its ENTITIES section once more;
   undetectable  converted without such a warning into another DXF, where the damage left a file that is well formed
                 and says something else: one byte of a number changed into another number of its field, a character
                 of a text into another printable character (of a binary text, any but NUL), a handle into another
@@ -950,7 +951,18 @@ def repeat_variants(data, groups, rng):
         return []
     name, first, last = rng.choice(sections)
     start, end = group_start(data, groups, first), group_start(data, groups, last + 1)
-    return [(data[:end] + data[start:end] + data[end:], 'the %s section given twice' % name)]
+    return [(data[:end] + data[start:end] + data[end:], REPEATED_SECTION % name)]
+
+
+REPEATED_SECTION = 'the %s section given twice'
+
+
+def doubled_entities(whole_bytes, variant_bytes):
+    """Whether a conversion holds the whole file's records and those of its ENTITIES section once more (the drawing
+    a file whose ENTITIES section is given twice draws), compared without their handles."""
+    whole = OutputRecords(whole_bytes).signatures
+    entities = collections.Counter({sig: n for sig, n in whole.items() if sig[0] == b'ENTITIES'})
+    return OutputRecords(variant_bytes).signatures == whole + entities
 
 
 def end_removed_variants(data, groups, rng):
@@ -1470,9 +1482,16 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     # A DWG file's header that fails its check (its CRC) may hold any value: the warning names every variable.
     many_variables = many_variables or any(w.startswith('THE FILE HEADER OF THE DWG FILE IS DAMAGED') or
                                            re.search(r'SECTION "ACDB:HEADER" FAILS ITS CRC CHECK', w) for w in upper)
+    # A warning that counts the records beyond those it lists that took new handles, their own given before ("4 more
+    # records give themselves the handle of a record before them"), names every record the variant holds more of
+    # under a handle the file gives no record.
+    more_renumbered = any(re.search(r'\d+ MORE RECORDS GIVE THEMSELVES THE HANDLE OF A RECORD BEFORE THEM', w)
+                          for w in upper)
+    added = variant.signatures - whole.signatures
     named = [any(names(w, words) for w in upper) or (many_variables and signature[1] == 'HEADER') or
+             (more_renumbered and signature in added and any(h not in source_handles for h in handles)) or
              (signature[1] == 'HEADER' and any(names_damaged_variable(w, word) for w in upper for word in words))
-             for signature, words, _, _ in lost]
+             for signature, words, _, handles in lost]
     # A warning that names a header variable of the limits or extents (even by the damaged name the file gives it,
     # "$EXT^BMIN") names the layouts, which take those the header gives where they give none.
     box_variable = any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
@@ -1626,6 +1645,10 @@ def damage_sample(args, samples, si):
         elif (kind in DRAWING_COMPARED and not new_warnings and out is not None and whole_bytes is not None and
               same_drawing(whole_bytes, out)):
             # The same drawing under other handles (a repair that gives new handles loses nothing).
+            verdict = 'identical'
+        elif (detail == REPEATED_SECTION % 'ENTITIES' and not new_warnings and out is not None and
+              whole_bytes is not None and doubled_entities(whole_bytes, out)):
+            # Every entity twice, as the file draws them.
             verdict = 'identical'
         elif undetectable:
             # The damage left a well-formed file that says something else (what the warnings name, if any, is none
