@@ -1073,33 +1073,39 @@ def twice_variants(data, groups, rng):
              'the %s %s given twice (line %d)' % (kind.lower(), name.decode('latin-1'), groups.groups[first][1] + 1))]
 
 
+def entity_own_groups(data, groups):
+    """The groups of each drawing entity's own (not those of its vertices or attributes, of another object embedded
+    after a 101, or of an application's group of 102s): (record name upper-cased, group index, code, value line)."""
+    for section, block, name, first, end in entity_records(data, groups):
+        appdata = False
+        for k in range(first + 1, end):
+            code, cl, vl, record = groups.groups[k]
+            if code in (0, 101):
+                break
+            if code == 102:
+                appdata = not value_of(data, groups, groups.groups[k]).strip().startswith(b'}')
+            if not appdata and code != 102:
+                yield name.upper(), k, code, vl
+
+
 def nothing_variants(data, groups, rng):
     """A reference of a drawing entity pointed at nothing the file holds: its layer, line type, text style,
     dimension style or block named by a name no record gives itself, an image's definition by a handle no record
     gives itself."""
     choices = []
-    for section, block, name, first, end in entity_records(data, groups):
-        upper = name.upper()
-        embedded = False
-        for k in range(first + 1, end):
-            code, cl, vl, record = groups.groups[k]
-            if code == 0:
-                break  # vertices and attributes keep theirs
-            embedded = embedded or code == 101
-            if embedded:
-                continue
-            if code == 8:
-                choices.append(('layer', vl, b'QVDAMAGE_LAYER', upper))
-            elif code == 6:
-                choices.append(('line type', vl, b'QVDAMAGE_LTYPE', upper))
-            elif code == 7 and upper in ('TEXT', 'MTEXT', 'ATTDEF'):
-                choices.append(('text style', vl, b'QVDAMAGE_STYLE', upper))
-            elif code == 3 and upper == 'DIMENSION':
-                choices.append(('dimension style', vl, b'QVDAMAGE_DIMSTYLE', upper))
-            elif code == 2 and upper == 'INSERT':
-                choices.append(('block', vl, b'QVDAMAGE_BLOCK', upper))
-            elif code == 340 and upper in ('IMAGE', 'WIPEOUT'):
-                choices.append(('image definition', vl, next(fresh_handles(groups, rng)).encode(), upper))
+    for upper, k, code, vl in entity_own_groups(data, groups):
+        if code == 8:
+            choices.append(('layer', vl, b'QVDAMAGE_LAYER', upper))
+        elif code == 6:
+            choices.append(('line type', vl, b'QVDAMAGE_LTYPE', upper))
+        elif code == 7 and upper in ('TEXT', 'MTEXT', 'ATTDEF'):
+            choices.append(('text style', vl, b'QVDAMAGE_STYLE', upper))
+        elif code == 3 and upper == 'DIMENSION':
+            choices.append(('dimension style', vl, b'QVDAMAGE_DIMSTYLE', upper))
+        elif code == 2 and upper == 'INSERT':
+            choices.append(('block', vl, b'QVDAMAGE_BLOCK', upper))
+        elif code == 340 and upper in ('IMAGE', 'WIPEOUT'):
+            choices.append(('image definition', vl, next(fresh_handles(groups, rng)).encode(), upper))
     if not choices:
         return []
     # Each kind of reference as likely as another, however many a file holds of each.
@@ -1123,21 +1129,11 @@ def required_variants(data, groups, rng):
     """A group a drawing entity needs removed: a circle's or arc's radius, a line's end point (its X, Y and Z), the X
     or the Y of a point."""
     choices = []
-    for section, block, name, first, end in entity_records(data, groups):
-        upper = name.upper()
-        appdata = False
-        for k in range(first + 1, end):
-            code, cl, vl, record = groups.groups[k]
-            if code in (0, 101):
-                break
-            if code == 102:
-                appdata = not value_of(data, groups, groups.groups[k]).strip().startswith(b'}')
-            if appdata or code == 102:
-                continue
-            if (upper, code) in REQUIRED_GROUPS:
-                choices.append((REQUIRED_GROUPS[(upper, code)], upper, k))
-            elif code in (10, 20) and upper in ONE_POINT_ENTITIES:
-                choices.append(('%s of its first point' % ('X' if code == 10 else 'Y'), upper, k))
+    for upper, k, code, vl in entity_own_groups(data, groups):
+        if (upper, code) in REQUIRED_GROUPS:
+            choices.append((REQUIRED_GROUPS[(upper, code)], upper, k))
+        elif code in (10, 20) and upper in ONE_POINT_ENTITIES:
+            choices.append(('%s of its first point' % ('X' if code == 10 else 'Y'), upper, k))
     if not choices:
         return []
     kind = rng.choice(sorted(set(c[0] for c in choices)))
