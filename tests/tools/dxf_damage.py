@@ -30,8 +30,16 @@ or its group 2 gone, a variable's 40 given as 70 or its 70 as 40) and a point of
 is its X's (kind "point", a point left without a coordinate). Of a binary file: a header variable's 16-bit integer of
 70 given as the real of a 40, or its real of 40 as an integer of 70 (kind "header"), and a control character in the
 text of a TEXT or MTEXT (kind "control": a binary text may hold any byte but NUL, a well-formed file that says
-something else, whose written DXF holds the character in its caret form). QVCONVERT converts the whole file and
-each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
+something else, whose written DXF holds the character in its caret form). And of every text file, one variant of
+each kind of damage of its structure, its form chosen by the seed: a section moved before or after another (kind
+"order"), a section given twice (kind "repeat"), a section's ENDSEC or a block's ENDBLK record removed (kind "end"),
+a drawing entity moved after the ENDSEC of the ENTITIES section or after the ENDBLK of its block (kind "outside"), a
+layer, line type, text style, dimension style, UCS, view or block given again right after itself under its name, with
+handles of its own and one value changed (kind "twice"), an entity's layer, line type, text style, dimension style or
+block named by a name the file gives nothing, or an image's definition by a handle no record gives itself (kind
+"nothing"), and a group an entity needs removed: a circle's or arc's radius, a line's end point, an ellipse's major
+axis, an insertion point's X or Y, the X or the Y of an entity's point (kind "required"). QVCONVERT converts the
+whole file and each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
 
   refused       the converter refused it (status 3);
   warned        converted with a warning the whole file's conversion does not give that names what was lost: the
@@ -46,7 +54,10 @@ each variant to DXF (its --list mode, WORKERS processes). Each variant is then:
                 named with them, when the warnings name any record. A warning that the file is cut short names all
                 that follows;
   identical     converted without such a warning, and its DXF is the whole file's DXF byte for byte (the damage
-                touched nothing the drawing keeps: a comment, a value the model does not hold, a line end);
+                touched nothing the drawing keeps: a comment, a value the model does not hold, a line end); of the
+                kind "dangle" and the kinds of the structure, its DXF holds the whole file's records, compared
+                without their handles (a repair that gives records new handles loses nothing), and of an ENTITIES
+                section given twice, the whole file's records with those of its ENTITIES section once more;
   undetectable  converted without such a warning into another DXF, where the damage left a file that is well formed
                 and says something else: one byte of a number changed into another number of its field, a character
                 of a text into another printable character (of a binary text, any but NUL), a handle into another
@@ -849,6 +860,304 @@ def binary_control_variants(data, groups, rng):
     return [(data[:at] + b'\x05' + data[at:], 'a control character in the text of a %s (byte %d)' % (record, at))]
 
 
+# ---------------------------------------------------------------------------------------------------------------------
+# Damage of the file's structure (text files): each kind one variant per file, its form chosen by the seed.
+
+def group_start(data, groups, k):
+    """The offset of group k's code line (the file's length past the last group)."""
+    return groups.lines[groups.groups[k][1]][0] if k < len(groups.groups) else len(data)
+
+
+def section_spans(data, groups):
+    """(name, index of its SECTION group, index of its ENDSEC group or None) of each section."""
+    out = []
+    open_ = None
+    for k, g in enumerate(groups.groups):
+        if g[0] != 0:
+            continue
+        value = value_of(data, groups, g).strip()
+        if value == b'SECTION':
+            if open_ is not None:
+                out.append(open_ + (None,))
+            name = value_of(data, groups, groups.groups[k + 1]).strip() if k + 1 < len(groups.groups) else b'?'
+            open_ = (name.decode('latin-1'), k)
+        elif value == b'ENDSEC' and open_ is not None:
+            out.append(open_ + (k,))
+            open_ = None
+    if open_ is not None:
+        out.append(open_ + (None,))
+    return out
+
+
+def entity_records(data, groups):
+    """The drawing entities of the file, each with the vertices, attributes and SEQEND that follow it: (section, block
+    index or None, record name, index of its first group, index after its last group). Block index: the index of the
+    BLOCK group it stands in."""
+    out = []
+    block = None
+    spans = record_spans(data, groups)
+    i = 0
+    while i < len(spans):
+        section, name, first, end = spans[i]
+        upper = name.upper()
+        if upper == 'BLOCK':
+            block = first
+        elif upper == 'ENDBLK':
+            block = None
+        elif section in (b'ENTITIES', b'BLOCKS') and upper not in NOT_WHOLE_RECORDS | {'VERTEX', 'ATTRIB'}:
+            while i + 1 < len(spans) and spans[i + 1][1].upper() in ('VERTEX', 'ATTRIB', 'SEQEND'):
+                i += 1
+                end = spans[i][3]
+            out.append((section, block if section == b'BLOCKS' else None, name, first, end))
+        i += 1
+    return out
+
+
+def fresh_handles(groups, rng):
+    """Handles no record of the file gives itself, as upper-case texts (an endless supply)."""
+    numbers = [int(h, 16) for h in groups.handles if h]
+    n = max(numbers, default=0) + rng.randrange(1, 4096)
+    while True:
+        if '%X' % n not in groups.handles:
+            yield '%X' % n
+        n += 1
+
+
+def reorder_variants(data, groups, rng):
+    """A section moved before or after another (TABLES after ENTITIES, ENTITIES before HEADER ...)."""
+    sections = [s for s in section_spans(data, groups) if s[2] is not None]
+    if len(sections) < 2:
+        return []
+    i = rng.randrange(len(sections))
+    places = [j for j in range(len(sections) + 1) if j not in (i, i + 1)]
+    j = rng.choice(places)
+    name, first, last = sections[i]
+    start, end = group_start(data, groups, first), group_start(data, groups, last + 1)
+    moved = data[start:end]
+    rest = data[:start] + data[end:]
+    if j < len(sections):
+        at = group_start(data, groups, sections[j][1])
+        where = 'before the %s section' % sections[j][0]
+    else:
+        at = group_start(data, groups, sections[-1][2] + 1)
+        where = 'after the %s section' % sections[-1][0]
+    at = at if at < start else at - len(moved)
+    return [(rest[:at] + moved + rest[at:], 'the %s section moved %s' % (name, where))]
+
+
+def repeat_variants(data, groups, rng):
+    """A section given twice: a copy of it right after it."""
+    sections = [s for s in section_spans(data, groups) if s[2] is not None]
+    if not sections:
+        return []
+    name, first, last = rng.choice(sections)
+    start, end = group_start(data, groups, first), group_start(data, groups, last + 1)
+    return [(data[:end] + data[start:end] + data[end:], REPEATED_SECTION % name)]
+
+
+REPEATED_SECTION = 'the %s section given twice'
+
+
+def doubled_entities(whole_bytes, variant_bytes):
+    """Whether a conversion holds the whole file's records and those of its ENTITIES section once more (the drawing
+    a file whose ENTITIES section is given twice draws), compared without their handles."""
+    whole = OutputRecords(whole_bytes).signatures
+    entities = collections.Counter({sig: n for sig, n in whole.items() if sig[0] == b'ENTITIES'})
+    return OutputRecords(variant_bytes).signatures == whole + entities
+
+
+def end_removed_variants(data, groups, rng):
+    """A section's ENDSEC or a block's ENDBLK record removed."""
+    candidates = [('ENDSEC of the %s section' % name, last) for name, first, last in section_spans(data, groups)
+                  if last is not None]
+    block = '?'
+    for section, name, first, end in record_spans(data, groups):
+        if name.upper() == 'BLOCK':
+            block = next((value_of(data, groups, g).strip().decode('latin-1') for g in groups.groups[first:end]
+                          if g[0] == 2), '?')
+        elif name.upper() == 'ENDBLK':
+            candidates.append(('ENDBLK of the block %s' % block, (first, end)))
+    if not candidates:
+        return []
+    what, at = rng.choice(candidates)
+    first, end = at if isinstance(at, tuple) else (at, at + 1)
+    return [(data[:group_start(data, groups, first)] + data[group_start(data, groups, end):],
+             '%s removed (line %d)' % (what, groups.groups[first][1] + 1))]
+
+
+def outside_variants(data, groups, rng):
+    """An entity moved outside its section (after the ENTITIES section's ENDSEC) or its block (after the block's
+    ENDBLK record, between two blocks)."""
+    records = entity_records(data, groups)
+    spans = record_spans(data, groups)
+    choices = []
+    ends = {}  # block index -> index after its ENDBLK record
+    block = None
+    for section, name, first, end in spans:
+        if name.upper() == 'BLOCK':
+            block = first
+        elif name.upper() == 'ENDBLK' and block is not None:
+            ends[block] = end
+    sections = {name: last for name, first, last in section_spans(data, groups) if last is not None}
+    for section, block, name, first, end in records:
+        if section == b'ENTITIES' and 'ENTITIES' in sections:
+            choices.append((name, first, end, sections['ENTITIES'] + 1, 'after the ENTITIES section'))
+        elif block is not None and block in ends:
+            choices.append((name, first, end, ends[block], 'after the ENDBLK of its block'))
+    if not choices:
+        return []
+    name, first, end, after, where = rng.choice(choices)
+    start, stop, at = (group_start(data, groups, k) for k in (first, end, after))
+    moved = data[start:stop]
+    return [(data[:start] + data[stop:at] + moved + data[at:],
+             'a %s (line %d) moved %s' % (name, groups.groups[first][1] + 1, where))]
+
+
+def changed_copy(data, groups, first, end, rng):
+    """The records from group first to end (exclusive) copied with fresh handles and one value changed (a colour, a
+    size, a text, a point's X), so that the copy says something of its own."""
+    handles = fresh_handles(groups, rng)
+    out = []
+    pos = group_start(data, groups, first)
+    changed = False
+    for k in range(first, end):
+        code, cl, vl, record = groups.groups[k]
+        s, e, _ = groups.lines[vl]
+        value = data[s:e]
+        new = None
+        if code in (5, 105):
+            new = next(handles).encode()
+        elif not changed and k > first + 1 and code in (62, 40, 41, 42, 3, 10) and value_well_formed(code, value):
+            if code == 62:
+                n = int(value)
+                new = b'%d' % ((abs(n) % 255 + 1) * (-1 if n < 0 else 1))
+            elif code == 3:
+                new = value.rstrip() + b'Q'
+            else:
+                new = b'%.12g' % (float(value) + 1.5)
+            changed = True
+        if new is not None:
+            out.append(data[pos:s])
+            out.append(new)
+            pos = e
+    out.append(data[pos:group_start(data, groups, end)])
+    return b''.join(out)
+
+
+TWICE_TABLES = ('LAYER', 'LTYPE', 'STYLE', 'DIMSTYLE', 'UCS', 'VIEW')
+
+
+def twice_variants(data, groups, rng):
+    """A name given twice: a table entry (a layer, line type, text style, dimension style ...) or a block given again
+    right after itself under the same name, with handles of its own and one value changed."""
+    choices = []
+    block = None
+    for section, name, first, end in record_spans(data, groups):
+        upper = name.upper()
+        if section == b'TABLES' and upper in TWICE_TABLES:
+            choices.append((upper, first, end))
+        elif upper == 'BLOCK':
+            block = first
+        elif upper == 'ENDBLK' and block is not None:
+            choices.append(('BLOCK', block, end))
+            block = None
+    if not choices:
+        return []
+    choices = [(kind, first, end, next((value_of(data, groups, g).strip() for g in groups.groups[first:end]
+                                         if g[0] == 2), b'')) for kind, first, end in choices]
+    choices = [c for c in choices if c[3]]
+    if not choices:
+        return []
+    kind, first, end, name = rng.choice(choices)
+    at = group_start(data, groups, end)
+    return [(data[:at] + changed_copy(data, groups, first, end, rng) + data[at:],
+             'the %s %s given twice (line %d)' % (kind.lower(), name.decode('latin-1'), groups.groups[first][1] + 1))]
+
+
+def entity_own_groups(data, groups):
+    """The groups of each drawing entity's own (not those of its vertices or attributes, of another object embedded
+    after a 101, or of an application's group of 102s): (record name upper-cased, group index, code, value line)."""
+    for section, block, name, first, end in entity_records(data, groups):
+        appdata = False
+        for k in range(first + 1, end):
+            code, cl, vl, record = groups.groups[k]
+            if code in (0, 101):
+                break
+            if code == 102:
+                appdata = not value_of(data, groups, groups.groups[k]).strip().startswith(b'}')
+            if not appdata and code != 102:
+                yield name.upper(), k, code, vl
+
+
+def nothing_variants(data, groups, rng):
+    """A reference of a drawing entity pointed at nothing the file holds: its layer, line type, text style,
+    dimension style or block named by a name no record gives itself, an image's definition by a handle no record
+    gives itself."""
+    choices = []
+    for upper, k, code, vl in entity_own_groups(data, groups):
+        if code == 8:
+            choices.append(('layer', vl, b'QVDAMAGE_LAYER', upper))
+        elif code == 6:
+            choices.append(('line type', vl, b'QVDAMAGE_LTYPE', upper))
+        elif code == 7 and upper in ('TEXT', 'MTEXT', 'ATTDEF'):
+            choices.append(('text style', vl, b'QVDAMAGE_STYLE', upper))
+        elif code == 3 and upper == 'DIMENSION':
+            choices.append(('dimension style', vl, b'QVDAMAGE_DIMSTYLE', upper))
+        elif code == 2 and upper == 'INSERT':
+            choices.append(('block', vl, b'QVDAMAGE_BLOCK', upper))
+        elif code == 340 and upper in ('IMAGE', 'WIPEOUT'):
+            choices.append(('image definition', vl, next(fresh_handles(groups, rng)).encode(), upper))
+    if not choices:
+        return []
+    # Each kind of reference as likely as another, however many a file holds of each.
+    kind = rng.choice(sorted(set(c[0] for c in choices)))
+    what, vl, value, record = rng.choice([c for c in choices if c[0] == kind])
+    return [(replace_values(data, groups, [vl], value), 'the %s of a %s names %s (line %d)' %
+             (what, record, value.decode(), vl + 1))]
+
+
+# Groups a drawing entity does not do without: its radius, its end point, the X or the Y of a point.
+REQUIRED_GROUPS = {('CIRCLE', 40): 'radius', ('ARC', 40): 'radius', ('LINE', 11): 'end point',
+                   ('ELLIPSE', 11): 'major axis', ('INSERT', 10): 'X of its insertion point',
+                   ('INSERT', 20): 'Y of its insertion point'}
+
+# Drawing entities whose first point (10, 20) is a point of their own, given once.
+ONE_POINT_ENTITIES = {'POINT', 'LINE', 'CIRCLE', 'ARC', 'TEXT', 'MTEXT', 'ELLIPSE', 'SOLID', 'TRACE', '3DFACE',
+                      'ATTDEF', 'SHAPE', 'RAY', 'XLINE', 'TOLERANCE', 'VIEWPORT', 'IMAGE', 'WIPEOUT'}
+
+
+def required_variants(data, groups, rng):
+    """A group a drawing entity needs removed: a circle's or arc's radius, a line's end point (its X, Y and Z), the X
+    or the Y of a point."""
+    choices = []
+    for upper, k, code, vl in entity_own_groups(data, groups):
+        if (upper, code) in REQUIRED_GROUPS:
+            choices.append((REQUIRED_GROUPS[(upper, code)], upper, k))
+        elif code in (10, 20) and upper in ONE_POINT_ENTITIES:
+            choices.append(('%s of its first point' % ('X' if code == 10 else 'Y'), upper, k))
+    if not choices:
+        return []
+    kind = rng.choice(sorted(set(c[0] for c in choices)))
+    what, record, k = rng.choice([c for c in choices if c[0] == kind])
+    code = groups.groups[k][0]
+    # An end point or an axis goes whole: its X and the Y and Z that follow.
+    last = k + 1
+    if code == 11:
+        while last < len(groups.groups) and groups.groups[last][0] in (21, 31):
+            last += 1
+    return [(data[:group_start(data, groups, k)] + data[group_start(data, groups, last):],
+             'the %s of a %s removed (line %d)' % (what, record, groups.groups[k][1] + 1))]
+
+
+# The kinds of damage of the file's structure, each of every text file.
+STRUCTURE_KINDS = (('order', reorder_variants), ('repeat', repeat_variants), ('end', end_removed_variants),
+                   ('outside', outside_variants), ('twice', twice_variants), ('nothing', nothing_variants),
+                   ('required', required_variants))
+# Kinds whose conversion without a warning counts as identical when its drawing is the whole file's (its records,
+# without their handles, which a repair may give anew), though the bytes differ.
+DRAWING_COMPARED = {'dangle'} | {kind for kind, _ in STRUCTURE_KINDS}
+
+
 # The kinds of damage of the reader's names and structure, two of them (chosen by the seed) per text file.
 NEW_KINDS = (('record', nameless_record_variants), ('appdata', appdata_variants), ('names', name_variants),
              ('tables', table_range_variants), ('value', optional_value_variants))
@@ -931,6 +1240,11 @@ def variants_of(path, data, rng):
                 out.append((kind, damaged, detail, False))
         for kind, make in (('header', header_variants), ('point', point_variants)):
             for damaged, detail in make(data, groups, rng):
+                out.append((kind, damaged, detail, False))
+        # A generator of its own, so that the variants above stay those of the same seed.
+        structure_rng = random.Random(rng.random())
+        for kind, make in STRUCTURE_KINDS:
+            for damaged, detail in make(data, groups, structure_rng):
                 out.append((kind, damaged, detail, False))
     else:
         for damaged, detail in nameless_record_binary_variants(data, groups, rng):
@@ -1103,6 +1417,11 @@ class OutputRecords:
         self.handle_keys = {text_of(h): h for h in self.by_handle}
 
 
+def same_drawing(whole_bytes, variant_bytes):
+    """Whether two conversions hold the same records, without their handles."""
+    return OutputRecords(whole_bytes).signatures == OutputRecords(variant_bytes).signatures
+
+
 def lost_records(whole, variant, source_handles):
     """The words of each record one of the two conversions holds and the other does not (a changed record is one of
     each); the values a record of one handle holds in one and not in the other name it too. With each, whether the
@@ -1160,9 +1479,16 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     # A DWG file's header that fails its check (its CRC) may hold any value: the warning names every variable.
     many_variables = many_variables or any(w.startswith('THE FILE HEADER OF THE DWG FILE IS DAMAGED') or
                                            re.search(r'SECTION "ACDB:HEADER" FAILS ITS CRC CHECK', w) for w in upper)
+    # A warning that counts the records beyond those it lists that took new handles, their own given before ("4 more
+    # records give themselves the handle of a record before them"), names every record the variant holds more of
+    # under a handle the file gives no record.
+    more_renumbered = any(re.search(r'\d+ MORE RECORDS GIVE THEMSELVES THE HANDLE OF A RECORD BEFORE THEM', w)
+                          for w in upper)
+    added = variant.signatures - whole.signatures
     named = [any(names(w, words) for w in upper) or (many_variables and signature[1] == 'HEADER') or
+             (more_renumbered and signature in added and any(h not in source_handles for h in handles)) or
              (signature[1] == 'HEADER' and any(names_damaged_variable(w, word) for w in upper for word in words))
-             for signature, words, _, _ in lost]
+             for signature, words, _, handles in lost]
     # A warning that names a header variable of the limits or extents (even by the damaged name the file gives it,
     # "$EXT^BMIN") names the layouts, which take those the header gives where they give none.
     box_variable = any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
@@ -1312,6 +1638,14 @@ def damage_sample(args, samples, si):
             verdict = 'identical'
         elif kind == 'appdata' and not new_warnings and out.replace(APPDATA_WRITTEN, b'', 1) == whole_bytes != out:
             # The application's group kept as it was, and nothing else changed.
+            verdict = 'identical'
+        elif (kind in DRAWING_COMPARED and not new_warnings and out is not None and whole_bytes is not None and
+              same_drawing(whole_bytes, out)):
+            # The same drawing under other handles (a repair that gives new handles loses nothing).
+            verdict = 'identical'
+        elif (detail == REPEATED_SECTION % 'ENTITIES' and not new_warnings and out is not None and
+              whole_bytes is not None and doubled_entities(whole_bytes, out)):
+            # Every entity twice, as the file draws them.
             verdict = 'identical'
         elif undetectable:
             # The damage left a well-formed file that says something else (what the warnings name, if any, is none
