@@ -1245,7 +1245,9 @@ def variants_of(path, data, rng):
         structure_rng = random.Random(rng.random())
         for kind, make in STRUCTURE_KINDS:
             for damaged, detail in make(data, groups, structure_rng):
-                out.append((kind, damaged, detail, False))
+                # A layer no LAYER entry gives is well formed: a reader makes the layer, by default settings, as
+                # the entity names it (many writers leave the table out).
+                out.append((kind, damaged, detail, kind == 'nothing' and detail.startswith('the layer of')))
     else:
         for damaged, detail in nameless_record_binary_variants(data, groups, rng):
             out.append(('record', damaged, detail, False))
