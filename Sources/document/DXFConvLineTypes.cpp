@@ -1,5 +1,6 @@
-// Line types made from dash patterns (AddLineType, the standard patterns a reader can ask for) and the true colours
-// of layers that files keep in the layers' extension dictionaries.
+// Line types made from dash patterns (AddLineType, the standard patterns a reader can ask for), the true colours
+// of layers that files keep in the layers' extension dictionaries, and the colours and line weights entities of older
+// files keep as round-trip data.
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -180,4 +181,68 @@ void ApplyLayerTrueColors(TkvDXFConverter* AConverter)
     if (auto* record = EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")))
       ApplyRoundTripColors(layer, record->GetData());
   }
+}
+
+bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, bool AColours, bool ALineWeights)
+{
+  const TkvCADExtendedData* given = AEntity && (AColours || ALineWeights) ? AEntity->GetXData() : nullptr;
+  if (!given) return false;
+  TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
+  data->AssignData(given);
+  // Items by position (a data left empty is freed when the entity takes it).
+  data->SetUseCode(false);
+  auto isText = [&](int AIndex, std::u16string_view AText) {
+    return AIndex < data->DataCount() && data->GetDataType(AIndex) == edtString && data->GetDataCode(AIndex) == 1000 &&
+           (AText.empty() || data->GetDataString(AIndex) == AText);
+  };
+  auto number = [&](int AIndex, int16_t ACode) -> std::optional<double> {
+    if (AIndex >= data->DataCount() || data->GetDataCode(AIndex) != ACode) return std::nullopt;
+    return data->GetDataNumber(AIndex);
+  };
+  bool applied = false;
+  for (int start = 0; start < data->DataCount();) {
+    int end = data->XDataBlockEnd(start);
+    if (!SameText(data->XDataBlockName(start), u"ACAD")) {
+      start = end;
+      continue;
+    }
+    for (int i = start + 1; i < end;) {
+      int taken = 0;
+      if (AColours && isText(i, u"RTTcAl")) {
+        if (const std::optional<double> value = number(i + 1, 1071)) {
+          TkvColorCAD color = ColorOfDwgColorValue(static_cast<uint32_t>(static_cast<int64_t>(*value)));
+          const TkvColorCAD own = AEntity->GetColorCAD();
+          if (color.Active == acRGBColor && own.Active == acIndexColor && own.Color >= 1 && own.Color <= 255)
+            color.Index = static_cast<uint8_t>(own.Color);
+          taken = 2;
+          if (isText(i + 2, {}) && data->GetDataString(i + 2).find(u'$') != UnicodeString::npos) {
+            color.AlbumString = data->GetDataString(i + 2);
+            taken = 3;
+          }
+          AEntity->SetColorCAD(color);
+        }
+      } else if (ALineWeights && isText(i, u"RTLwPs")) {
+        if (const std::optional<double> value = number(i + 1, 1070)) {
+          AEntity->SetLineWeight(LineWeightByIndex(static_cast<int>(static_cast<int64_t>(*value)) & 0x1F));
+          taken = 2;
+        }
+      }
+      if (taken == 0) {
+        ++i;
+        continue;
+      }
+      for (int k = 0; k < taken; ++k) data->Delete(i);
+      end -= taken;
+      applied = true;
+    }
+    if (end == start + 1) {
+      data->Delete(start);
+      --end;
+    }
+    start = end;
+  }
+  if (!applied) return false;
+  data->SetUseCode(given->GetUseCode());
+  AEntity->SetXData(std::move(data));
+  return true;
 }

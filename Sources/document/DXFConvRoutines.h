@@ -76,6 +76,15 @@ void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APre
 // Readers run it before the after-load passes.
 void ApplyLayerTrueColors(TkvDXFConverter* AConverter);
 
+// The round-trip data that a later release keeps in an entity's extended data of the application "ACAD" when it saves
+// an R2000 or older file: "RTTcAl" and a 32-bit colour value (method byte on top, as DWG files keep colours), then
+// the colour's book and name ("BOOK$COLOUR") where it has one, with AColours (files before R2004); "RTLwPs" and a
+// 16-bit value whose low five bits are a line weight's index (as DWG files keep line weights), with ALineWeights
+// (files before R2000). Each gives the entity its colour (an RGB colour keeps the entity's index colour 1..255 beside
+// it) or line weight, and leaves its extended data, as the later release's own files show them; an ACAD block left
+// empty goes. Answers whether anything was applied.
+bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, bool AColours, bool ALineWeights);
+
 // The load warnings of the shape files the document's line types name but that are not found, one per file (the
 // first line type that names it): such a line type is drawn as its dashes without the shapes. Readers add them to
 // the picture's load warnings after the read.

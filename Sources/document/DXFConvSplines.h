@@ -27,17 +27,28 @@
 class TkvCADExtendedData;
 
 // Spline flag bits (DXF group 70); the others stay as read. Planar and linear describe the geometry; from R2013 on
-// a spline made from fit points also carries "defined by fit points" and, with chord-length knots, "chord knots".
+// a spline made from fit points also carries "defined by fit points" and the bit of its knot parameterisation:
+// chord lengths, their square roots, or uniform (SplineFitFlags).
 constexpr int32_t SplineFlagClosed = 0x1;
 constexpr int32_t SplineFlagPeriodic = 0x2;
 constexpr int32_t SplineFlagRational = 0x4;
 constexpr int32_t SplineFlagPlanar = 0x8;
 constexpr int32_t SplineFlagLinear = 0x10;
-constexpr int32_t SplineFlagByFitPoints = 0x20;
-constexpr int32_t SplineFlagChordKnots = 0x400;
+constexpr int32_t SplineFlagChordKnots = 0x20;
+constexpr int32_t SplineFlagSqrtChordKnots = 0x40;
+constexpr int32_t SplineFlagUniformKnots = 0x80;
+constexpr int32_t SplineFlagByFitPoints = 0x400;
 // How the knots of a spline made from fit points follow the fit points (R2013 files store it; older ones know only
 // chord lengths); custom: the spline is defined by its control points.
 enum TkvSplineKnotParameterization { skpChord = 0, skpSqrtChord = 1, skpUniform = 2, skpCustom = 15 };
+// The flags of a spline made from fit points with knots of that parameterisation: "defined by fit points" and the
+// parameterisation's bit (none for another value).
+constexpr int32_t SplineFitFlags(int AParameterization)
+{
+  return SplineFlagByFitPoints |
+         (AParameterization >= skpChord && AParameterization <= skpUniform ? SplineFlagChordKnots << AParameterization
+                                                                           : 0);
+}
 // Extended flag bit: the fit points joined by straight segments are the curve.
 constexpr int32_t SplineExtFlagFitPolyline = 0x1;
 

@@ -8,10 +8,6 @@
 
 namespace {
 
-// Line weights of the stored indexes 0..31, in hundredths of a millimetre.
-constexpr int LineWeightIndexCodes[32] = {0,  5,  9,  13, 15, 18, 20, 25, 30, 35, 40, 50, 53, 60, 70, 80,
-                                          90, 100, 106, 120, 140, 158, 200, 211, -1, -1, -1, -1, -1, -1, -2, -3};
-
 double SaneDouble(double AValue)
 {
   if (!std::isfinite(AValue) || std::fabs(AValue) > 1e101) return 0.0;
@@ -21,28 +17,6 @@ double SaneDouble(double AValue)
 }  // namespace
 
 void RaiseDwgUnexpectedEnd() { throw EdwgError(SdwgUnexpectedEnd); }
-
-double LineWeightOfCode(int ACode) { return ACode > 0 ? ACode * 0.01 : static_cast<double>(ACode); }
-
-double LineWeightByIndex(int AIndex)
-{
-  if (AIndex < 0 || AIndex > 31) return -1.0;
-  return LineWeightOfCode(LineWeightIndexCodes[AIndex]);
-}
-
-TkvColorCAD ColorOfDwgColorValue(uint32_t AValue)
-{
-  switch (AValue >> 24) {
-    case 0xC1:
-      return ColorCADOf(acIndexColor, 0);
-    case 0xC2:
-      return ColorCADOf(acRGBColor, SwapRedBlue(AValue & 0xFFFFFF));
-    case 0xC3:
-      return ColorCADOf(acIndexColor, AValue & 0xFFFFFF);
-    default:
-      return ColorCADOf(acIndexColor, 256);
-  }
-}
 
 void TdwgBitStream::RequireCount(int64_t ACount, uint64_t ABitsEach) const
 {

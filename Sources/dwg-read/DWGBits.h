@@ -18,6 +18,7 @@
 #include <span>
 
 #include "foundation/kvConsts.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvSysUtils.h"
 
 // Every failure of the DWG reader's own checks.
@@ -31,6 +32,9 @@ inline constexpr const char* SdwgUnsupportedNew = "Unsupported new DWG version I
 inline constexpr const char* SdwgUnsupportedOld = "Unsupported old DWG version ID:";
 // Follows the refusal of an identifier from AC1032 on.
 inline constexpr const char* SdwgLaterRelease = " (an R2018 or later file; save it as R2013 or older)";
+// Follows the refusal of the identifiers of the releases before R2.10 ("AC1.2", "AC1.40", "AC1.50"), after the
+// release's name.
+inline constexpr const char* SdwgEarlierRelease = " file; save it as R2.10 or later, up to R2013)";
 // A value, a count or a frame of the data reaches past the end of its section or object.
 inline constexpr const char* SdwgUnexpectedEnd = "Unexpected end of DWG data";
 // An object reader was given no model object of its kind.
@@ -49,14 +53,7 @@ enum TdwgFieldCode : uint8_t {
   dfRL = 11, dfCMC = 12, dfBLL = 13
 };
 
-// The line weight of a stored index 0..31 in millimetres (-1 by layer, -2 by block, -3 default); any other index
-// gives -1.
-double LineWeightByIndex(int AIndex);
-// A weight stored in hundredths of a millimetre: above zero in millimetres, zero and below unchanged.
-double LineWeightOfCode(int ACode);
-// The colour of a BL colour value: method byte 0xC1 index 0 (by block), 0xC2 the RGB colour of the low 24 bits with
-// red and blue exchanged, 0xC3 the index colour of the low 24 bits, any other index 256 (by layer).
-TkvColorCAD ColorOfDwgColorValue(uint32_t AValue);
+// LineWeightByIndex, LineWeightOfCode and ColorOfDwgColorValue: foundation/kvFunctionColors.h.
 
 class TdwgBitStream {
 public:

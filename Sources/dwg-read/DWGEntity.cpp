@@ -35,9 +35,8 @@ void TdwgEntity::ReadData(TdwgBitStream& ACursor)
   if (version >= acR2013) ACursor.Skip(1);
   FColorFlags = static_cast<uint16_t>(ACursor.ReadBS());
   uint32_t transparency = 0;
-  const TkvColorCAD color = ACursor.ReadENC(FColorFlags, &transparency);
+  FColor = ACursor.ReadENC(FColorFlags, &transparency);
   FTransparencyGiven = (transparency >> 24) != 0;  // not by layer
-  if (FColor.Active != acRGBColor) FColor = color;
   FLineTypeScale = ACursor.ReadBD();
   if (version >= acR2000) FStandardLType = ACursor.Read2Bits();
   if (version >= acR2007) {
@@ -130,6 +129,8 @@ void TdwgEntity::ApplyToModel(TdwgReader& AReader)
   if (FMaterialFlags == 3) AReader.FLeftOut.NoteValue(lvMaterial);
   if (FPlotStyleFlags == 3) AReader.FLeftOut.NoteValue(lvPlotStyle);
   if (FVisualStyleGiven) AReader.FLeftOut.NoteValue(lvVisualStyle);
+  // A later release that saves an older file keeps there what the file's own fields cannot hold.
+  ApplyEntityRoundTripData(model, AReader.FVersion < acR2004, AReader.FVersion < acR2000);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -10,20 +10,6 @@
 // ---------------------------------------------------------------------------------------------------------------
 // LINE.
 
-bool TdwgLine::NeedsExtendedData(uint64_t AAppHandle)
-{
-  return FReader->IsACADAppID(AAppHandle) || TdwgEntity::NeedsExtendedData(AAppHandle);
-}
-
-bool TdwgLine::ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHandle)
-{
-  if (!FReader->IsACADAppID(AAppHandle)) return TdwgEntity::ApplyExtendedData(AData, AAppHandle);
-  for (int i = 1; i < AData->DataCount(); ++i)
-    if (AData->GetDataCode(i) == 1071)
-      FColor = ColorCADOf(acRGBColor, SwapRedBlue(static_cast<uint32_t>(AData->GetDataInt(i)) & 0xFFFFFF));
-  return true;
-}
-
 void TdwgLine::ReadEntityData(TdwgBitStream& ACursor)
 {
   auto& line = DwgModelAs<TkvDXFLine>(FEntity);
@@ -141,7 +127,8 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
   int32_t scenario = ACursor.ReadBS();
   // R2013 files store splines as scenario 1 with their knot parameterisation: custom for a spline defined by its
   // control points; the knot spacing of one made from fit points, whose record then holds the fit data alone (its
-  // spline flags have bit 1). Files before R2013 store fit data as scenario 2, always with chord-length knots.
+  // spline flags have bit 1). Files before R2013 store fit data as scenario 2, always with chord-length knots. The
+  // flags a spline made from fit points is given say so, and how its knots are spaced, as such a file's DXF does.
   int32_t parameterization = skpChord;
   if (FReader->FVersion >= acR2013) {
     (void)ACursor.ReadBL();  // spline flags
@@ -179,10 +166,7 @@ void TdwgSpline::ReadEntityData(TdwgBitStream& ACursor)
     if (weighted) spline.AddWeight(ACursor.ReadBD());
   }
   for (int32_t i = 0; i < fitCount; ++i) spline.Fit().Add(ACursor.Read3BD());
-  if (fitCount > 0) {
-    flags |= SplineFlagByFitPoints;
-    if (parameterization == skpChord) flags |= SplineFlagChordKnots;
-  }
+  if (fitCount > 0) flags |= SplineFitFlags(parameterization);
   // Splines made from fit points store no control block: their curve is computed as the fit points, their knot
   // spacing and the spline's degree define it.
   std::vector<double> knots;

@@ -38,9 +38,6 @@ T& DwgModelAs(TkvDXFEntity* AEntity)
 
 class TdwgLine : public TdwgEntity {
 public:
-  // The block of the application "ACAD" is read as well: a 1071 item is an RGB colour (red and blue exchanged).
-  bool NeedsExtendedData(uint64_t AAppHandle) override;
-  bool ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHandle) override;
   void ReadEntityData(TdwgBitStream& ACursor) override;
 };
 

@@ -11,6 +11,9 @@
 #include "foundation/kvFunctionText.h"
 #include "platform/gfx/GraphicRegistry.h"
 
+#include <string_view>
+#include <utility>
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDWGConverter.
 
@@ -29,6 +32,15 @@ int TkvDWGConverter::CheckVersion(const AnsiString& AId, TkvDWGVersion& AVersion
   if (status == dwgVersionNew && id.size() == 6 && id.compare(0, 4, "AC10") == 0 && id[4] >= '0' && id[4] <= '9' &&
       id[5] >= '0' && id[5] <= '9' && (id[4] - '0') * 10 + (id[5] - '0') >= 32)
     message += AsciiToUnicode(SdwgLaterRelease);
+  // The first releases wrote identifiers of their own; the same drawing saved by a later release of its program reads.
+  if (status != dwgVersionNew) {
+    static constexpr std::pair<std::string_view, const char*> earlier[] = {
+        {"AC1.2", "R1.2"}, {"AC1.40", "R1.4"}, {"AC1.50", "R2.05"}};
+    for (const auto& [magic, release] : earlier)
+      if (std::string_view(id).substr(0, magic.size()) == magic &&
+          (id.size() == magic.size() || id[magic.size()] == '\0'))
+        message += u" (an " + AsciiToUnicode(release) + AsciiToUnicode(SdwgEarlierRelease);
+  }
   throw EdwgError(message);
 }
 

@@ -17,6 +17,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvRoutines.h"
 #include "document/DXFConvSections.h"
 #include "document/DXFConvSortEnts.h"
 #include "document/DXFConvSplines.h"
@@ -729,7 +730,14 @@ void TdxfObject::Read(TdxfReader& AReader)
   // A record whose own handle is no handle keeps its object, which takes a handle of its own once the file is read.
   if (!FNoHandleWhere.empty() && FEnt && !(FAdded && FOwnsEnt) && !FLeftOutForValues)
     AReader.NoteNoHandle(FEnt, RecordLabel(), FNoHandleWhere, FNoHandleText);
-  if (FXData && FEnt) FEnt->SetXData(std::move(FXData));
+  if (FXData && FEnt) {
+    FEnt->SetXData(std::move(FXData));
+    // A later release that saves an older file keeps there what the file's own groups cannot hold.
+    if (IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this)) {
+      const auto version = static_cast<TkvDWGVersion>(Converter(AReader)->HeadVarStructRef().Version);
+      ApplyEntityRoundTripData(FEnt, version < acR2004, version < acR2000);
+    }
+  }
   if (FAppData && FEnt) FEnt->SetAppData(std::move(FAppData));
   for (const UnicodeString& note : FAppDataNotes) AReader.AddWarning(RecordLabel() + u": " + note);
   if (FXDataOrphans > 0)

@@ -294,6 +294,29 @@ int32_t LineWeightMMToIndex(double MM)
   return 0;  // not reached: every positive weight gives a code of the list
 }
 
+double LineWeightOfCode(int ACode) { return ACode > 0 ? ACode * 0.01 : static_cast<double>(ACode); }
+
+double LineWeightByIndex(int AIndex)
+{
+  if (AIndex < 0 || AIndex > 31) return -1.0;
+  if (AIndex < LineWeightCodesCount) return LineWeightOfCode(LineWeightCodes[AIndex]);
+  return AIndex == 30 ? LineWeightByBlock : AIndex == 31 ? LineWeightDefault : LineWeightByLayer;
+}
+
+TkvColorCAD ColorOfDwgColorValue(uint32_t AValue)
+{
+  switch (AValue >> 24) {
+    case 0xC1:
+      return ColorCADOf(acIndexColor, 0);
+    case 0xC2:
+      return ColorCADOf(acRGBColor, SwapRedBlue(AValue & 0xFFFFFF));
+    case 0xC3:
+      return ColorCADOf(acIndexColor, AValue & 0xFFFFFF);
+    default:
+      return ColorCADOf(acIndexColor, 256);
+  }
+}
+
 TColor GetPngTransparentColor(const gfx::Graphic* Graphic, bool& Transparent, TColor Default)
 {
   const auto* png = dynamic_cast<const gfx::PngGraphic*>(Graphic);

@@ -116,3 +116,12 @@ int32_t LineWeightMMToCode(double MM);
 // The position (0..23) in LineWeightCodes of LineWeightMMToCode(MM) for a weight of 0 (0.00 mm, position 0) or
 // more; below 0 29 (by layer and anything unknown), 30 (by block) or 31 (default), by abs(Round(MM)). NaN gives 31.
 int32_t LineWeightMMToIndex(double MM);
+
+// The line weight of a stored index 0..31 (DWG files and the round-trip data of older releases keep weights so: the
+// positions of LineWeightCodes, then 29 by layer, 30 by block, 31 default) in millimetres; any other index gives -1.
+double LineWeightByIndex(int AIndex);
+// A weight stored in hundredths of a millimetre: above zero in millimetres, zero and below unchanged.
+double LineWeightOfCode(int ACode);
+// The colour of a 32-bit colour value of a DWG file: method byte 0xC1 index 0 (by block), 0xC2 the RGB colour of the
+// low 24 bits with red and blue exchanged, 0xC3 the index colour of the low 24 bits, any other index 256 (by layer).
+TkvColorCAD ColorOfDwgColorValue(uint32_t AValue);

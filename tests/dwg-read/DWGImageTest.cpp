@@ -60,7 +60,10 @@ TEST(DwgPicture, IdentifiersChooseTheirReaderOrAreRefused)
       {"AC1005", -1, "Unsupported new DWG version ID: \"AC1005\""},
       {"AC1000", -1, "Unsupported old DWG version ID: \"AC1000\""},
       {"AC2.30", -1, "Unsupported old DWG version ID: \"AC2.30\""},
-      {"AC1.40", -1, "Unsupported old DWG version ID: \"AC1.40\""},
+      {"AC1.40", -1, "Unsupported old DWG version ID: \"AC1.40\" (an R1.4 file; save it as R2.10 or later, up to R2013)"},
+      {"AC1.50", -1, "Unsupported old DWG version ID: \"AC1.50\" (an R2.05 file; save it as R2.10 or later, up to R2013)"},
+      {"AC1.2\0", -1, "Unsupported old DWG version ID: \"AC1.2^@\" (an R1.2 file; save it as R2.10 or later, up to R2013)"},
+      {"AC1.45", -1, "Unsupported old DWG version ID: \"AC1.45\""},
   };
   TObjectPtr<TkvDWGConverter> document = TkvDXFConverter::CreateEx<TkvDWGConverter>();
   for (const Row& row : rows) {

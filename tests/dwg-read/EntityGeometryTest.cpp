@@ -244,7 +244,7 @@ TEST(EntityGeometry, R2013FitSplinesFollowTheirKnotParameterisation)
   // A spline made from fit points as AutoCAD's R2013 files store it: scenario 1, spline flags 9, the knot
   // parameterisation, the fit data alone. Its curve passes through the fit points at knots spaced by chord lengths,
   // their square roots or 1 a span, and leaves along its start tangent; its flags say planar, made from fit points
-  // and, for chord knots alone, chord knots.
+  // and how its knots are spaced, as the authoring program's DXF of such a spline gives them.
   const std::vector<TFPoint> fit = {{0, 0, 0}, {4, 3, 0}, {5, 7, 0}, {9, 7, 0}};
   const double chords[] = {5, std::sqrt(17.0), 4};
   struct Case {
@@ -253,9 +253,9 @@ TEST(EntityGeometry, R2013FitSplinesFollowTheirKnotParameterisation)
     int32_t Flags;
   };
   const Case cases[] = {
-      {0, [](double c) { return c; }, SplineFlagPlanar | SplineFlagByFitPoints | SplineFlagChordKnots},
-      {1, [](double c) { return std::sqrt(c); }, SplineFlagPlanar | SplineFlagByFitPoints},
-      {2, [](double) { return 1.0; }, SplineFlagPlanar | SplineFlagByFitPoints},
+      {0, [](double c) { return c; }, 1064},   // planar, made from fit points, chord knots
+      {1, [](double c) { return std::sqrt(c); }, 1096},  // ... square roots of chords
+      {2, [](double) { return 1.0; }, 1160},   // ... uniform knots
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Parameterization);

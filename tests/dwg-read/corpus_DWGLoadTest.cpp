@@ -446,7 +446,7 @@ TEST_F(DwgLoadCorpus, BatchGoesOnPastTheReleasesItRefuses)
       EXPECT_EQ(message, "Unsupported new DWG version ID: \"AC1032\" (an R2018 or later file; save it as R2013 or older)");
       ++newer;
     } else if (file.Id == "AC1.40") {
-      EXPECT_EQ(message, "Unsupported old DWG version ID: \"AC1.40\"");
+      EXPECT_EQ(message, "Unsupported old DWG version ID: \"AC1.40\" (an R1.4 file; save it as R2.10 or later, up to R2013)");
       ++oldest;
     } else if (file.Known && ReadableVersion(file.Version)) {
       EXPECT_FALSE(failed) << message;

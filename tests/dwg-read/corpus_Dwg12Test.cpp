@@ -298,7 +298,7 @@ TEST(Dwg12Corpus, TheR14FileIsRefusedAsTooOld)
     picture->LoadFromFile(Utf8ToUnicode(file.string()));
     FAIL() << "an AC1.40 file was read";
   } catch (const EdwgError& e) {
-    EXPECT_EQ(std::string(e.what()), std::string(SdwgUnsupportedOld) + " \"AC1.40\"");
+    EXPECT_EQ(std::string(e.what()), std::string(SdwgUnsupportedOld) + " \"AC1.40\"" + " (an R1.4" + SdwgEarlierRelease);
   }
 }
 

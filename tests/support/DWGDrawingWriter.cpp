@@ -260,9 +260,16 @@ std::vector<uint8_t> BuildHeaderVariables(TkvDWGVersion V, const DWGHeaderVars& 
 // ---------------------------------------------------------------------------------------------------------------
 // Records.
 
-DWGRecordWriter::DWGRecordWriter(TkvDWGVersion AVersion, int32_t AType, uint64_t AHandle) :
+DWGRecordWriter::DWGRecordWriter(TkvDWGVersion AVersion, int32_t AType, uint64_t AHandle,
+                                 const DWGExtendedData& AEED) :
     FVersion(AVersion), FHandle(AHandle), FObject(AVersion, AType, AHandle)
 {
+  DWGBitWriter& d = FObject.Data();
+  for (const auto& [app, items] : AEED) {
+    d.BS(static_cast<int32_t>(items.size()));
+    d.H(5, app);
+    for (const uint8_t b : items) d.RC(b);
+  }
   FObject.NoEED();
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/kvConsts.h"
@@ -54,9 +55,12 @@ struct DWGHeaderVars {
 std::vector<uint8_t> BuildHeaderVariables(TkvDWGVersion AVersion, const DWGHeaderVars& AVars, int AReleaseVersion = 0);
 
 // One object record with the helpers for the parts every object shares.
+// Blocks of extended data: the handle of each block's APPID and the bytes of its items.
+using DWGExtendedData = std::vector<std::pair<uint64_t, std::vector<uint8_t>>>;
+
 class DWGRecordWriter {
 public:
-  DWGRecordWriter(TkvDWGVersion AVersion, int32_t AType, uint64_t AHandle);
+  DWGRecordWriter(TkvDWGVersion AVersion, int32_t AType, uint64_t AHandle, const DWGExtendedData& AEED = {});
 
   TkvDWGVersion Version() const { return FVersion; }
   uint64_t Handle() const { return FHandle; }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/DWGBitWriter.h"
+#include "support/DWGDrawingWriter.h"
 
 namespace qtest {
 
@@ -29,6 +30,7 @@ struct EntityCommon {
   std::vector<uint8_t> Graphics;  // proxy graphics, when not empty
   uint64_t PlotStyle = 0;         // R2000 on: a plot style of the entity's own (flags 3) when not 0
   uint64_t Material = 0;          // R2007 on: a material of the entity's own (flags 3) when not 0
+  DWGExtendedData EED;            // blocks of extended data
 };
 
 using EntityWrite = std::function<void(DWGRecordWriter&)>;
@@ -37,7 +39,7 @@ using EntityWrite = std::function<void(DWGRecordWriter&)>;
 inline std::vector<uint8_t> EntityRecord(TkvDWGVersion V, int32_t AType, uint64_t AHandle, const EntityCommon& C,
                                          const EntityWrite& AData, const EntityWrite& AHandles = {})
 {
-  DWGRecordWriter w(V, AType, AHandle);
+  DWGRecordWriter w(V, AType, AHandle, C.EED);
   DWGBitWriter& d = w.D();
   d.B(!C.Graphics.empty());
   if (!C.Graphics.empty()) {
