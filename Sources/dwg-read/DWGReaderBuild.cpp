@@ -1,6 +1,8 @@
 // TdwgReader: building the model from the object map, and the lookups the object readers share.
 #include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvLayouts.h"
@@ -192,6 +194,7 @@ void TdwgReader::BuildDrawing()
     NoteKindsWithoutReader();
     WarnOfCRCFailures();
     WarnOfLeftOutObjects();
+    WarnOfUnreachedObjects();
   }
 
   ReleaseSourceData();
@@ -239,6 +242,41 @@ void TdwgReader::WarnOfUnplacedObjects()
   FLoadWarnings.push_back((total == 1 ? UnicodeString(u"1 object") : IntToStr(total) + u" objects") +
                           u" of the file's object map could not be placed under an owner and " +
                           (total == 1 ? u"was" : u"were") + u" left out (" + kinds + u")");
+}
+
+void TdwgReader::WarnOfUnreachedObjects()
+{
+  TkvMapEntities* reach = FConverter->MapEntities();
+  if (!reach || !(FSectionDamaged || FObjectMapDamaged || !FCRCFailures.empty())) return;
+  // Kind -> the handles of its objects nothing reaches (the model objects are only compared: one may be freed).
+  std::map<UnicodeString, std::vector<uint64_t>> unreached;
+  int total = 0;
+  for (int index = 0; index <= FObjMap.Count(); ++index) {
+    const TdwgMapElementList element = FObjMap.GetMapElement(index);
+    if (!element.Obj || reach->Reaches(static_cast<const TkvDXFEntity*>(element.Obj))) continue;
+    UnicodeString kind = u"object";
+    try {
+      TdwgObjectFrame frame;
+      ReadObjectFrame(element.Location, frame);
+      kind = ObjectKindName(frame.Type);
+    } catch (const Exception&) {
+    }
+    unreached[kind].push_back(element.Handle);
+    ++total;
+  }
+  if (total == 0) return;
+  UnicodeString kinds;
+  for (const auto& [kind, handles] : unreached) {
+    kinds += (kinds.empty() ? u"" : u"; ") + IntToStr(int64_t(handles.size())) + u" " + kind + u" (";
+    for (size_t k = 0; k < handles.size() && k < size_t(DwgCRCFailuresNamed); ++k)
+      kinds += (k == 0 ? u"" : u", ") + IntToHex(handles[k], 1);
+    if (handles.size() > size_t(DwgCRCFailuresNamed))
+      kinds += u" and " + IntToStr(int64_t(handles.size()) - DwgCRCFailuresNamed) + u" more";
+    kinds += u")";
+  }
+  FLoadWarnings.push_back(IntToStr(total) + (total == 1 ? u" object" : u" objects") +
+                          u" of the damaged file that nothing in the drawing names any more " +
+                          (total == 1 ? u"was" : u"were") + u" left out: " + kinds);
 }
 
 void TdwgReader::NoteKindsWithoutReader()
