@@ -586,6 +586,7 @@ private:
   std::set<uint64_t> FInsertsWithoutBlock;  // NoteInsertWithoutBlock
   bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
   bool FSectionDamaged = false;    // a section failed its CRC check
+  bool FClassesDamaged = false;    // the classes section failed its CRC check
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   bool FStopRequested = false;

@@ -292,7 +292,7 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     FClassesDamage = u"its size field says " + IntToStr(size) + u" bytes, the section holds " + IntToStr(ASize);
     return;
   }
-  WarnOfSectionCRC(u"AcDb:Classes", size, ASize);
+  FClassesDamaged = !WarnOfSectionCRC(u"AcDb:Classes", size, ASize);
   // A size below 20 holds no class record (a drawing without classes).
   if (size < 20) return;
   if (FVersion >= acR2010 && FMetadata.ReleaseVersion > 3) {
