@@ -362,7 +362,8 @@ TEST(DwgClasses, ObjectsOfADamagedClassListThatWereNotConvertedAreNamedByHandle)
   for (const bool damaged : {false, true}) {
     SCOPED_TRACE(damaged ? "damaged" : "whole");
     qtest::DWGDrawingBuilder drawing(acR2000);
-    drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbDamaged", u"E?CTIONARYVAR", 498});
+    drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbDamaged", u"E?CTIONARYVAR", 499});
+    // Objects no reader reads: only their record's frame is taken (its size and type).
     for (const uint64_t handle : {0x40, 0x41})
       drawing.Replace(handle, qtest::EntityRecord(acR2000, 500, handle, {}, [](qtest::DWGRecordWriter& w) {
         w.D().BS(0), w.D().BL(2), w.D().Point2RD(0, 0), w.D().Point2RD(1, 1);
