@@ -463,10 +463,11 @@ def main():
                 f.write(content)
             pairs.append((source, os.path.join(folder, name + ".dxf")))
         # The handles of the whole file's records, as the converter lists them: a record of its DXF under another
-        # handle is one the writer made (what a MESH, a surface or a 3DSOLID draws).
+        # handle is one the writer made (what a MESH, a surface or a 3DSOLID draws). Listed first: the end line of
+        # the whole file's conversion to DXF, which follows under the same name, is the one kept.
         handles = (pairs[0][0], os.path.join(folder, "whole.handles"))
         return (path, folder, data[:6].decode("latin-1"), items, pairs, handles[1],
-                run_list(args.qvconvert, pairs + [handles], os.path.join(folder, "list")))
+                run_list(args.qvconvert, [handles] + pairs, os.path.join(folder, "list")))
 
     def finish(job):
         path, folder, version, items, pairs, handles_file, process = job
