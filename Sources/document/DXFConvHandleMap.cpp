@@ -1,6 +1,7 @@
 // The handle map: the register of objects by handle and the generated-handle queue.
 #include "document/DXFConvHandleMap.h"
 
+#include <algorithm>
 #include <atomic>
 
 #include "document/DXFConvBlocks.h"
@@ -63,6 +64,20 @@ bool TkvMapEntities::Reaches(const TkvDXFEntity* AObject)
   else
     ProcessPending();
   return AObject && FNodes.count(AObject) != 0;
+}
+
+std::vector<uint64_t> TkvMapEntities::FileHandles()
+{
+  if (!IsExact())
+    Rebuild();
+  else
+    ProcessPending();
+  std::vector<uint64_t> handles;
+  handles.reserve(FIndex.size());
+  for (const auto& entry : FIndex)
+    if (FGiven.count(entry.first) == 0) handles.push_back(entry.first);
+  std::sort(handles.begin(), handles.end());
+  return handles;
 }
 
 void TkvMapEntities::UnActivateRegister()
@@ -193,6 +208,7 @@ void TkvMapEntities::GiveHandle(TkvDXFEntity* AEntity, uint64_t AHandle)
     TkvHandleGivingScope giving;
     AEntity->SetHandle(AHandle);
   }
+  FGiven.insert(AHandle);
   HandleAssigned(AEntity);
 }
 

@@ -55,6 +55,9 @@ public:
   bool Reaches(const TkvDXFEntity* AObject);
   // The number of registered handles (for tests and measurements).
   int RegisteredCount() const { return static_cast<int>(FIndex.size()); }
+  // Every handle the register holds but those the document gave (GiveHandle), ascending: the handles a file gave
+  // its records, without those of the records a reader or the document made (the register brought up to date first).
+  std::vector<uint64_t> FileHandles();
   // Something the register could not follow changed: the next miss walks the model again.
   void MarkInexact() { FComplete = false; }
   // The register answers misses without walking the model (for tests and measurements).
@@ -104,6 +107,8 @@ private:
   std::unordered_map<const TkvDXFEntity*, uint64_t> FNodes;
   // Handle -> object.
   std::unordered_map<uint64_t, TkvDXFEntity*> FIndex;
+  // The handles the document gave (GiveHandle).
+  std::unordered_set<uint64_t> FGiven;
   // Children added to reached containers, not walked yet.
   std::vector<TkvDXFEntity*> FPending;
   // The objects of one walk still to visit (kept to reuse its storage).

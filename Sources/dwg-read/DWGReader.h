@@ -351,6 +351,10 @@ public:
   // kind in one load warning at the end of the read (WarnOfUnplacedObjects).
   void NoteUnplacedObject(int AStoredType) { ++FUnplacedObjects[AStoredType]; }
   void WarnOfUnplacedObjects();
+  // A damaged file (a section or an object that fails its CRC check): the objects read into the model that nothing
+  // in the drawing reaches at the end of the read (a damaged dictionary no longer names them) are named by kind,
+  // count and handle in one load warning, as left out.
+  void WarnOfUnreachedObjects();
   // The objects of the map that were not loaded because their kind has no reader (RAY, XLINE, GROUP, objects of
   // classes the reader does not know) are counted by kind in FLeftOut; those of classes the classes section does not
   // list are WarnOfUnlistedClasses' to report. Their CRCs are checked here (CheckObjectCRC), as they are never read.
@@ -581,6 +585,8 @@ private:
   std::map<UnicodeString, int64_t> FLeftOutUnnamed;  // the kinds of those beyond the ones named, with their counts
   std::set<uint64_t> FInsertsWithoutBlock;  // NoteInsertWithoutBlock
   bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
+  bool FSectionDamaged = false;    // a section failed its CRC check
+  bool FClassesDamaged = false;    // the classes section failed its CRC check
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   bool FStopRequested = false;

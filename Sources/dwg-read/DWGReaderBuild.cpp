@@ -1,6 +1,8 @@
 // TdwgReader: building the model from the object map, and the lookups the object readers share.
 #include <algorithm>
+#include <map>
 #include <set>
+#include <vector>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvLayouts.h"
@@ -192,6 +194,7 @@ void TdwgReader::BuildDrawing()
     NoteKindsWithoutReader();
     WarnOfCRCFailures();
     WarnOfLeftOutObjects();
+    WarnOfUnreachedObjects();
   }
 
   ReleaseSourceData();
@@ -241,12 +244,59 @@ void TdwgReader::WarnOfUnplacedObjects()
                           (total == 1 ? u"was" : u"were") + u" left out (" + kinds + u")");
 }
 
+namespace {
+
+// "2 LAYOUT (5A, 7F); 1 VIEWPORT (5C)": per kind its count and the handles of its first objects.
+UnicodeString KindsAndHandles(const std::map<UnicodeString, std::vector<uint64_t>>& AObjects)
+{
+  UnicodeString kinds;
+  for (const auto& [kind, handles] : AObjects) {
+    kinds += (kinds.empty() ? u"" : u"; ") + IntToStr(int64_t(handles.size())) + u" " + kind + u" (";
+    for (size_t k = 0; k < handles.size() && k < size_t(DwgCRCFailuresNamed); ++k)
+      kinds += (k == 0 ? u"" : u", ") + IntToHex(handles[k], 1);
+    if (handles.size() > size_t(DwgCRCFailuresNamed))
+      kinds += u" and " + IntToStr(int64_t(handles.size()) - DwgCRCFailuresNamed) + u" more";
+    kinds += u")";
+  }
+  return kinds;
+}
+
+}  // namespace
+
+void TdwgReader::WarnOfUnreachedObjects()
+{
+  TkvMapEntities* reach = FConverter->MapEntities();
+  if (!reach || !(FSectionDamaged || FObjectMapDamaged || !FCRCFailures.empty())) return;
+  // Kind -> the handles of its objects nothing reaches (the model objects are only compared: one may be freed).
+  std::map<UnicodeString, std::vector<uint64_t>> unreached;
+  int total = 0;
+  for (int index = 0; index <= FObjMap.Count(); ++index) {
+    const TdwgMapElementList element = FObjMap.GetMapElement(index);
+    if (!element.Obj || reach->Reaches(static_cast<const TkvDXFEntity*>(element.Obj))) continue;
+    UnicodeString kind = u"object";
+    try {
+      TdwgObjectFrame frame;
+      ReadObjectFrame(element.Location, frame);
+      kind = ObjectKindName(frame.Type);
+    } catch (const Exception&) {
+    }
+    unreached[kind].push_back(element.Handle);
+    ++total;
+  }
+  if (total == 0) return;
+  FLoadWarnings.push_back(IntToStr(total) + (total == 1 ? u" object" : u" objects") +
+                          u" of the damaged file that nothing in the drawing names any more " +
+                          (total == 1 ? u"was" : u"were") + u" left out: " + KindsAndHandles(unreached));
+}
+
 void TdwgReader::NoteKindsWithoutReader()
 {
   // Records whose type is no type of object (a number between the fixed types and the classes, or one the fixed
   // types leave unused): their records are damaged, or the map does not place them where they are. By type.
   std::map<int, int64_t> damaged;
-  VisitObjectsWithoutReader([this, &damaged](int AIndex, const TdwgObjectFrame& AFrame) {
+  // Objects of classes a damaged classes section names (the name may be the damaged one): kind -> handles.
+  std::map<UnicodeString, std::vector<uint64_t>> ofDamagedClasses;
+  VisitObjectsWithoutReader([this, &damaged, &ofDamagedClasses](int AIndex, const TdwgObjectFrame& AFrame) {
     // Never read, its record is checked all the same: a damaged file says so whatever it damaged.
     CheckObjectCRC(AFrame, FObjMap.GetMapElement(AIndex).Handle);
     // Classes the classes section does not list are reported by WarnOfUnlistedClasses; a kind with a reader was
@@ -261,10 +311,14 @@ void TdwgReader::NoteKindsWithoutReader()
                                   : type == 61 || type == 63           ? lpTableEntry
                                                                        : lpObject;
     const UnicodeString kind = ObjectKindName(type);
+    if (FClassesDamaged && type >= 500) ofDamagedClasses[kind].push_back(FObjMap.GetMapElement(AIndex).Handle);
     const bool graph = kind == u"ACAD_EVALUATION_GRAPH";
     FLeftOut.Note(kind, place,
                   graph ? EvaluationGraphFamily(AFrame, FObjMap.GetMapElement(AIndex).Handle) : lfOwnKind);
   });
+  if (!ofDamagedClasses.empty())
+    FLoadWarnings.push_back(u"the damaged DWG section \"AcDb:Classes\" gives the class of these objects, which were "
+                            u"not converted: " + KindsAndHandles(ofDamagedClasses));
   if (damaged.empty()) return;
   // The types named, the lowest ten; a longer list says how many more there are.
   constexpr size_t typesNamed = 10;

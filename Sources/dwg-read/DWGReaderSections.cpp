@@ -292,7 +292,7 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     FClassesDamage = u"its size field says " + IntToStr(size) + u" bytes, the section holds " + IntToStr(ASize);
     return;
   }
-  WarnOfSectionCRC(u"AcDb:Classes", size, ASize);
+  FClassesDamaged = !WarnOfSectionCRC(u"AcDb:Classes", size, ASize);
   // A size below 20 holds no class record (a drawing without classes).
   if (size < 20) return;
   if (FVersion >= acR2010 && FMetadata.ReleaseVersion > 3) {
@@ -501,6 +501,7 @@ bool TdwgReader::WarnOfSectionCRC(const UnicodeString& ASection, int64_t ADataSi
   // From R2010 (after maintenance release 3) the size has a high part of its own; the CRC covers both.
   const int64_t sizeFields = FVersion >= acR2010 && FMetadata.ReleaseVersion > 3 ? 8 : 4;
   if (SectionCRCMatches(16, sizeFields + ADataSize, ASectionSize)) return true;
+  FSectionDamaged = true;
   FLoadWarnings.push_back(u"DWG section \"" + ASection +
                           u"\" fails its CRC check: it is damaged, and it was read as stored");
   return false;

@@ -1,5 +1,6 @@
 // The file layout: file header and locators, the container step of later releases, the classes section, the object
 // map and the resolution of object types.
+#include <algorithm>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -349,6 +350,38 @@ TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
       for (const UnicodeString& w : picture->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
       EXPECT_EQ(warnings, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
     }
+  }
+}
+
+// A classes section that fails its CRC check may name a class wrongly (a flipped byte turns DICTIONARYVAR into a name
+// no reader knows): the objects of such a class that were not converted are named by kind and handle.
+TEST(DwgClasses, ObjectsOfADamagedClassListThatWereNotConvertedAreNamedByHandle)
+{
+  const std::string named = "the damaged DWG section \"AcDb:Classes\" gives the class of these objects, which were not "
+                            "converted: 2 E?CTIONARYVAR (40, 41)";
+  for (const bool damaged : {false, true}) {
+    SCOPED_TRACE(damaged ? "damaged" : "whole");
+    qtest::DWGDrawingBuilder drawing(acR2000);
+    drawing.Classes.push_back({500, u"ObjectDBX Classes", u"AcDbDamaged", u"E?CTIONARYVAR", 499});
+    // Objects no reader reads: only their record's frame is taken (its size and type).
+    for (const uint64_t handle : {0x40, 0x41})
+      drawing.Replace(handle, qtest::EntityRecord(acR2000, 500, handle, {}, [](qtest::DWGRecordWriter& w) {
+        w.D().BS(0), w.D().BL(2), w.D().Point2RD(0, 0), w.D().Point2RD(1, 1);
+      }));
+    std::vector<uint8_t> file = drawing.Build();
+    if (damaged) {
+      // The stored CRC of the classes section (locator record 1) is its last two bytes before the end sentinel.
+      uint32_t seeker = 0, size = 0;
+      for (size_t at = 25; at + 9 <= 25 + 9 * size_t(file[21]); at += 9)
+        if (file[at] == 1) std::memcpy(&seeker, &file[at + 1], 4), std::memcpy(&size, &file[at + 5], 4);
+      ASSERT_GT(size, 20u);
+      file[seeker + size - 18] ^= 0x01;
+    }
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(file));
+    std::vector<std::string> warnings;
+    for (const UnicodeString& w : picture->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), named), damaged ? 1 : 0) << ::testing::PrintToString(warnings);
   }
 }
 

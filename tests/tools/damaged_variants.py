@@ -14,16 +14,18 @@ each eighth of the file). Each variant is classed:
 - warned: loaded with a warning the whole file does not give (status 4) that names what the conversion lost: every
   record of the drawing its DXF lacks, changes or adds against the whole file's DXF is named by those warnings, as
   tests/tools/dxf_damage.py judges it (a record by its kind, handle, name or a value it changed; a record that refers
-  to a named one changes with it; a warning that the file header is damaged names its variables);
+  to a named one changes with it; a warning that the file header is damaged names its variables; the records the
+  writer made of what an entity draws, a MESH's, a surface's or a 3DSOLID's, under handles the whole file's records
+  do not hold, as the converter lists those, are named with that entity);
 - identical: its DXF is the whole file's, byte for byte;
 - undetectable: loaded without a new warning into another DXF, where the byte changed lies inside a value of a file
   before R11 (which holds no check values): a double that stays a finite number, a printable character of a text or
   name that becomes another printable character or a zero byte (which ends it early; the files' own names hold bytes
   after their end). Such a file is well formed and says something else; no reader can tell it from a whole
   one (OldValues locates the values as the reader takes them; type codes, flags, lengths, option bits, counts,
-  indexes and offsets are structure and never count here, nor does a cut); and a pixel of the BMP preview of a file
-  of R13 or later (the preview holds no check value: preview_pixels locates its pixels), and the drawing's
-  measurement of a file of R13 to R2000 changed into its other value;
+  indexes and offsets are structure and never count here, nor does a cut); and a byte of the colour palette or the
+  pixels of the BMP preview of a file of R13 or later (the preview holds no check value: preview_colours locates
+  them), and the drawing's measurement of a file of R13 to R2000 changed into its other value;
 - silent loss: anything else (loaded, and no new warning names what its DXF lacks or holds else);
 - crashed: the converter stopped on it (no end line) or answered another status.
 Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records and for a block name given
@@ -307,9 +309,10 @@ class OldValues:
                 (new == 0 or 0x20 <= new < 0x7F or (new >= 0x80 and new not in CP1252_UNDEFINED)))
 
 
-def preview_pixels(data):
-    """(start, end) of the pixels of the BMP preview of a file of R13 or later (the preview holds no check value: a
-    pixel changed is a well-formed file whose thumbnail says something else), or None."""
+def preview_colours(data):
+    """(start, end) of the colour palette and the pixels of the BMP preview of a file of R13 or later (the preview
+    holds no check value: a colour or a pixel changed is a well-formed file whose thumbnail says something else), or
+    None."""
     if data[:4] != b"AC10" or data[:6] < b"AC1012" or len(data) < 0x11:
         return None
     at = struct.unpack_from("<I", data, 0x0D)[0]
@@ -324,11 +327,9 @@ def preview_pixels(data):
         code, start, size = struct.unpack_from("<BII", data, entry)
         if code != 2 or start + 40 > len(data):
             continue
-        header, bits, colours = struct.unpack_from("<I", data, start)[0], struct.unpack_from("<H", data, start + 14)[0], \
-            struct.unpack_from("<I", data, start + 32)[0]
-        palette = 4 * (colours or (1 << bits if bits <= 8 else 0))
-        pixels = start + header + palette
-        return (pixels, min(start + size, len(data))) if pixels < start + size else None
+        header = struct.unpack_from("<I", data, start)[0]
+        palette = start + header
+        return (palette, min(start + size, len(data))) if palette < start + size else None
     return None
 
 
@@ -349,7 +350,7 @@ def variants(data, per_section, cuts):
     release = old_release(data)
     # Files before R11 hold no check values: a changed byte of a value is a well-formed file saying something else.
     values = OldValues(data, release) if release in (9, 10) else None
-    pixels = preview_pixels(data)
+    pixels = preview_colours(data)
 
     def well_formed(at, new):
         if measurement is not None and measurement <= at < measurement + 4:
@@ -487,12 +488,21 @@ def main():
             with open(source, "wb") as f:
                 f.write(content)
             pairs.append((source, os.path.join(folder, name + ".dxf")))
-        return (path, folder, data[:6].decode("latin-1"), items, pairs,
-                run_list(args.qvconvert, pairs, os.path.join(folder, "list")))
+        # The handles of the whole file's records, as the converter lists them: a record of its DXF under another
+        # handle is one the writer made (what a MESH, a surface or a 3DSOLID draws). Listed first: the end line of
+        # the whole file's conversion to DXF, which follows under the same name, is the one kept.
+        handles = (pairs[0][0], os.path.join(folder, "whole.handles"))
+        return (path, folder, data[:6].decode("latin-1"), items, pairs, handles[1],
+                run_list(args.qvconvert, [handles] + pairs, os.path.join(folder, "list")))
 
     def finish(job):
-        path, folder, version, items, pairs, process = job
+        path, folder, version, items, pairs, handles_file, process = job
         output, _ = process.communicate()
+        try:
+            with open(handles_file, encoding="ascii") as f:
+                source_handles = set(line.strip().upper() for line in f if line.strip())
+        except OSError:
+            source_handles = set()
         ends = parse_ends(output)
         whole_source, whole_target = pairs[0]
         whole = ends.get(whole_source)
@@ -532,7 +542,7 @@ def main():
                 if new and not same:
                     if whole_records is None:
                         whole_records = OutputRecords(whole_dxf)
-                    unnamed = unnamed_losses(whole_records, OutputRecords(written), new, set())
+                    unnamed = unnamed_losses(whole_records, OutputRecords(written), new, source_handles)
                 if new and not unnamed:
                     kind = "warned"
                 elif same:

@@ -1479,8 +1479,9 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     # every header variable.
     many_variables = any(re.search(r'HEADER VARIABLES WERE LEFT OUT: .* AND \d+ MORE\)$', w) for w in upper)
     # A DWG file's header that fails its check (its CRC) may hold any value: the warning names every variable.
-    many_variables = many_variables or any(w.startswith('THE FILE HEADER OF THE DWG FILE IS DAMAGED') or
-                                           re.search(r'SECTION "ACDB:HEADER" FAILS ITS CRC CHECK', w) for w in upper)
+    header_damaged = any(re.search(r'SECTION "ACDB:HEADER" FAILS ITS CRC CHECK', w) for w in upper)
+    many_variables = many_variables or header_damaged or any(
+        w.startswith('THE FILE HEADER OF THE DWG FILE IS DAMAGED') for w in upper)
     # A warning that counts the records beyond those it lists that took new handles, their own given before ("4 more
     # records give themselves the handle of a record before them"), names every record the variant holds more of
     # under a handle the file gives no record.
@@ -1492,8 +1493,9 @@ def unnamed_losses(whole, variant, warnings, source_handles):
              (signature[1] == 'HEADER' and any(names_damaged_variable(w, word) for w in upper for word in words))
              for signature, words, _, handles in lost]
     # A warning that names a header variable of the limits or extents (even by the damaged name the file gives it,
-    # "$EXT^BMIN") names the layouts, which take those the header gives where they give none.
-    box_variable = any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
+    # "$EXT^BMIN") names the layouts, which take those the header gives where they give none; so does a warning that
+    # the header section fails its check, which names every variable.
+    box_variable = header_damaged or any(re.search(r'\$P?(EXT|LIM)', w) for w in upper)
     # What the conversion made of a record (the faces of a mesh, under handles the source file gives no record) is
     # named with that record: a warning that names a handle of the file neither conversion holds a record of.
     tokens = set(t for w in upper for t in re.findall(r'\b[0-9A-F]+\b', w))

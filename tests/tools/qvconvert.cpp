@@ -15,7 +15,9 @@
 // with a begin and no end stopped the process. The exit status is 0 once every file was tried.
 //
 // An OUT of "-" only reads the file: the status is 0, or 4 with the reader's warnings as the reasons (3 when it
-// refused the file). The corpus tests read back what the converter wrote so.
+// refused the file). The corpus tests read back what the converter wrote so. An OUT ending in ".handles" only reads
+// the file too, and writes there the handles the file gave the loaded drawing's records (hexadecimal, one a line): the
+// damage checks tell by them the records a reader or writer made (what an entity is drawn as) from the file's own.
 //
 // An input that is not a regular file (a FIFO, a device) is refused at once (status 3, "It is not a regular file").
 // A converter stopped by a signal while writing removes the temporary file of its target before it ends.
@@ -80,6 +82,19 @@ int Convert(const std::filesystem::path& in, const std::filesystem::path& out, c
     };
     const int whole = warn(picture->LoadWarnings(), "");
     if (out == "-") return whole;
+    if (out.extension() == ".handles") {
+      std::FILE* list = std::fopen(out.string().c_str(), "w");
+      if (!list) {
+        reason("cannot be written: " + out.string());
+        return 1;
+      }
+      TkvMapEntities* map = picture->GetConverter() ? picture->GetConverter()->MapEntities() : nullptr;
+      if (map)
+        for (const uint64_t handle : map->FileHandles())
+          std::fprintf(list, "%llX\n", static_cast<unsigned long long>(handle));
+      std::fclose(list);
+      return whole;
+    }
     if (out.extension() == ".dwg" || out.extension() == ".DWG") {
       try {
         TkvCADtoDWG writer(picture.get());
