@@ -148,6 +148,19 @@ private:
   std::unordered_map<const TkvDXFBlock*, const TkvWeakTableItem*> FHolders;
 };
 
+// Blocks the read marks, each tracked by a holder that does not count: a block freed is no longer marked, and a new
+// block at a freed one's address is not taken for it.
+class TdxfBlockMarks {
+public:
+  // Marks the block; answers whether it was marked already.
+  bool Mark(TkvDXFBlock* ABlock);
+  bool Marked(const TkvDXFBlock* ABlock) const;
+  void Unmark(const TkvDXFBlock* ABlock) { FHolders.erase(ABlock); }
+
+private:
+  std::unordered_map<const TkvDXFBlock*, std::unique_ptr<TkvWeakTableItem>> FHolders;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // The reader.
 
@@ -389,6 +402,12 @@ public:
   void NoteRecordLayout(uint64_t ARecord, uint64_t ALayout);
   void NoteLayoutOwner(uint64_t ALayout, uint64_t AOwner);
   void NoteBlockOwner(TkvDXFBlock* ABlock, uint64_t AOwner);
+  // Blocks made before the file gave their BLOCK_RECORD (the spaces an ENTITIES section before the TABLES section
+  // needs, a BLOCK read before its record): the record of that name read later takes the block over, so that a file
+  // whose sections stand in another order reads as the usual order does.
+  TdxfBlockMarks& ProvisionalBlocks() { return FProvisionalBlocks; }
+  // The blocks a BLOCK record filled: a second BLOCK of the same name fills the same block (warned).
+  TdxfBlockMarks& FilledBlocks() { return FFilledBlocks; }
   // The names (upper-cased) of the placeholders the dimension-style lookups made.
   std::vector<UnicodeString> DimStyleLinkNames() const;
   // Before R13 a dimension style names its arrows by block name, and a name of the arrow-name table without its "_"
@@ -580,6 +599,7 @@ private:
   // the owner each BLOCK names when no block record has it (the block tracked by a holder that does not count).
   std::unordered_map<uint64_t, uint64_t> FRecordLayouts, FLayoutOwners;
   std::vector<std::pair<uint64_t, std::unique_ptr<TkvWeakTableItem>>> FBlockOwners;
+  TdxfBlockMarks FProvisionalBlocks, FFilledBlocks;
   std::vector<UnicodeString> FRepairs;
   std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
   // The handle indexes of the containers the references are looked up in (IndexedChild).

@@ -82,6 +82,22 @@ void TdxfLayoutBlocks::Clear()
   FItems.clear();
 }
 
+bool TdxfBlockMarks::Mark(TkvDXFBlock* ABlock)
+{
+  if (!ABlock) return false;
+  if (Marked(ABlock)) return true;
+  auto& holder = FHolders[ABlock];
+  holder = std::make_unique<TkvWeakTableItem>();
+  holder->SetItem(ABlock);
+  return false;
+}
+
+bool TdxfBlockMarks::Marked(const TkvDXFBlock* ABlock) const
+{
+  const auto it = ABlock ? FHolders.find(ABlock) : FHolders.end();
+  return it != FHolders.end() && EntityAs<TkvDXFBlock>(it->second->GetItem()) == ABlock;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The reader.
 

@@ -185,6 +185,12 @@ void TdxfBlock::Apply(TdxfReader& AReader)
   if (!(FAdded && bareAnonymous && !block->GetName().empty())) block->SetName(name);
   block->SetOffset(FPoints[0]);
   block->SetFlags(FInts[70 - 60]);
+  // A second BLOCK of a name fills the block of the first: its entities join the first's.
+  if (AReader.FilledBlocks().Mark(block))
+    AReader.AddWarning(u"the block '" + EscapeForMessage(name, 64) +
+                       u"' is given twice: the entities of both BLOCK records were read into one block");
+  // A block read before the TABLES section gave its record: a record of its name read later takes it over.
+  if (!FAdded) AReader.ProvisionalBlocks().Mark(block);
   AReader.Papers().Enter(block);
   // A block whose owner names no block record: a LAYOUT that names the same owner is its layout's.
   if (!FAdded && FSoftOwnerIDs.Count() > 0) AReader.NoteBlockOwner(block, static_cast<uint64_t>(FSoftOwnerIDs.Last()));

@@ -964,12 +964,15 @@ void EnsureBlockRecords(TkvDXFConverter* ADoc)
   if (tables && tables->AddEntity(records.get()) >= 0) records.release();
 }
 
-// A layout block of that kind among the layout blocks, made in BLOCKS when missing.
-void EnsureLayoutBlock(TkvDXFConverter* ADoc, TdxfLayoutBlocks& APapers, int32_t AKind, const char16_t* AName)
+// A layout block of that kind among the layout blocks, made in BLOCKS when missing (a provisional one, which the
+// file's BLOCK_RECORD of the space takes over when the TABLES section comes later).
+void EnsureLayoutBlock(TdxfReader& AReader, int32_t AKind, const char16_t* AName)
 {
-  if (APapers.IndexOfKind(AKind) >= 0) return;
-  APapers.Enter(
-      EntityAs<TkvDXFBlock>(ADoc->NewNamedEntity(ADoc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName)));
+  if (AReader.Papers().IndexOfKind(AKind) >= 0) return;
+  TkvDXFConverter* doc = AReader.Conv();
+  auto* block = EntityAs<TkvDXFBlock>(doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName));
+  AReader.Papers().Enter(block);
+  AReader.ProvisionalBlocks().Mark(block);
 }
 
 }  // namespace
@@ -1030,8 +1033,8 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     entities->SetPapers(&AReader.Papers());
     EnsureBlockRecords(doc);
     AReader.Papers().Purge();
-    EnsureLayoutBlock(doc, AReader.Papers(), 0, u"*MODEL_SPACE");
-    EnsureLayoutBlock(doc, AReader.Papers(), 1, u"*PAPER_SPACE");
+    EnsureLayoutBlock(AReader, 0, u"*MODEL_SPACE");
+    EnsureLayoutBlock(AReader, 1, u"*PAPER_SPACE");
   } else if (CachedCast<TdxfBlocks>(child.get())) {
     useContainer(doc->GetSection(csBlocks));
     EnsureBlockRecords(doc);
