@@ -255,7 +255,7 @@ public:
   // --- What the read says of the file ---------------------------------------------------------------------------
   // The ways a value taken as a number can fail.
   enum TBadValue : uint8_t { bvNone, bvNoNumber, bvNotFinite, bvBeyondField, bvNoHandle, bvNoHexData, bvZeroByte,
-                           bvControlCharacter, bvNoY, bvNoX };
+                           bvControlCharacter, bvNoY, bvNoX, bvNoXY };
   // The load warnings of the read, the end of a file cut short first (the picture reports them before the kinds left
   // out).
   const std::vector<UnicodeString>& Warnings() const { return FWarnings; }
@@ -381,6 +381,9 @@ public:
   TkvDXFEntity* GetLTypes(const UnicodeString& AName);
   TkvDXFEntity* GetStyles(const UnicodeString& AName);
   TkvDXFEntity* GetDimStyles(const UnicodeString& AName);
+  // The dimension style a dimension or leader names (group 3): GetDimStyles, and a name no DIMSTYLE entry answers
+  // once the read is complete is reported with the kinds of the records that name it.
+  TkvDXFEntity* GetNamedDimStyle(const UnicodeString& AName);
   TkvDXFEntity* GetMStyles(const UnicodeString& AName);
   TkvDXFEntity* GetBlockRecords(const UnicodeString& AName);
   // The block a record inserts (an INSERT's, a dimension's or a table's group 2): GetBlockRecords, and a name no
@@ -442,6 +445,9 @@ public:
   // A record (ARecord: "LEADER 2A") that names the object AHandle as its annotation: checked once every record of the
   // file is read (a link to a handle no record gave is warned; the writers leave such a link out).
   void NoteAnnotationLink(const UnicodeString& ARecord, uint64_t AHandle);
+  // The image definition an IMAGE names (340; 0 when it names none): one no IMAGEDEF of the file answers once the
+  // objects are read is named in a warning.
+  void NoteImageDefLink(const UnicodeString& ARecord, uint64_t AHandle) { FImageDefLinks.emplace_back(ARecord, AHandle); }
   // A plot style name dictionary (ACDBDICTIONARYWDFLT) of the file: its handle, its entries (name, handle) in order
   // and its default entry's handle. The one the root dictionary's ACAD_PLOTSTYLENAME names gives the document its
   // plot style names after the read.
@@ -508,9 +514,9 @@ protected:
   // X followed by another X before a Y, the first Y given with no X left for it; else the last of each); the places
   // given a coordinate.
   struct TPointCodes {
-    int Xs = 0, Ys = 0;
-    int64_t XWhere = 0, YWhere = 0;
-    double XValue = 0, YValue = 0;
+    int Xs = 0, Ys = 0, Zs = 0;
+    int64_t XWhere = 0, YWhere = 0, ZWhere = 0;
+    double XValue = 0, YValue = 0, ZValue = 0;
     bool XLone = false, YLone = false;
   };
   static constexpr int PointSlots = 17;
@@ -560,6 +566,8 @@ private:
                                        const std::vector<uint64_t>& AHandles);
   // The annotation links (NoteAnnotationLink) that name a handle no record of the file gave are named in warnings.
   void NoteDanglingAnnotations();
+  // The images whose definition (NoteImageDefLink) the file does not hold are named in warnings.
+  void NoteDanglingImageDefs();
   // The plot style names of the dictionary the root names under ACAD_PLOTSTYLENAME become the document's, and each
   // layer that named one of its entries takes the entry's name; a layer that names a handle no entry has is warned.
   void KeepPlotStyleNames();
@@ -621,7 +629,7 @@ private:
   };
   std::vector<TR12ArrowName> FR12ArrowNames;
   void ApplyR12ArrowNames();
-  std::vector<std::pair<UnicodeString, uint64_t>> FAnnotationLinks;
+  std::vector<std::pair<UnicodeString, uint64_t>> FAnnotationLinks, FImageDefLinks;
   // ClaimHandle: the first holder of each handle a record gave (HandleHolder), and the later holders with the
   // handle, in the order of the records.
   std::vector<const TkvDXFEntity*> FDenseHolders;

@@ -414,7 +414,7 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   if (!dim) return;
   UnicodeString style = TrimSpaces(FTexts[3 - 1]);
   if (style.empty()) style = AReader.Conv()->HeadVarStruct().DimStyle;
-  dim->SetStyle(AReader.GetDimStyles(style));
+  dim->SetStyle(AReader.GetNamedDimStyle(style));
   dim->SetScale(TFPoint{1, 1, 1});
   dim->SetDefPoint(FPoints[0]);
   dim->SetMiddlePoint(FPoints[1]);
@@ -536,7 +536,7 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   AReader.NoteAnnotationLink(RecordLabel(), FHRefAsAnnotation);
   if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);
   if (FTextAnnotationWidthRead) leader->SetTextAnnotationWidth(FTextAnnotationWidth);
-  leader->SetDimStyle(AReader.GetDimStyles(TrimSpaces(FTexts[3 - 1])));
+  leader->SetDimStyle(AReader.GetNamedDimStyle(TrimSpaces(FTexts[3 - 1])));
   if (FBlockRefHandle == 0)
     leader->SetDIMLDRBLK(AReader.GetBlockRecords(u"_CLOSEDFILLED"));
   else if (FBlockRefHandle != 1)

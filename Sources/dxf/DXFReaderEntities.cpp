@@ -47,6 +47,11 @@ void TdxfLine::Apply(TdxfReader& AReader)
 {
   TdxfPenLine::Apply(AReader);
   if (auto* line = EntityAs<TkvDXFLine>(FEnt)) line->SetPoint1(FPoints[1]);
+  // A line is its two points: one the record leaves out is named (a solid's or face's corners may repeat).
+  if (typeid(*this) == typeid(TdxfLine)) {
+    NotePointGiven(AReader, 0, u"start point");
+    NotePointGiven(AReader, 1, u"end point");
+  }
 }
 
 void TdxfSolid::Apply(TdxfReader& AReader)
@@ -74,6 +79,7 @@ void TdxfPoint::Apply(TdxfReader& AReader)
   point->SetExtrusion(FExtrusion);
   point->SetZThick(FZThick);
   point->SetXAxisAngle(FFloats[50 - 40]);
+  NotePointGiven(AReader, 0, u"location");
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -106,6 +112,12 @@ void TdxfCircle::Apply(TdxfReader& AReader)
   if (!circle) return;
   circle->SetPoint(FPoints[0]);
   circle->SetRadius(FFloats[40 - 40]);
+  // An ellipse's 40 is its axis ratio, and its centre is named as the circle's.
+  NotePointGiven(AReader, 0, u"centre");
+  if (!RealGiven(40))
+    AReader.AddWarning(u"the " + RecordLabel() + u" gives no " +
+                       (typeid(*this) == typeid(TdxfEllipse) ? u"axis ratio" : u"radius") +
+                       u" (group 40): it was read as 1");
   if (FFloats[40 - 40] < 0)
     AReader.AddWarning(u"the " + RecordLabel() + u" gives the radius " + FloatToStr(FFloats[40 - 40]) +
                        u", which no circle or arc has: it was read as 0");
