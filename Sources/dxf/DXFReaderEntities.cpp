@@ -47,9 +47,10 @@ void TdxfLine::Apply(TdxfReader& AReader)
 {
   TdxfPenLine::Apply(AReader);
   if (auto* line = EntityAs<TkvDXFLine>(FEnt)) line->SetPoint1(FPoints[1]);
-  // A line is its two points: one the record leaves out is named (a solid's or face's corners may repeat).
+  // A line's end point is no default of the format: one the record leaves out (or gives twice) is named, as is a
+  // start point given twice. (A solid's or face's corners may repeat.)
   if (typeid(*this) == typeid(TdxfLine)) {
-    NotePointGiven(AReader, 0, u"start point");
+    NotePointGiven(AReader, 0, u"start point", false);
     NotePointGiven(AReader, 1, u"end point");
   }
 }
@@ -79,7 +80,7 @@ void TdxfPoint::Apply(TdxfReader& AReader)
   point->SetExtrusion(FExtrusion);
   point->SetZThick(FZThick);
   point->SetXAxisAngle(FFloats[50 - 40]);
-  NotePointGiven(AReader, 0, u"location");
+  NotePointGiven(AReader, 0, u"location", false);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -112,8 +113,8 @@ void TdxfCircle::Apply(TdxfReader& AReader)
   if (!circle) return;
   circle->SetPoint(FPoints[0]);
   circle->SetRadius(FFloats[40 - 40]);
-  // An ellipse's 40 is its axis ratio, and its centre is named as the circle's.
-  NotePointGiven(AReader, 0, u"centre");
+  // An ellipse's 40 is its axis ratio.
+  NotePointGiven(AReader, 0, u"centre", false);
   if (!RealGiven(40))
     AReader.AddWarning(u"the " + RecordLabel() + u" gives no " +
                        (typeid(*this) == typeid(TdxfEllipse) ? u"axis ratio" : u"radius") +

@@ -569,9 +569,9 @@ void TdxfObject::ReadOwnHandle(TdxfReader& AReader)
   FNoHandleText = AReader.BadValueText();
 }
 
-void TdxfObject::NotePointGiven(TdxfReader& AReader, int AIndex, const char16_t* AWhat) const
+void TdxfObject::NotePointGiven(TdxfReader& AReader, int AIndex, const char16_t* AWhat, bool ANeeded) const
 {
-  if (!PointGiven(AIndex))
+  if (!PointGiven(AIndex) && ANeeded)
     AReader.AddWarning(u"the " + RecordLabel() + u" gives no " + AWhat + u" (group " + IntToStr(10 + AIndex) +
                        u"): it was read as (0, 0, 0)");
   else if ((FPointGroupsRepeated & (0x100401u << AIndex)) != 0)

@@ -211,9 +211,9 @@ protected:
   // the real of group ACode (40 to 59).
   bool PointGiven(int AIndex) const { return (FPointGroupsGiven & (0x100401u << AIndex)) != 0; }
   bool RealGiven(int ACode) const { return ((FRealsGiven >> (ACode - 40)) & 1) != 0; }
-  // A point the record needs and does not give is named (read as (0, 0, 0)), and so is one it gives twice (the last
-  // stands).
-  void NotePointGiven(TdxfReader& AReader, int AIndex, const char16_t* AWhat) const;
+  // A point the record gives twice is named (the last stands), and so is one it does not give when ANeeded (read as
+  // (0, 0, 0)).
+  void NotePointGiven(TdxfReader& AReader, int AIndex, const char16_t* AWhat, bool ANeeded = true) const;
 
   bool FAdded = false;
   bool FComplex = false;
