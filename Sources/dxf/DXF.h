@@ -148,6 +148,19 @@ private:
   std::unordered_map<const TkvDXFBlock*, const TkvWeakTableItem*> FHolders;
 };
 
+// Blocks the read marks, each tracked by a holder that does not count: a block freed is no longer marked, and a new
+// block at a freed one's address is not taken for it.
+class TdxfBlockMarks {
+public:
+  // Marks the block; answers whether it was marked already.
+  bool Mark(TkvDXFBlock* ABlock);
+  bool Marked(const TkvDXFBlock* ABlock) const;
+  void Unmark(const TkvDXFBlock* ABlock) { FHolders.erase(ABlock); }
+
+private:
+  std::unordered_map<const TkvDXFBlock*, std::unique_ptr<TkvWeakTableItem>> FHolders;
+};
+
 // ---------------------------------------------------------------------------------------------------------------
 // The reader.
 
@@ -242,7 +255,7 @@ public:
   // --- What the read says of the file ---------------------------------------------------------------------------
   // The ways a value taken as a number can fail.
   enum TBadValue : uint8_t { bvNone, bvNoNumber, bvNotFinite, bvBeyondField, bvNoHandle, bvNoHexData, bvZeroByte,
-                           bvControlCharacter, bvNoY, bvNoX };
+                           bvControlCharacter, bvNoY, bvNoX, bvNoXY };
   // The load warnings of the read, the end of a file cut short first (the picture reports them before the kinds left
   // out).
   const std::vector<UnicodeString>& Warnings() const { return FWarnings; }
@@ -368,6 +381,9 @@ public:
   TkvDXFEntity* GetLTypes(const UnicodeString& AName);
   TkvDXFEntity* GetStyles(const UnicodeString& AName);
   TkvDXFEntity* GetDimStyles(const UnicodeString& AName);
+  // The dimension style a dimension or leader names (group 3): GetDimStyles, and a name no DIMSTYLE entry answers
+  // once the read is complete is reported with the kinds of the records that name it.
+  TkvDXFEntity* GetNamedDimStyle(const UnicodeString& AName);
   TkvDXFEntity* GetMStyles(const UnicodeString& AName);
   TkvDXFEntity* GetBlockRecords(const UnicodeString& AName);
   // The block a record inserts (an INSERT's, a dimension's or a table's group 2): GetBlockRecords, and a name no
@@ -389,6 +405,12 @@ public:
   void NoteRecordLayout(uint64_t ARecord, uint64_t ALayout);
   void NoteLayoutOwner(uint64_t ALayout, uint64_t AOwner);
   void NoteBlockOwner(TkvDXFBlock* ABlock, uint64_t AOwner);
+  // Blocks made before the file gave their BLOCK_RECORD (the spaces an ENTITIES section before the TABLES section
+  // needs, a BLOCK read before its record): the record of that name read later takes the block over, so that a file
+  // whose sections stand in another order reads as the usual order does.
+  TdxfBlockMarks& ProvisionalBlocks() { return FProvisionalBlocks; }
+  // The blocks a BLOCK record filled: a second BLOCK of the same name fills the same block (warned).
+  TdxfBlockMarks& FilledBlocks() { return FFilledBlocks; }
   // The names (upper-cased) of the placeholders the dimension-style lookups made.
   std::vector<UnicodeString> DimStyleLinkNames() const;
   // Before R13 a dimension style names its arrows by block name, and a name of the arrow-name table without its "_"
@@ -423,6 +445,9 @@ public:
   // A record (ARecord: "LEADER 2A") that names the object AHandle as its annotation: checked once every record of the
   // file is read (a link to a handle no record gave is warned; the writers leave such a link out).
   void NoteAnnotationLink(const UnicodeString& ARecord, uint64_t AHandle);
+  // The image definition an IMAGE names (340; 0 when it names none): one no IMAGEDEF of the file answers once the
+  // objects are read is named in a warning.
+  void NoteImageDefLink(const UnicodeString& ARecord, uint64_t AHandle) { FImageDefLinks.emplace_back(ARecord, AHandle); }
   // A plot style name dictionary (ACDBDICTIONARYWDFLT) of the file: its handle, its entries (name, handle) in order
   // and its default entry's handle. The one the root dictionary's ACAD_PLOTSTYLENAME names gives the document its
   // plot style names after the read.
@@ -489,9 +514,9 @@ protected:
   // X followed by another X before a Y, the first Y given with no X left for it; else the last of each); the places
   // given a coordinate.
   struct TPointCodes {
-    int Xs = 0, Ys = 0;
-    int64_t XWhere = 0, YWhere = 0;
-    double XValue = 0, YValue = 0;
+    int Xs = 0, Ys = 0, Zs = 0;
+    int64_t XWhere = 0, YWhere = 0, ZWhere = 0;
+    double XValue = 0, YValue = 0, ZValue = 0;
     bool XLone = false, YLone = false;
   };
   static constexpr int PointSlots = 17;
@@ -541,6 +566,8 @@ private:
                                        const std::vector<uint64_t>& AHandles);
   // The annotation links (NoteAnnotationLink) that name a handle no record of the file gave are named in warnings.
   void NoteDanglingAnnotations();
+  // The images whose definition (NoteImageDefLink) the file does not hold are named in warnings.
+  void NoteDanglingImageDefs();
   // The plot style names of the dictionary the root names under ACAD_PLOTSTYLENAME become the document's, and each
   // layer that named one of its entries takes the entry's name; a layer that names a handle no entry has is warned.
   void KeepPlotStyleNames();
@@ -580,6 +607,7 @@ private:
   // the owner each BLOCK names when no block record has it (the block tracked by a holder that does not count).
   std::unordered_map<uint64_t, uint64_t> FRecordLayouts, FLayoutOwners;
   std::vector<std::pair<uint64_t, std::unique_ptr<TkvWeakTableItem>>> FBlockOwners;
+  TdxfBlockMarks FProvisionalBlocks, FFilledBlocks;
   std::vector<UnicodeString> FRepairs;
   std::unordered_map<UnicodeString, std::unique_ptr<TkvWeakTableItem>> FStylesByFont;
   // The handle indexes of the containers the references are looked up in (IndexedChild).
@@ -601,7 +629,7 @@ private:
   };
   std::vector<TR12ArrowName> FR12ArrowNames;
   void ApplyR12ArrowNames();
-  std::vector<std::pair<UnicodeString, uint64_t>> FAnnotationLinks;
+  std::vector<std::pair<UnicodeString, uint64_t>> FAnnotationLinks, FImageDefLinks;
   // ClaimHandle: the first holder of each handle a record gave (HandleHolder), and the later holders with the
   // handle, in the order of the records.
   std::vector<const TkvDXFEntity*> FDenseHolders;

@@ -82,6 +82,22 @@ void TdxfLayoutBlocks::Clear()
   FItems.clear();
 }
 
+bool TdxfBlockMarks::Mark(TkvDXFBlock* ABlock)
+{
+  if (!ABlock) return false;
+  if (Marked(ABlock)) return true;
+  auto& holder = FHolders[ABlock];
+  holder = std::make_unique<TkvWeakTableItem>();
+  holder->SetItem(ABlock);
+  return false;
+}
+
+bool TdxfBlockMarks::Marked(const TkvDXFBlock* ABlock) const
+{
+  const auto it = ABlock ? FHolders.find(ABlock) : FHolders.end();
+  return it != FHolders.end() && EntityAs<TkvDXFBlock>(it->second->GetItem()) == ABlock;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // The reader.
 
@@ -402,6 +418,10 @@ void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
         kept = u": read with " + UnicodeString(bad.Bad == bvNoY ? u"Y" : u"X") + u" 0 in " + ARecord;
         break;
       }
+      case bvNoXY:
+        why = u"has no X or Y (groups " + IntToStr(bad.Code - 20) + u" and " + IntToStr(bad.Code - 10) + u") with it";
+        kept = u": read with X and Y 0 in " + ARecord;
+        break;
       default: why = u"is no number"; break;
     }
     AddWarning(u"the value \"" + bad.Text + u"\" of group " + IntToStr(bad.Code) + u" " + bad.Where + u" " + why +
@@ -490,7 +510,10 @@ void TdxfReader::AddNamesThatNameNothing(bool ABlocks)
     // The standard entries the document makes, and the text styles of a file without a STYLE table (the document
     // makes those it names), are none of this. A line type a file names without an LTYPE table is lost as one its
     // table lacks: the entity draws by layer.
-    TNameLinks& links = section == csLTypes ? FLTypeLinks : section == csStyles ? FStyleLinks : FBlockLinks;
+    TNameLinks& links = section == csLTypes    ? FLTypeLinks
+                        : section == csStyles    ? FStyleLinks
+                        : section == csDimStyles ? FDimStyleLinks
+                                                 : FBlockLinks;
     const UnicodeString shown = links[name] ? links[name]->GetName() : name;
     const TkvDXFGroup* table = FConverter->GetSection(static_cast<TConvSection>(section));
     if (table && table->FindEntByName(shown)) continue;
@@ -505,14 +528,18 @@ void TdxfReader::AddNamesThatNameNothing(bool ABlocks)
       who += CountedKind(askers[i].first, askers[i].second);
       total += askers[i].second;
     }
-    const UnicodeString what = section == csLTypes   ? u"line type '"
-                               : section == csStyles ? u"text style '"
-                                                     : u"block '";
-    const UnicodeString lineTypes =
-        tableRead ? u"the file's LTYPE table does not hold" : u"the file does not define: it holds no LTYPE table";
-    const UnicodeString holder = section == csLTypes   ? lineTypes
-                                 : section == csStyles ? u"the file's STYLE table does not hold"
-                                                       : u"the file does not hold";
+    const UnicodeString what = section == csLTypes      ? u"line type '"
+                               : section == csStyles    ? u"text style '"
+                               : section == csDimStyles ? u"dimension style '"
+                                                        : u"block '";
+    const auto tableHolds = [tableRead](const char16_t* ATable) {
+      return tableRead ? u"the file's " + UnicodeString(ATable) + u" table does not hold"
+                       : u"the file does not define: it holds no " + UnicodeString(ATable) + u" table";
+    };
+    const UnicodeString holder = section == csLTypes      ? tableHolds(u"LTYPE")
+                                 : section == csStyles    ? UnicodeString(u"the file's STYLE table does not hold")
+                                 : section == csDimStyles ? tableHolds(u"DIMSTYLE") + u" (read as STANDARD)"
+                                                          : UnicodeString(u"the file does not hold");
     AddWarning(who + (total == 1 ? u" names " : u" name ") + what + EscapeForMessage(shown, 64) + u"', which " +
                holder);
   }
@@ -666,6 +693,11 @@ TkvDXFEntity* TdxfReader::GetStyles(const UnicodeString& AName)
 TkvDXFEntity* TdxfReader::GetDimStyles(const UnicodeString& AName)
 {
   return NameLookup(csDimStyles, true, AName, FDimStyleLinks);
+}
+
+TkvDXFEntity* TdxfReader::GetNamedDimStyle(const UnicodeString& AName)
+{
+  return Asked(csDimStyles, AName, GetDimStyles(AName));
 }
 
 TkvDXFEntity* TdxfReader::GetMStyles(const UnicodeString& AName)

@@ -185,6 +185,12 @@ void TdxfBlock::Apply(TdxfReader& AReader)
   if (!(FAdded && bareAnonymous && !block->GetName().empty())) block->SetName(name);
   block->SetOffset(FPoints[0]);
   block->SetFlags(FInts[70 - 60]);
+  // A second BLOCK of a name fills the block of the first: its entities join the first's.
+  if (AReader.FilledBlocks().Mark(block))
+    AReader.AddWarning(u"the block '" + EscapeForMessage(name, 64) +
+                       u"' is given twice: the entities of both BLOCK records were read into one block");
+  // A block read before the TABLES section gave its record: a record of its name read later takes it over.
+  if (!FAdded) AReader.ProvisionalBlocks().Mark(block);
   AReader.Papers().Enter(block);
   // A block whose owner names no block record: a LAYOUT that names the same owner is its layout's.
   if (!FAdded && FSoftOwnerIDs.Count() > 0) AReader.NoteBlockOwner(block, static_cast<uint64_t>(FSoftOwnerIDs.Last()));
@@ -408,7 +414,7 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   if (!dim) return;
   UnicodeString style = TrimSpaces(FTexts[3 - 1]);
   if (style.empty()) style = AReader.Conv()->HeadVarStruct().DimStyle;
-  dim->SetStyle(AReader.GetDimStyles(style));
+  dim->SetStyle(AReader.GetNamedDimStyle(style));
   dim->SetScale(TFPoint{1, 1, 1});
   dim->SetDefPoint(FPoints[0]);
   dim->SetMiddlePoint(FPoints[1]);
@@ -530,7 +536,7 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   AReader.NoteAnnotationLink(RecordLabel(), FHRefAsAnnotation);
   if (FTextAnnotationHeightRead) leader->SetTextAnnotationHeight(FTextAnnotationHeight);
   if (FTextAnnotationWidthRead) leader->SetTextAnnotationWidth(FTextAnnotationWidth);
-  leader->SetDimStyle(AReader.GetDimStyles(TrimSpaces(FTexts[3 - 1])));
+  leader->SetDimStyle(AReader.GetNamedDimStyle(TrimSpaces(FTexts[3 - 1])));
   if (FBlockRefHandle == 0)
     leader->SetDIMLDRBLK(AReader.GetBlockRecords(u"_CLOSEDFILLED"));
   else if (FBlockRefHandle != 1)

@@ -202,6 +202,7 @@ void TdxfReader::CompleteDocument()
        --i)
     FLeftOut.NoteValue(lvLayoutXDictPlotSettings);
   NoteXRecordsOwnedByNoDictionary(xrecordOwners, xrecordsLeftOut);
+  NoteDanglingImageDefs();
   if (variablesLeftOut > 0)
     AddWarning(IntToStr(variablesLeftOut) +
                (variablesLeftOut == 1 ? u" variable (DICTIONARYVAR) outside the drawing's variable dictionary was"
@@ -351,6 +352,27 @@ void TdxfReader::NoteDanglingAnnotations()
     AddWarning(IntToStr(static_cast<int64_t>(dangling - MaxShown)) +
                u" more records name annotations the file does not hold: they were kept without annotation");
   FAnnotationLinks.clear();
+}
+
+void TdxfReader::NoteDanglingImageDefs()
+{
+  // The named-object dictionaries are rebuilt by now: every IMAGEDEF of the file stands in IMAGEDEFS.
+  constexpr size_t MaxShown = 10;
+  size_t dangling = 0;
+  const TkvDXFGroup* definitions = FConverter->GetSection(csImageDefs);
+  for (const auto& [record, handle] : FImageDefLinks) {
+    if (handle != 0 && IndexedChild(definitions, handle)) continue;
+    if (++dangling > MaxShown) continue;
+    AddWarning(u"the " + record +
+               (handle == 0 ? u" names no image definition (IMAGEDEF)"
+                            : u" names the handle " + IntToHex(handle, 1) +
+                                  u" as its image definition, which no IMAGEDEF of the file has") +
+               u": it shows no picture, and no file written holds it");
+  }
+  if (dangling > MaxShown)
+    AddWarning(IntToStr(static_cast<int64_t>(dangling - MaxShown)) +
+               u" more IMAGE entities name image definitions the file does not hold: no file written holds them");
+  FImageDefLinks.clear();
 }
 
 void TdxfReader::AddStandardTables()

@@ -47,6 +47,12 @@ void TdxfLine::Apply(TdxfReader& AReader)
 {
   TdxfPenLine::Apply(AReader);
   if (auto* line = EntityAs<TkvDXFLine>(FEnt)) line->SetPoint1(FPoints[1]);
+  // A line's end point is no default of the format: one the record leaves out (or gives twice) is named, as is a
+  // start point given twice. (A solid's or face's corners may repeat.)
+  if (typeid(*this) == typeid(TdxfLine)) {
+    NotePointGiven(AReader, 0, u"start point", false);
+    NotePointGiven(AReader, 1, u"end point");
+  }
 }
 
 void TdxfSolid::Apply(TdxfReader& AReader)
@@ -74,6 +80,7 @@ void TdxfPoint::Apply(TdxfReader& AReader)
   point->SetExtrusion(FExtrusion);
   point->SetZThick(FZThick);
   point->SetXAxisAngle(FFloats[50 - 40]);
+  NotePointGiven(AReader, 0, u"location", false);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -106,6 +113,12 @@ void TdxfCircle::Apply(TdxfReader& AReader)
   if (!circle) return;
   circle->SetPoint(FPoints[0]);
   circle->SetRadius(FFloats[40 - 40]);
+  // An ellipse's 40 is its axis ratio.
+  NotePointGiven(AReader, 0, u"centre", false);
+  if (!RealGiven(40))
+    AReader.AddWarning(u"the " + RecordLabel() + u" gives no " +
+                       (typeid(*this) == typeid(TdxfEllipse) ? u"axis ratio" : u"radius") +
+                       u" (group 40): it was read as 1");
   if (FFloats[40 - 40] < 0)
     AReader.AddWarning(u"the " + RecordLabel() + u" gives the radius " + FloatToStr(FFloats[40 - 40]) +
                        u", which no circle or arc has: it was read as 0");

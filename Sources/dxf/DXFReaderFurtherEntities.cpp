@@ -315,6 +315,7 @@ void TdxfImageEnt::Apply(TdxfReader& AReader)
   auto* image = EntityAs<TkvDXFImageEnt>(FEnt);
   if (!image) return;
   image->SetImageDef(AReader.GetHImageDefs(FImageDef));
+  AReader.NoteImageDefLink(RecordLabel(), FImageDef);
   // The reactor record itself is not kept; its handle stays the file's, which no handle given later takes.
   image->SetReactorHandle(FReactor);
   TkvDXFConverter* doc = AReader.Conv();

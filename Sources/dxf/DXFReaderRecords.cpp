@@ -509,6 +509,11 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
     } else {
       if (code >= 1000 && code <= 1071) ReadXDataGroup(AReader);
       ReadGroup(AReader);
+      if (code >= 10 && code <= 38) {
+        FPointGroupsRepeated |= FPointGroupsGiven & (1u << (code - 10));
+        FPointGroupsGiven |= 1u << (code - 10);
+      }
+      if (code >= 40 && code <= 59) FRealsGiven |= 1u << (code - 40);
     }
   } while (AReader.Code() != 0);
 }
@@ -543,15 +548,36 @@ void TdxfObject::ReadOwnHandle(TdxfReader& AReader)
     return;
   }
   bool valid = false;
+  const uint64_t before = FHandle;
   FHandle = AReader.RecordHandleValue(valid);
+  // A record gives one handle: of two, the last stands (a table entry's 105 and 5 are one handle given twice).
+  if (++FHandlesGiven > 1 && valid && before != FHandle)
+    AReader.AddWarning(u"the " + EscapeForMessage(UpperCase(TrimSpaces(FRecordName)), 64) + u" " + AReader.Where() +
+                       u" gives a second handle, " + IntToHex(FHandle, 1) + u", after " + IntToHex(before, 1) +
+                       u": it was read with the second");
   FNoHandleWhere.clear();
   FNoHandleText.clear();
+  // Handle 0 is no object's: the object takes a handle of its own once the file is read (a table's head, which the
+  // model does not keep, excepted).
+  if (valid && FHandle == 0 && !CachedCast<const TdxfTable>(this))
+    AReader.AddWarning(u"the " + EscapeForMessage(UpperCase(TrimSpaces(FRecordName)), 64) + u" " + AReader.Where() +
+                       u" gives the handle 0, which no object has: it was given a handle of its own");
   if (valid) {
     AReader.NoteFileHandle(FHandle);
     return;
   }
   FNoHandleWhere = AReader.Where();
   FNoHandleText = AReader.BadValueText();
+}
+
+void TdxfObject::NotePointGiven(TdxfReader& AReader, int AIndex, const char16_t* AWhat, bool ANeeded) const
+{
+  if (!PointGiven(AIndex) && ANeeded)
+    AReader.AddWarning(u"the " + RecordLabel() + u" gives no " + AWhat + u" (group " + IntToStr(10 + AIndex) +
+                       u"): it was read as (0, 0, 0)");
+  else if ((FPointGroupsRepeated & (0x100401u << AIndex)) != 0)
+    AReader.AddWarning(u"the " + RecordLabel() + u" gives its " + AWhat + u" (group " + IntToStr(10 + AIndex) +
+                       u") twice: it was read as the last one given");
 }
 
 void TdxfObject::ReadEmbeddedGroup(TdxfReader&) {}
@@ -972,12 +998,15 @@ void EnsureBlockRecords(TkvDXFConverter* ADoc)
   if (tables && tables->AddEntity(records.get()) >= 0) records.release();
 }
 
-// A layout block of that kind among the layout blocks, made in BLOCKS when missing.
-void EnsureLayoutBlock(TkvDXFConverter* ADoc, TdxfLayoutBlocks& APapers, int32_t AKind, const char16_t* AName)
+// A layout block of that kind among the layout blocks, made in BLOCKS when missing (a provisional one, which the
+// file's BLOCK_RECORD of the space takes over when the TABLES section comes later).
+void EnsureLayoutBlock(TdxfReader& AReader, int32_t AKind, const char16_t* AName)
 {
-  if (APapers.IndexOfKind(AKind) >= 0) return;
-  APapers.Enter(
-      EntityAs<TkvDXFBlock>(ADoc->NewNamedEntity(ADoc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName)));
+  if (AReader.Papers().IndexOfKind(AKind) >= 0) return;
+  TkvDXFConverter* doc = AReader.Conv();
+  auto* block = EntityAs<TkvDXFBlock>(doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), AName));
+  AReader.Papers().Enter(block);
+  AReader.ProvisionalBlocks().Mark(block);
 }
 
 }  // namespace
@@ -1038,8 +1067,8 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
     entities->SetPapers(&AReader.Papers());
     EnsureBlockRecords(doc);
     AReader.Papers().Purge();
-    EnsureLayoutBlock(doc, AReader.Papers(), 0, u"*MODEL_SPACE");
-    EnsureLayoutBlock(doc, AReader.Papers(), 1, u"*PAPER_SPACE");
+    EnsureLayoutBlock(AReader, 0, u"*MODEL_SPACE");
+    EnsureLayoutBlock(AReader, 1, u"*PAPER_SPACE");
   } else if (CachedCast<TdxfBlocks>(child.get())) {
     useContainer(doc->GetSection(csBlocks));
     EnsureBlockRecords(doc);
@@ -1051,7 +1080,10 @@ std::unique_ptr<TdxfObject> TdxfMain::CreateChild(TdxfReader& AReader, const Uni
   } else {
     if (auto* header = CachedCast<TdxfHeader>(child.get())) {
       header->SetHeadVars(doc->HeadVarStruct(), doc->HeaderVariables());
-      FHeaderRead = true;
+      // A second HEADER section's variables are read over the first's: the file says two things of one variable.
+      if (std::exchange(FHeaderRead, true))
+        AReader.AddWarning(u"the HEADER section " + AReader.Where() +
+                           u" is the file's second: its variables were read over those of the first");
     }
     // HEADER, CLASSES, THUMBNAILIMAGE: the new section joins the root container now.
     if (child->GetEnt() && main->AddEntity(child->GetEnt()) >= 0) {
@@ -1244,6 +1276,12 @@ bool TdxfTables::ReadEntryAfterItsTable(TdxfReader& AReader, TkvDXFGroup* ATable
   const bool ended = reopened.ReadChild(AReader, AReader.UValue());
   if (ATable == AReader.Conv()->GetSection(csStyles)) AReader.FillStylesByFont();
   return ended;
+}
+
+bool TdxfBlocks::AddChild(TdxfObject& AChild)
+{
+  if (!AChild.GetAdded() && !EntityAs<TkvDXFBlock>(AChild.GetEnt())) return false;
+  return TdxfCustomSection::AddChild(AChild);
 }
 
 bool TdxfEntities::AddChild(TdxfObject& AChild)

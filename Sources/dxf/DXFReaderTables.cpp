@@ -465,6 +465,18 @@ void TdxfBlockRecord::ReadGroup(TdxfReader& AReader)
 {
   TdxfObject::ReadGroup(AReader);
   switch (AReader.Code()) {
+    case 2:
+      // A block of this name made before the record (a BLOCK or the ENTITIES section read before the TABLES section)
+      // is the record's: the record takes it over rather than give the name a second block.
+      if (!FAdded)
+        if (const TkvDXFGroup* records = AReader.Conv()->GetSection(csBlockRecords))
+          if (auto* record = EntityAs<TkvDXFBlockRecord>(records->FindEntByName(TrimSpaces(AReader.UValue()))))
+            if (TkvDXFBlock* block = record->GetBlock(); block && AReader.ProvisionalBlocks().Marked(block)) {
+              AReader.ProvisionalBlocks().Unmark(block);
+              SetEnt(record, false);
+              MarkAdded();
+            }
+      break;
     case 70:
       FFlags = AReader.IntValue();
       // The record's 70 is the block's insertion units (0 to 24).

@@ -207,6 +207,13 @@ protected:
   bool IsUnknownSection() const;
   // The document of the read.
   TkvDXFConverter* Converter(TdxfReader& AReader) const;
+  // Whether the record gave point AIndex (any of groups 10 + AIndex, 20 + AIndex, 30 + AIndex; AIndex 0 to 8), or
+  // the real of group ACode (40 to 59).
+  bool PointGiven(int AIndex) const { return (FPointGroupsGiven & (0x100401u << AIndex)) != 0; }
+  bool RealGiven(int ACode) const { return ((FRealsGiven >> (ACode - 40)) & 1) != 0; }
+  // A point the record gives twice is named (the last stands), and so is one it does not give when ANeeded (read as
+  // (0, 0, 0)).
+  void NotePointGiven(TdxfReader& AReader, int AIndex, const char16_t* AWhat, bool ANeeded = true) const;
 
   bool FAdded = false;
   bool FComplex = false;
@@ -225,6 +232,9 @@ protected:
   TkvDXFEntity* FEnt = nullptr;
   bool FOwnsEnt = false;
   uint64_t FHandle = 0;
+  // The groups 10 to 38 the record gave (bit code - 10) and 40 to 59 (bit code - 40); the handles (5) it gave.
+  uint32_t FPointGroupsGiven = 0, FRealsGiven = 0, FPointGroupsRepeated = 0;
+  int FHandlesGiven = 0;
   // Where the record's own handle stood and its text, when it was no hexadecimal handle; empty otherwise.
   UnicodeString FNoHandleWhere, FNoHandleText;
   TkvInt64List FHardOwnerIDs, FLinkSoftIDs, FPointerIDs, FRctrsHardIDs, FRctrsSoftIDs, FSoftOwnerIDs;
@@ -433,7 +443,11 @@ private:
 };
 
 // "BLOCKS": its model object is the document's BLOCKS section.
-class TdxfBlocks : public TdxfCustomSection {};
+class TdxfBlocks : public TdxfCustomSection {
+public:
+  // Only a block: an entity between two blocks belongs to none and is left out (counted where it stood).
+  bool AddChild(TdxfObject& AChild) override;
+};
 
 // "ENTITIES": each child's model object goes to the layout block of its group 67 (model space for 0).
 class TdxfEntities : public TdxfCustomSection {

@@ -601,6 +601,8 @@ void TdxfReader::CheckPointCoordinates()
         NoteBadValue(WhereAt(given.XWhere), x, bvNoY, FloatToStr(given.XValue), {}, 0, true);
       else if (!FDataEnd && given.Ys > given.Xs && x < 1010)
         NoteBadValue(WhereAt(given.YWhere), x + 10, bvNoX, FloatToStr(given.YValue), {}, 0, true);
+      else if (!FDataEnd && given.Zs > 0 && given.Xs == 0 && given.Ys == 0)
+        NoteBadValue(WhereAt(given.ZWhere), x + 20, bvNoXY, FloatToStr(given.ZValue), {}, 0, true);
       given = TPointCodes();
     }
     FPointSlotsGiven = 0;
@@ -609,7 +611,18 @@ void TdxfReader::CheckPointCoordinates()
   int slot = PointSlot(FCode);
   const bool x = slot >= 0;
   if (!x) slot = PointSlot(FCode - 10);
-  if (slot < 0) return;
+  if (slot < 0) {
+    // A Z: one given without its X and Y is named (38 is an entity's elevation, a value of its own).
+    slot = FCode == 38 ? -1 : PointSlot(FCode - 20);
+    if (slot < 0) return;
+    FPointSlotsGiven |= 1u << slot;
+    TPointCodes& given = FPointCodes[slot];
+    if (given.Zs++ == 0) {
+      given.ZWhere = Position();
+      given.ZValue = FDouble;
+    }
+    return;
+  }
   FPointSlotsGiven |= 1u << slot;
   TPointCodes& given = FPointCodes[slot];
   if (x) {

@@ -296,7 +296,12 @@ TEST(DXFDamaged, ARecordWithoutANameIsNamedWithTheRecordBeforeIt)
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.Data);
-    EXPECT_THAT(WarningsOf(*picture), ElementsAre(c.Warning));
+    // The line whose end point the record without a name took says so itself.
+    if (!c.Kinds.empty() && c.Kinds.front() == "LINE")
+      EXPECT_THAT(WarningsOf(*picture),
+                  ElementsAre("the LINE 2F gives no end point (group 11): it was read as (0, 0, 0)", c.Warning));
+    else
+      EXPECT_THAT(WarningsOf(*picture), ElementsAre(c.Warning));
     EXPECT_EQ(ModelKinds(picture), c.Kinds);
   }
 }
@@ -355,7 +360,8 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
        FileOf({Section("TABLES", Concat({Table("LTYPE", {{0, "LTYPE"}, {2, "DASHED"}, {70, "0"}}),
                                          Table("STYLE", {{0, "STYLE"}, {2, "NOTES"}, {70, "0"}})})),
                Section("ENTITIES", {{0, "CIRCLE"}, {8, "WALLX"}, {6, "DASHEX"}, {40, "1"}, {0, "TEXT"}, {8, "0"},
-                                    {7, "NOTEX"}, {40, "1"}, {1, "a"}, {0, "CIRCLE"}, {8, "0"}, {6, "DASHEX"}})}),
+                                    {7, "NOTEX"}, {40, "1"}, {1, "a"}, {0, "CIRCLE"}, {8, "0"}, {6, "DASHEX"},
+                                    {40, "1"}})}),
        {"2 CIRCLEs name line type 'DASHEX', which the file's LTYPE table does not hold",
         "a TEXT names text style 'NOTEX', which the file's STYLE table does not hold"},
        {"CIRCLE", "TEXT", "CIRCLE"}},

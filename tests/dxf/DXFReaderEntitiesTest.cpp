@@ -175,7 +175,8 @@ TEST(DXFReaderEntities, CirclesArcsAndEllipses)
   auto* ellipse = EntityAs<TkvDXFEllipse>(EntModelEntity(picture, 3));
   ASSERT_TRUE(circle && unsized && arc && ellipse);
   EXPECT_EQ(circle->GetRadius(), 0.0) << "a radius of 0 stays 0";
-  EXPECT_TRUE(picture->LoadWarnings().empty());
+  EXPECT_EQ(dxfrtest::WarningsOf(*picture),
+            std::vector<std::string>{"the CIRCLE gives no radius (group 40): it was read as 1"});
   EXPECT_EQ(unsized->GetRadius(), 1.0) << "a circle without 40 has the format's default radius 1";
   EXPECT_EQ(arc->GetStartAngle(), 30.0);
   EXPECT_EQ(arc->GetEndAngle(), 360.0) << "an arc without 51 ends at 360";

@@ -1,0 +1,186 @@
+// Unusual structure read as the file gives it, or named: sections in another order than the usual one, records outside
+// their place, a block given twice, references to what the file lacks and values a record leaves out or gives twice.
+// Each case is a small file built here, with the warnings its read must give.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "DXFReaderTestSupport.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvCircles.h"
+#include "entities/DXFConvDimensions.h"
+#include "foundation/kvHeaderVars.h"
+
+namespace dxf_structure_readings_test {
+
+using dxfrtest::Concat;
+using dxfrtest::FileOf;
+using dxfrtest::LoadDXF;
+using dxfrtest::Section;
+using dxfrtest::Table;
+using dxfrtest::TGroups;
+using dxfrtest::WarningsOf;
+
+const TGroups Header{{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}};
+
+TGroups Line(const std::string& AHandle, const std::string& AEndX = "1")
+{
+  return {{0, "LINE"}, {5, AHandle}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, AEndX}, {21, "1"}, {31, "0"}};
+}
+
+// The TABLES section of an R2000 file: layer 0 and the records of the two spaces.
+TGroups Tables(const TGroups& AMore = {})
+{
+  const auto record = [](const char* AHandle, const char* AName) {
+    return TGroups{{0, "BLOCK_RECORD"}, {5, AHandle}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                   {2, AName}};
+  };
+  return Section("TABLES", Concat({Table("LAYER", {{0, "LAYER"}, {5, "10"}, {2, "0"}, {70, "0"}, {62, "7"}}),
+                                   Table("BLOCK_RECORD", Concat({record("1F", "*Model_Space"),
+                                                                 record("1B", "*Paper_Space")})),
+                                   AMore}));
+}
+
+TGroups Block(const char* AHandle, const char* AOwner, const char* AName, const TGroups& AEntities = {})
+{
+  TGroups out{{0, "BLOCK"}, {5, AHandle}, {330, AOwner}, {8, "0"}, {2, AName}, {70, "0"},
+              {10, "0"},    {20, "0"},    {30, "0"},     {3, AName}};
+  out.insert(out.end(), AEntities.begin(), AEntities.end());
+  out.insert(out.end(), {{0, "ENDBLK"}, {8, "0"}});
+  return out;
+}
+
+const TGroups SpaceBlocks = Concat({Block("20", "1F", "*Model_Space"), Block("1C", "1B", "*Paper_Space")});
+
+TkvDXFEntity* ModelSpace(TkvDXFConverter* ADoc)
+{
+  return ADoc->LayoutsCount() > 0 ? ADoc->GetLayout(0)->GetPaperSpaceBlockIfAny() : nullptr;
+}
+
+// Model space holds the two lines of the ENTITIES section; the drawing has the one layout and the block records of
+// the usual order (no paper layout made for a second model space, no record given twice).
+void TwoLinesInModelSpace(TkvDXFConverter* ADoc)
+{
+  const TkvDXFEntity* model = ModelSpace(ADoc);
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(model->GetCount(), 2);
+  EXPECT_EQ(ADoc->LayoutsCount(), 1);
+  EXPECT_EQ(ADoc->GetSection(csBlockRecords)->GetCount(), 3);
+}
+
+TkvDXFEntity* FirstModelEntity(TkvDXFConverter* ADoc)
+{
+  const TkvDXFEntity* model = ModelSpace(ADoc);
+  return model && model->GetCount() > 0 ? model->GetEntity(0) : nullptr;
+}
+
+TEST(DXFStructureReadings, UnusualStructureIsReadAsTheFileGivesItOrNamed)
+{
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::vector<std::string> Warnings;
+    std::function<void(TkvDXFConverter*)> Check;
+  };
+  const TGroups header = Section("HEADER", Header);
+  const TGroups blocks = Section("BLOCKS", SpaceBlocks);
+  const TGroups entities = Section("ENTITIES", Concat({Line("30"), Line("31", "2")}));
+  const auto withEntities = [&](const TGroups& AEntities, const TGroups& ATablesMore = {}) {
+    return FileOf({header, Tables(ATablesMore), blocks, Section("ENTITIES", AEntities)});
+  };
+  const TCase cases[] = {
+      {"the usual order", FileOf({header, Tables(), blocks, entities}), {}, TwoLinesInModelSpace},
+      // The spaces the ENTITIES section needed before the TABLES section are those its block records name.
+      {"TABLES after ENTITIES", FileOf({header, entities, Tables(), blocks}), {}, TwoLinesInModelSpace},
+      {"TABLES after BLOCKS and ENTITIES", FileOf({header, blocks, entities, Tables()}), {}, TwoLinesInModelSpace},
+      {"ENTITIES before HEADER", FileOf({entities, header, Tables(), blocks}), {}, TwoLinesInModelSpace},
+      {"entities in BLOCKS outside any BLOCK",
+       FileOf({header, Tables(),
+               Section("BLOCKS", Concat({SpaceBlocks, Block("21", "0", "B1", Line("40")), Line("41"), Line("42")})),
+               entities}),
+       {"2 LINE entities were not converted: they stood in the BLOCKS section, where they do not belong"},
+       [](TkvDXFConverter* ADoc) { EXPECT_EQ(ADoc->GetSection(csBlocks)->FindEntByName(u"B1")->GetCount(), 1); }},
+      // The records after a SECTION that stands inside a section are outside any section once its ENDSEC is read.
+      {"a SECTION inside a SECTION",
+       FileOf({header, Tables(), blocks,
+               Concat({{{0, "SECTION"}, {2, "ENTITIES"}}, Line("30"), Section("BLOCKS", {}), Line("31"), Line("32"),
+                       {{0, "ENDSEC"}}})}),
+       {"the ENTITIES section has no ENDSEC: it ends where the SECTION on line 144 begins",
+        "2 records named 'LINE' stand outside any section: they were left out",
+        "a record named 'ENDSEC' stands outside any section: it was left out"},
+       nullptr},
+      {"a BLOCK given twice",
+       FileOf({header, Tables(),
+               Section("BLOCKS", Concat({SpaceBlocks, Block("21", "0", "B1", Line("40")),
+                                         Block("22", "0", "B1", Line("41", "5"))})),
+               entities}),
+       {"the block 'B1' is given twice: the entities of both BLOCK records were read into one block"},
+       [](TkvDXFConverter* ADoc) { EXPECT_EQ(ADoc->GetSection(csBlocks)->FindEntByName(u"B1")->GetCount(), 2); }},
+      {"a dimension style the file lacks",
+       withEntities({{0, "DIMENSION"}, {5, "50"}, {8, "0"}, {3, "NOSUCH"}, {70, "0"}, {10, "0"}, {20, "0"},
+                     {30, "0"}, {13, "0"}, {23, "0"}, {33, "0"}, {14, "5"}, {24, "0"}, {34, "0"}},
+                    Table("DIMSTYLE", {{0, "DIMSTYLE"}, {105, "60"}, {2, "Standard"}, {70, "0"}})),
+       {"a DIMENSION names dimension style 'NOSUCH', which the file's DIMSTYLE table does not hold (read as "
+        "STANDARD)"},
+       [](TkvDXFConverter* ADoc) {
+         const auto* dimension = dynamic_cast<TkvDXFDimension*>(FirstModelEntity(ADoc));
+         ASSERT_NE(dimension, nullptr);
+         ASSERT_NE(dimension->GetStyle(), nullptr);
+         EXPECT_EQ(UnicodeToUtf8(dimension->GetStyle()->GetName()), "Standard");
+       }},
+      {"an image definition the file lacks",
+       withEntities({{0, "IMAGE"}, {5, "60"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"},
+                     {31, "0"}, {12, "0"}, {22, "1"}, {32, "0"}, {13, "100"}, {23, "100"}, {340, "99"}}),
+       {"the IMAGE 60 names the handle 99 as its image definition, which no IMAGEDEF of the file has: it shows no "
+        "picture, and no file written holds it"},
+       nullptr},
+      {"a point given only its Z", withEntities({{0, "POINT"}, {5, "70"}, {8, "0"}, {30, "5"}}),
+       {"the value \"5\" of group 30 on line 132 has no X or Y (groups 10 and 20) with it: read with X and Y 0 in "
+        "POINT 70"},
+       [](TkvDXFConverter* ADoc) {
+         const auto* point = dynamic_cast<TkvDXFPoint*>(FirstModelEntity(ADoc));
+         ASSERT_NE(point, nullptr);
+         EXPECT_EQ(point->GetPoint().Z, 5.0);
+       }},
+      {"a circle without its radius", withEntities({{0, "CIRCLE"}, {5, "71"}, {8, "0"}, {10, "1"}, {20, "1"}}),
+       {"the CIRCLE 71 gives no radius (group 40): it was read as 1"},
+       [](TkvDXFConverter* ADoc) {
+         const auto* circle = dynamic_cast<TkvDXFCircle*>(FirstModelEntity(ADoc));
+         ASSERT_NE(circle, nullptr);
+         EXPECT_EQ(circle->GetRadius(), 1.0);
+       }},
+      {"a line without its end point", withEntities({{0, "LINE"}, {5, "72"}, {8, "0"}, {10, "1"}, {20, "1"}}),
+       {"the LINE 72 gives no end point (group 11): it was read as (0, 0, 0)"}, nullptr},
+      {"a line that gives its start point twice",
+       withEntities({{0, "LINE"}, {5, "73"}, {8, "0"}, {10, "1"}, {20, "1"}, {10, "3"}, {20, "3"}, {11, "2"},
+                     {21, "2"}}),
+       {"the LINE 73 gives its start point (group 10) twice: it was read as the last one given"},
+       [](TkvDXFConverter* ADoc) {
+         const auto* line = dynamic_cast<TkvDXFLine*>(FirstModelEntity(ADoc));
+         ASSERT_NE(line, nullptr);
+         EXPECT_EQ(line->GetPoint().X, 3.0);
+       }},
+      {"handle 0", withEntities({{0, "LINE"}, {5, "0"}, {8, "0"}, {10, "1"}, {20, "1"}, {11, "2"}, {21, "2"}}),
+       {"the LINE on line 128 gives the handle 0, which no object has: it was given a handle of its own"},
+       [](TkvDXFConverter* ADoc) { EXPECT_NE(FirstModelEntity(ADoc)->GetHandle(), 0u); }},
+      {"a handle given twice",
+       withEntities({{0, "LINE"}, {5, "73"}, {5, "74"}, {8, "0"}, {10, "1"}, {20, "1"}, {11, "2"}, {21, "2"}}),
+       {"the LINE on line 130 gives a second handle, 74, after 73: it was read with the second"},
+       [](TkvDXFConverter* ADoc) { EXPECT_EQ(FirstModelEntity(ADoc)->GetHandle(), 0x74u); }},
+      {"a second HEADER",
+       FileOf({header, Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$LTSCALE"}, {40, "3"}}), Tables(),
+               blocks, entities}),
+       {"the HEADER section on line 18 is the file's second: its variables were read over those of the first"},
+       [](TkvDXFConverter* ADoc) { EXPECT_EQ(ADoc->HeadVarStruct().LTScale, 3.0); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.File);
+    EXPECT_EQ(WarningsOf(*picture), c.Warnings);
+    if (c.Check) c.Check(picture->GetConverter());
+  }
+}
+
+}  // namespace dxf_structure_readings_test
