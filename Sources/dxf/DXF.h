@@ -155,7 +155,7 @@ public:
   // Marks the block; answers whether it was marked already.
   bool Mark(TkvDXFBlock* ABlock);
   bool Marked(const TkvDXFBlock* ABlock) const;
-  void Unmark(const TkvDXFBlock* ABlock) { FHolders.erase(ABlock); }
+  void Unmark(const TkvDXFBlock* ABlock);
 
 private:
   std::unordered_map<const TkvDXFBlock*, std::unique_ptr<TkvWeakTableItem>> FHolders;

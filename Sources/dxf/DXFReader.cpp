@@ -92,6 +92,8 @@ bool TdxfBlockMarks::Mark(TkvDXFBlock* ABlock)
   return false;
 }
 
+void TdxfBlockMarks::Unmark(const TkvDXFBlock* ABlock) { FHolders.erase(ABlock); }
+
 bool TdxfBlockMarks::Marked(const TkvDXFBlock* ABlock) const
 {
   const auto it = ABlock ? FHolders.find(ABlock) : FHolders.end();
