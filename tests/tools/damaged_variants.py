@@ -138,14 +138,15 @@ class OldValues:
             block_end = len(data)
         # The header's doubles: the records' values, then the drawing settings at their places (a real, an angle, the
         # doubles of a 2D or 3D point).
-        settings = [224, 378, 386, 266, 965, 973, 1707] + list(range(419, 492, 8))
+        settings = [224, 378, 386, 266, 851, 863, 871, 965, 973, 1707] + list(range(419, 492, 8))
         settings += [at + 8 * i for at in (200, 234, 250, 280, 362, 1639, 1655) for i in range(2)]
         settings += [at + 8 * i for at in (1043, 1067, 1503, 1527, 1591, 1615) for i in range(3)]
         for at in [96, 104, 112, 120, 128, 136, 144, 152, 160, 306, 314] + settings:
             if at + 8 <= entities:
                 self.doubles.add(at)
-        # The dates of creation and of the last save (days and milliseconds, two longs each) are values too.
-        self.numbers = [(799, min(815, entities))]
+        # The dates of creation and of the last save and the times in the drawing and of the user's timer (days and
+        # milliseconds, two longs each) are values too.
+        self.numbers = [(799, min(831, entities))]
         self.records(entities, ent_end)
         self.records(blocks, block_end)
         name_length = 34 if release >= 12 else 32
