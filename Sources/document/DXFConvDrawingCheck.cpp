@@ -10,6 +10,8 @@
 #include <unordered_set>
 
 #include "document/DXFConv.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -249,6 +251,23 @@ bool MendSpline(TkvDXFSpline& ASpline, TSplineRepairs& ARepairs, bool& AChanged)
   return true;
 }
 
+// --- Multiline styles ----------------------------------------------------------------------------------------------
+
+// A drawing of no multiline style gets the authoring program's default "Standard" (two elements at +-0.5, by layer),
+// so that both writers write the style the current multiline style ($CMLSTYLE) and every multiline name.
+void AddDefaultMLineStyle(TkvDXFConverter& ADocument)
+{
+  if (const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles))
+    for (int i = 0; i < styles->GetCount(); ++i)
+      if (dynamic_cast<const TkvMLineStyle*>(styles->GetEntity(i))) return;
+  auto* style = dynamic_cast<TkvMLineStyle*>(ADocument.GetOrCreateNamedItem(u"Standard", csMLineStyles));
+  if (!style || style->GetCount() > 0) return;
+  const TkvDXFGroup* lineTypes = ADocument.GetSection(csLTypes);
+  TkvDXFEntity* byLayer = lineTypes ? lineTypes->FindEntByName(u"BYLAYER") : nullptr;
+  style->SetColorCAD(ColorCADByLayer);
+  for (const double offset : {0.5, -0.5}) style->NewEntry(ColorCADByLayer, byLayer, offset);
+}
+
 }  // namespace
 
 TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
@@ -299,7 +318,8 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   renameIn(blocks, u"BLOCK", true, {});
 
   // References that resolve, geometry its kind can hold.
-  size_t insertsLeftOut = 0, polylinesLeftOut = 0;
+  AddDefaultMLineStyle(ADocument);
+  size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0;
   TSplineRepairs splines;
   for (const TkvDXFEntity* block : EntriesOf(blocks))
     for (int i = 0; i < block->GetCount(); ++i) {
@@ -310,6 +330,17 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
         if (const auto* insert = CachedCast<const TkvDXFInsert>(entity); insert && !insert->GetBlock()) {
           check.LeftOut.insert(entity);
           ++insertsLeftOut;
+        }
+      } else if (kind == ceDimension) {
+        // A dimension whose block the drawing lacks: the generator draws it one from its points, else it is left out.
+        auto* dimension = CachedCast<TkvDXFDimension>(entity);
+        if (!dimension || dimension->GetBlock()) continue;
+        dimension->BuildDimensionBlock(&ADocument);
+        if (dimension->GetBlock()) {
+          ++dimensionsGiven;
+        } else {
+          check.LeftOut.insert(entity);
+          ++dimensionsLeftOut;
         }
       } else if (kind == cePolyline || kind == ceLWPolyline) {
         if (const auto* polyline = CachedCast<const TkvDXFPolyline>(entity); polyline && polyline->VertexCount() == 0) {
@@ -327,6 +358,9 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
         if (changed) ADocument.Loads(spline);
       }
     }
+  if (dimensionsGiven > 0)
+    repairs.push_back(Count(dimensionsGiven) +
+                      u" dimension(s) whose block the drawing lacks were given a block drawn from their points");
   if (splines.SplinesWithRepeats > 0)
     repairs.push_back(Count(splines.RepeatedFitPoints) + u" repeated fit point(s) of " +
                       Count(splines.SplinesWithRepeats) + u" spline(s) were taken once");
@@ -345,6 +379,10 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   check.Warnings = repairs;
   if (insertsLeftOut > 0)
     check.Warnings.push_back(Count(insertsLeftOut) + u" insert(s) of a block the drawing lacks were left out");
+  if (dimensionsLeftOut > 0)
+    check.Warnings.push_back(Count(dimensionsLeftOut) +
+                             u" dimension(s) whose block the drawing lacks and that no block could be drawn for were "
+                             u"left out");
   if (polylinesLeftOut > 0)
     check.Warnings.push_back(Count(polylinesLeftOut) + u" polyline(s) of no vertices were left out");
   if (splines.LeftOut > 0)
