@@ -253,19 +253,23 @@ bool MendSpline(TkvDXFSpline& ASpline, TSplineRepairs& ARepairs, bool& AChanged)
 
 // --- Multiline styles ----------------------------------------------------------------------------------------------
 
-// A drawing of no multiline style gets the authoring program's default "Standard" (two elements at +-0.5, by layer),
-// so that both writers write the style the current multiline style ($CMLSTYLE) and every multiline name.
-void AddDefaultMLineStyle(TkvDXFConverter& ADocument)
+// The drawing's default multiline style: its "Standard", else its first; a drawing of none gets the authoring
+// program's default "Standard" (two elements at +-0.5, by layer), so that both writers write the style the current
+// multiline style ($CMLSTYLE) and every multiline name.
+TkvMLineStyle* DefaultMLineStyle(TkvDXFConverter& ADocument)
 {
-  if (const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles))
+  if (const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles)) {
+    if (auto* standard = dynamic_cast<TkvMLineStyle*>(styles->FindEntByName(u"Standard"))) return standard;
     for (int i = 0; i < styles->GetCount(); ++i)
-      if (dynamic_cast<const TkvMLineStyle*>(styles->GetEntity(i))) return;
+      if (auto* style = dynamic_cast<TkvMLineStyle*>(styles->GetEntity(i))) return style;
+  }
   auto* style = dynamic_cast<TkvMLineStyle*>(ADocument.GetOrCreateNamedItem(u"Standard", csMLineStyles));
-  if (!style || style->GetCount() > 0) return;
+  if (!style || style->GetCount() > 0) return style;
   const TkvDXFGroup* lineTypes = ADocument.GetSection(csLTypes);
   TkvDXFEntity* byLayer = lineTypes ? lineTypes->FindEntByName(u"BYLAYER") : nullptr;
   style->SetColorCAD(ColorCADByLayer);
   for (const double offset : {0.5, -0.5}) style->NewEntry(ColorCADByLayer, byLayer, offset);
+  return style;
 }
 
 }  // namespace
@@ -318,8 +322,8 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   renameIn(blocks, u"BLOCK", true, {});
 
   // References that resolve, geometry its kind can hold.
-  AddDefaultMLineStyle(ADocument);
-  size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0;
+  TkvMLineStyle* mlineStyle = DefaultMLineStyle(ADocument);
+  size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0, mlinesGiven = 0;
   TSplineRepairs splines;
   for (const TkvDXFEntity* block : EntriesOf(blocks))
     for (int i = 0; i < block->GetCount(); ++i) {
@@ -342,6 +346,14 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
           check.LeftOut.insert(entity);
           ++dimensionsLeftOut;
         }
+      } else if (kind == ceMLine) {
+        // A multiline of no style is drawn by the default one.
+        auto* mline = CachedCast<TkvCADMLine>(entity);
+        if (mline && mlineStyle && !dynamic_cast<const TkvMLineStyle*>(mline->GetStyle())) {
+          mline->SetStyle(mlineStyle);
+          ADocument.Loads(mline);
+          ++mlinesGiven;
+        }
       } else if (kind == cePolyline || kind == ceLWPolyline) {
         if (const auto* polyline = CachedCast<const TkvDXFPolyline>(entity); polyline && polyline->VertexCount() == 0) {
           check.LeftOut.insert(entity);
@@ -361,6 +373,9 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   if (dimensionsGiven > 0)
     repairs.push_back(Count(dimensionsGiven) +
                       u" dimension(s) whose block the drawing lacks were given a block drawn from their points");
+  if (mlinesGiven > 0)
+    repairs.push_back(Count(mlinesGiven) + u" multiline(s) of no style were given the style \"" +
+                      mlineStyle->GetName() + u"\"");
   if (splines.SplinesWithRepeats > 0)
     repairs.push_back(Count(splines.RepeatedFitPoints) + u" repeated fit point(s) of " +
                       Count(splines.SplinesWithRepeats) + u" spline(s) were taken once");

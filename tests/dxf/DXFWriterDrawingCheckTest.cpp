@@ -346,6 +346,41 @@ TEST(DrawingCheck, DimensionWithoutItsBlockIsGivenOne)
   WriteAudited(*picture, acR2013, "dimension(s) whose block the drawing lacks were given a block");
 }
 
+// A multiline of no style (the DWG writer wrote a null style): both writers write it by the drawing's "Standard".
+TEST(DrawingCheck, MultilineOfNoStyleIsGivenTheDefaultStyle)
+{
+  auto picture = dxfwritertest::NewWriterPicture();
+  auto* mline = new TkvCADMLine();
+  for (const double x : {0.0, 10.0}) {
+    auto* vertex = new TkvMVertex();
+    vertex->SetPoint({x, 0, 0});
+    vertex->SetDirection({1, 0, 0});
+    vertex->SetMiter({0, 1, 0});
+    for (const double offset : {0.5, -0.5}) {
+      vertex->NewList();
+      vertex->Add(offset);
+    }
+    vertex->Complete();
+    mline->AddEntity(vertex);
+  }
+  dxftest::Add(*picture, mline);
+  ASSERT_EQ(mline->GetStyle(), nullptr);
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
+  EXPECT_TRUE(Warned(warnings, "1 multiline(s) of no style were given the style \"Standard\"")) << Joined(warnings);
+  const TkvDXFGroup* model = dwg->GetConverter()->GetSection(csEntities);
+  int mlines = 0;
+  for (int i = 0; i < model->GetCount(); ++i)
+    if (const auto* read = dynamic_cast<const TkvCADMLine*>(model->GetEntity(i))) {
+      ++mlines;
+      const auto* style = dynamic_cast<const TkvMLineStyle*>(read->GetStyle());
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(UnicodeToUtf8(style->GetName()), "Standard");
+    }
+  EXPECT_EQ(mlines, 1);
+  WriteAudited(*picture, acR2013, "multiline(s) of no style were given the style");
+}
+
 // $CMLSTYLE of a drawing that holds no multiline style: both writers write the default "Standard" style it names,
 // the DWG writer without a warning of a value lost.
 TEST(DrawingCheck, CurrentMultilineStyleOfNoStyleIsWrittenWithTheDefaultStyle)
