@@ -253,18 +253,24 @@ bool MendSpline(TkvDXFSpline& ASpline, TSplineRepairs& ARepairs, bool& AChanged)
 
 // --- Multiline styles ----------------------------------------------------------------------------------------------
 
-// The drawing's default multiline style: its "Standard", else its first; a drawing of none gets the authoring
-// program's default "Standard" (two elements at +-0.5, by layer), so that both writers write the style the current
-// multiline style ($CMLSTYLE) and every multiline name.
-TkvMLineStyle* DefaultMLineStyle(TkvDXFConverter& ADocument)
+bool HasMLineStyle(const TkvDXFConverter& ADocument)
 {
-  if (const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles)) {
-    if (auto* standard = dynamic_cast<TkvMLineStyle*>(styles->FindEntByName(u"Standard"))) return standard;
+  if (const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles))
     for (int i = 0; i < styles->GetCount(); ++i)
-      if (auto* style = dynamic_cast<TkvMLineStyle*>(styles->GetEntity(i))) return style;
-  }
+      if (dynamic_cast<const TkvMLineStyle*>(styles->GetEntity(i))) return true;
+  return false;
+}
+
+// The drawing's "Standard" multiline style; a drawing without one gets the authoring program's default (two
+// elements at +-0.5, by layer), so that both writers write the style the current multiline style ($CMLSTYLE) of a
+// drawing of no style, or a multiline of none, names.
+TkvMLineStyle* StandardMLineStyle(TkvDXFConverter& ADocument)
+{
+  const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles);
+  if (TkvDXFEntity* standard = styles ? styles->FindEntByName(u"Standard") : nullptr)
+    return dynamic_cast<TkvMLineStyle*>(standard);
   auto* style = dynamic_cast<TkvMLineStyle*>(ADocument.GetOrCreateNamedItem(u"Standard", csMLineStyles));
-  if (!style || style->GetCount() > 0) return style;
+  if (!style) return nullptr;
   const TkvDXFGroup* lineTypes = ADocument.GetSection(csLTypes);
   TkvDXFEntity* byLayer = lineTypes ? lineTypes->FindEntByName(u"BYLAYER") : nullptr;
   style->SetColorCAD(ColorCADByLayer);
@@ -322,7 +328,11 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   renameIn(blocks, u"BLOCK", true, {});
 
   // References that resolve, geometry its kind can hold.
-  TkvMLineStyle* mlineStyle = DefaultMLineStyle(ADocument);
+  // The Standard multiline style, made only where the header's current one ($CMLSTYLE) of a drawing of no style, or a
+  // multiline of no style, needs it (a version without multiline styles warns of each the drawing holds).
+  TkvMLineStyle* mlineStyle = nullptr;
+  if (!ADocument.HeaderVariables().Text(u"$CMLSTYLE").empty() && !HasMLineStyle(ADocument))
+    mlineStyle = StandardMLineStyle(ADocument);
   size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0, mlinesGiven = 0;
   TSplineRepairs splines;
   for (const TkvDXFEntity* block : EntriesOf(blocks))
@@ -347,9 +357,11 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
           ++dimensionsLeftOut;
         }
       } else if (kind == ceMLine) {
-        // A multiline of no style is drawn by the default one.
+        // A multiline of no style is drawn by the Standard one.
         auto* mline = CachedCast<TkvCADMLine>(entity);
-        if (mline && mlineStyle && !dynamic_cast<const TkvMLineStyle*>(mline->GetStyle())) {
+        if (mline && !dynamic_cast<const TkvMLineStyle*>(mline->GetStyle())) {
+          if (!mlineStyle) mlineStyle = StandardMLineStyle(ADocument);
+          if (!mlineStyle) continue;
           mline->SetStyle(mlineStyle);
           ADocument.Loads(mline);
           ++mlinesGiven;
