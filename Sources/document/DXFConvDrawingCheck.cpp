@@ -11,6 +11,7 @@
 
 #include "document/DXFConv.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvImages.h"
 #include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionText.h"
 
@@ -333,7 +334,8 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   TkvMLineStyle* mlineStyle = nullptr;
   if (!ADocument.HeaderVariables().Text(u"$CMLSTYLE").empty() && !HasMLineStyle(ADocument))
     mlineStyle = StandardMLineStyle(ADocument);
-  size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0, mlinesGiven = 0;
+  size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0, mlinesGiven = 0,
+         imagesLeftOut = 0;
   TSplineRepairs splines;
   for (const TkvDXFEntity* block : EntriesOf(blocks))
     for (int i = 0; i < block->GetCount(); ++i) {
@@ -355,6 +357,13 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
         } else {
           check.LeftOut.insert(entity);
           ++dimensionsLeftOut;
+        }
+      } else if (kind == ceImageEnt) {
+        // An image of no definition and no picture of its own (which a save writes as a definition) shows nothing.
+        const auto* image = CachedCast<const TkvDXFImageEnt>(entity);
+        if (image && !image->ImageDef() && !(image->GetPicture() && image->GetPicture()->HasGraphic())) {
+          check.LeftOut.insert(entity);
+          ++imagesLeftOut;
         }
       } else if (kind == ceMLine) {
         // A multiline of no style is drawn by the Standard one.
@@ -410,6 +419,8 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
     check.Warnings.push_back(Count(dimensionsLeftOut) +
                              u" dimension(s) whose block the drawing lacks and that no block could be drawn for were "
                              u"left out");
+  if (imagesLeftOut > 0)
+    check.Warnings.push_back(Count(imagesLeftOut) + u" image(s) of no image definition were left out");
   if (polylinesLeftOut > 0)
     check.Warnings.push_back(Count(polylinesLeftOut) + u" polyline(s) of no vertices were left out");
   if (splines.LeftOut > 0)

@@ -346,6 +346,31 @@ TEST(DrawingCheck, DimensionWithoutItsBlockIsGivenOne)
   WriteAudited(*picture, acR2013, "dimension(s) whose block the drawing lacks were given a block");
 }
 
+// An image of no definition (a file named one it lacks): both writers wrote it naming none; it is left out, warned.
+TEST(DrawingCheck, ImageOfNoDefinitionIsLeftOut)
+{
+  auto picture = dxfwritertest::NewWriterPicture();
+  auto* image = new TkvDXFImageEnt();
+  image->SetPoint(TFPoint{1, 2, 0});
+  dxftest::Add(*picture, image);
+  auto* line = new TkvDXFLine();
+  line->SetPoint1(TFPoint{5, 5, 0});
+  dxftest::Add(*picture, line);
+  const std::string left = "1 image(s) of no image definition were left out";
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(int(version));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(dxfwritertest::RecordNames(dxfwritertest::EntitiesOf(*picture, version, &warnings)),
+              std::vector<std::string>{"LINE"});
+    EXPECT_TRUE(Warned(warnings, left)) << Joined(warnings);
+  }
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
+  EXPECT_TRUE(Warned(warnings, left)) << Joined(warnings);
+  const TkvDXFGroup* model = dwg->GetConverter()->GetSection(csEntities);
+  for (int i = 0; i < model->GetCount(); ++i) EXPECT_NE(model->GetEntity(i)->GetEntType() & 0x7F, ceImageEnt);
+}
+
 // A multiline of no style (the DWG writer wrote a null style): both writers write it by the drawing's "Standard".
 TEST(DrawingCheck, MultilineOfNoStyleIsGivenTheDefaultStyle)
 {
