@@ -10,6 +10,9 @@
 #include <unordered_set>
 
 #include "document/DXFConv.h"
+#include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -249,6 +252,33 @@ bool MendSpline(TkvDXFSpline& ASpline, TSplineRepairs& ARepairs, bool& AChanged)
   return true;
 }
 
+// --- Multiline styles ----------------------------------------------------------------------------------------------
+
+bool HasMLineStyle(const TkvDXFConverter& ADocument)
+{
+  if (const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles))
+    for (int i = 0; i < styles->GetCount(); ++i)
+      if (dynamic_cast<const TkvMLineStyle*>(styles->GetEntity(i))) return true;
+  return false;
+}
+
+// The drawing's "Standard" multiline style; a drawing without one gets the authoring program's default (two
+// elements at +-0.5, by layer), so that both writers write the style the current multiline style ($CMLSTYLE) of a
+// drawing of no style, or a multiline of none, names.
+TkvMLineStyle* StandardMLineStyle(TkvDXFConverter& ADocument)
+{
+  const TkvDXFGroup* styles = ADocument.GetSection(csMLineStyles);
+  if (TkvDXFEntity* standard = styles ? styles->FindEntByName(u"Standard") : nullptr)
+    return dynamic_cast<TkvMLineStyle*>(standard);
+  auto* style = dynamic_cast<TkvMLineStyle*>(ADocument.GetOrCreateNamedItem(u"Standard", csMLineStyles));
+  if (!style) return nullptr;
+  const TkvDXFGroup* lineTypes = ADocument.GetSection(csLTypes);
+  TkvDXFEntity* byLayer = lineTypes ? lineTypes->FindEntByName(u"BYLAYER") : nullptr;
+  style->SetColorCAD(ColorCADByLayer);
+  for (const double offset : {0.5, -0.5}) style->NewEntry(ColorCADByLayer, byLayer, offset);
+  return style;
+}
+
 }  // namespace
 
 TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
@@ -299,7 +329,13 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   renameIn(blocks, u"BLOCK", true, {});
 
   // References that resolve, geometry its kind can hold.
-  size_t insertsLeftOut = 0, polylinesLeftOut = 0;
+  // The Standard multiline style, made only where the header's current one ($CMLSTYLE) of a drawing of no style, or a
+  // multiline of no style, needs it (a version without multiline styles warns of each the drawing holds).
+  TkvMLineStyle* mlineStyle = nullptr;
+  if (!ADocument.HeaderVariables().Text(u"$CMLSTYLE").empty() && !HasMLineStyle(ADocument))
+    mlineStyle = StandardMLineStyle(ADocument);
+  size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0, mlinesGiven = 0,
+         imagesLeftOut = 0;
   TSplineRepairs splines;
   for (const TkvDXFEntity* block : EntriesOf(blocks))
     for (int i = 0; i < block->GetCount(); ++i) {
@@ -310,6 +346,34 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
         if (const auto* insert = CachedCast<const TkvDXFInsert>(entity); insert && !insert->GetBlock()) {
           check.LeftOut.insert(entity);
           ++insertsLeftOut;
+        }
+      } else if (kind == ceDimension) {
+        // A dimension whose block the drawing lacks: the generator draws it one from its points, else it is left out.
+        auto* dimension = CachedCast<TkvDXFDimension>(entity);
+        if (!dimension || dimension->GetBlock()) continue;
+        dimension->BuildDimensionBlock(&ADocument);
+        if (dimension->GetBlock()) {
+          ++dimensionsGiven;
+        } else {
+          check.LeftOut.insert(entity);
+          ++dimensionsLeftOut;
+        }
+      } else if (kind == ceImageEnt) {
+        // An image of no definition and no picture of its own (which a save writes as a definition) shows nothing.
+        const auto* image = CachedCast<const TkvDXFImageEnt>(entity);
+        if (image && !image->ImageDef() && !(image->GetPicture() && image->GetPicture()->HasGraphic())) {
+          check.LeftOut.insert(entity);
+          ++imagesLeftOut;
+        }
+      } else if (kind == ceMLine) {
+        // A multiline of no style is drawn by the Standard one.
+        auto* mline = CachedCast<TkvCADMLine>(entity);
+        if (mline && !dynamic_cast<const TkvMLineStyle*>(mline->GetStyle())) {
+          if (!mlineStyle) mlineStyle = StandardMLineStyle(ADocument);
+          if (!mlineStyle) continue;
+          mline->SetStyle(mlineStyle);
+          ADocument.Loads(mline);
+          ++mlinesGiven;
         }
       } else if (kind == cePolyline || kind == ceLWPolyline) {
         if (const auto* polyline = CachedCast<const TkvDXFPolyline>(entity); polyline && polyline->VertexCount() == 0) {
@@ -327,6 +391,12 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
         if (changed) ADocument.Loads(spline);
       }
     }
+  if (dimensionsGiven > 0)
+    repairs.push_back(Count(dimensionsGiven) +
+                      u" dimension(s) whose block the drawing lacks were given a block drawn from their points");
+  if (mlinesGiven > 0)
+    repairs.push_back(Count(mlinesGiven) + u" multiline(s) of no style were given the style \"" +
+                      mlineStyle->GetName() + u"\"");
   if (splines.SplinesWithRepeats > 0)
     repairs.push_back(Count(splines.RepeatedFitPoints) + u" repeated fit point(s) of " +
                       Count(splines.SplinesWithRepeats) + u" spline(s) were taken once");
@@ -345,6 +415,12 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   check.Warnings = repairs;
   if (insertsLeftOut > 0)
     check.Warnings.push_back(Count(insertsLeftOut) + u" insert(s) of a block the drawing lacks were left out");
+  if (dimensionsLeftOut > 0)
+    check.Warnings.push_back(Count(dimensionsLeftOut) +
+                             u" dimension(s) whose block the drawing lacks and that no block could be drawn for were "
+                             u"left out");
+  if (imagesLeftOut > 0)
+    check.Warnings.push_back(Count(imagesLeftOut) + u" image(s) of no image definition were left out");
   if (polylinesLeftOut > 0)
     check.Warnings.push_back(Count(polylinesLeftOut) + u" polyline(s) of no vertices were left out");
   if (splines.LeftOut > 0)

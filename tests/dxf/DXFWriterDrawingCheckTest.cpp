@@ -13,7 +13,9 @@
 #include "DXFTestSupport.h"
 #include "DXFWriterTestSupport.h"
 #include "document/DXFConvSplines.h"
+#include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvImages.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionText.h"
 
 namespace dxf_drawing_check {
@@ -305,6 +307,129 @@ TEST(DrawingCheck, AClipFrameShownButNotPlottedIsWrittenAsTheVersionHoldsIt)
     EXPECT_NE(objects.find("3:XCLIPFRAME 350:"), std::string::npos) << objects;
     EXPECT_TRUE(std::find(values.begin(), values.end(), "2") != values.end()) << objects;
   }
+}
+
+}  // namespace dxf_drawing_check
+
+namespace dxf_drawing_check {
+
+// A dimension that reaches the writers without its block (as a DWG reading of a dangling block handle gives it): the
+// generator draws it one, so that no writer writes a dimension of no block; the DWG written reads back with it.
+TEST(DrawingCheck, DimensionWithoutItsBlockIsGivenOne)
+{
+  auto picture = dxfwritertest::NewWriterPicture();
+  TkvDXFConverter* document = picture->GetConverter();
+  auto* dimension = new TkvDXFDimension();
+  dimension->SetFlags(dmtAligned);
+  dimension->SetDefPoint(TFPoint{0, 5, 0});
+  dimension->SetLinDefPoint1(TFPoint{0, 0, 0});
+  dimension->SetLinDefPoint2(TFPoint{20, 0, 0});
+  dimension->SetMiddlePoint(TFPoint{10, 5, 0});
+  document->SetStatus(stLoading);  // no block generated on adding, as a reading leaves it
+  dxftest::Add(*picture, dimension);
+  document->SetStatus(stDefault);
+  ASSERT_EQ(dimension->GetBlock(), nullptr);
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
+  EXPECT_TRUE(Warned(warnings, "1 dimension(s) whose block the drawing lacks were given a block drawn from their points"))
+      << Joined(warnings);
+  ASSERT_NE(dimension->GetBlock(), nullptr);
+  const TkvDXFGroup* model = dwg->GetConverter()->GetSection(csEntities);
+  int dimensions = 0;
+  for (int i = 0; i < model->GetCount(); ++i)
+    if (const auto* read = dynamic_cast<const TkvDXFDimension*>(model->GetEntity(i))) {
+      ++dimensions;
+      ASSERT_NE(read->GetBlock(), nullptr);
+      EXPECT_GT(read->GetBlock()->GetCount(), 0);
+    }
+  EXPECT_EQ(dimensions, 1);
+  WriteAudited(*picture, acR2013, "dimension(s) whose block the drawing lacks were given a block");
+}
+
+// An image of no definition (a file named one it lacks): both writers wrote it naming none; it is left out, warned.
+TEST(DrawingCheck, ImageOfNoDefinitionIsLeftOut)
+{
+  auto picture = dxfwritertest::NewWriterPicture();
+  auto* image = new TkvDXFImageEnt();
+  image->SetPoint(TFPoint{1, 2, 0});
+  dxftest::Add(*picture, image);
+  auto* line = new TkvDXFLine();
+  line->SetPoint1(TFPoint{5, 5, 0});
+  dxftest::Add(*picture, line);
+  const std::string left = "1 image(s) of no image definition were left out";
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    SCOPED_TRACE(int(version));
+    std::vector<std::string> warnings;
+    EXPECT_EQ(dxfwritertest::RecordNames(dxfwritertest::EntitiesOf(*picture, version, &warnings)),
+              std::vector<std::string>{"LINE"});
+    EXPECT_TRUE(Warned(warnings, left)) << Joined(warnings);
+  }
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
+  EXPECT_TRUE(Warned(warnings, left)) << Joined(warnings);
+  const TkvDXFGroup* model = dwg->GetConverter()->GetSection(csEntities);
+  for (int i = 0; i < model->GetCount(); ++i) EXPECT_NE(model->GetEntity(i)->GetEntType() & 0x7F, ceImageEnt);
+}
+
+// A multiline of no style (the DWG writer wrote a null style): both writers write it by the drawing's "Standard".
+TEST(DrawingCheck, MultilineOfNoStyleIsGivenTheDefaultStyle)
+{
+  auto picture = dxfwritertest::NewWriterPicture();
+  auto* mline = new TkvCADMLine();
+  for (const double x : {0.0, 10.0}) {
+    auto* vertex = new TkvMVertex();
+    vertex->SetPoint({x, 0, 0});
+    vertex->SetDirection({1, 0, 0});
+    vertex->SetMiter({0, 1, 0});
+    for (const double offset : {0.5, -0.5}) {
+      vertex->NewList();
+      vertex->Add(offset);
+    }
+    vertex->Complete();
+    mline->AddEntity(vertex);
+  }
+  dxftest::Add(*picture, mline);
+  ASSERT_EQ(mline->GetStyle(), nullptr);
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
+  EXPECT_TRUE(Warned(warnings, "1 multiline(s) of no style were given the style \"Standard\"")) << Joined(warnings);
+  const TkvDXFGroup* model = dwg->GetConverter()->GetSection(csEntities);
+  int mlines = 0;
+  for (int i = 0; i < model->GetCount(); ++i)
+    if (const auto* read = dynamic_cast<const TkvCADMLine*>(model->GetEntity(i))) {
+      ++mlines;
+      const auto* style = dynamic_cast<const TkvMLineStyle*>(read->GetStyle());
+      ASSERT_NE(style, nullptr);
+      EXPECT_EQ(UnicodeToUtf8(style->GetName()), "Standard");
+    }
+  EXPECT_EQ(mlines, 1);
+  WriteAudited(*picture, acR2013, "multiline(s) of no style were given the style");
+}
+
+// $CMLSTYLE of a drawing that holds no multiline style: both writers write the default "Standard" style it names,
+// the DWG writer without a warning of a value lost.
+TEST(DrawingCheck, CurrentMultilineStyleOfNoStyleIsWrittenWithTheDefaultStyle)
+{
+  const std::string text = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$CMLSTYLE"}, {2, "Standard"}}),
+       dxfrtest::Section("ENTITIES", {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(text).release());
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_FALSE(Warned(warnings, "CMLSTYLE")) << Joined(warnings);
+  const TkvDXFGroup* styles = dwg->GetConverter()->GetSection(csMLineStyles);
+  ASSERT_NE(styles, nullptr);
+  const auto* standard = dynamic_cast<const TkvMLineStyle*>(styles->FindEntByName(u"Standard"));
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard->GetCount(), 2);
+  const std::string written = dxftest::Write(*dwg, acR2000, &warnings);
+  const std::vector<TGroup> header = dxftest::Section(dxftest::Groups(written), "HEADER");
+  const auto variable = std::find(header.begin(), header.end(), TGroup{9, "$CMLSTYLE"});
+  ASSERT_LT(variable + 1, header.end());
+  EXPECT_EQ(variable[1], (TGroup{2, "Standard"}));
+  const auto records = dxftest::Records(dxftest::Section(dxftest::Groups(written), "OBJECTS"), "MLINESTYLE");
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(dxftest::ValueOf(records[0], 2), "Standard");
 }
 
 }  // namespace dxf_drawing_check

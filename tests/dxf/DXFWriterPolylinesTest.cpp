@@ -453,12 +453,14 @@ TEST(DXFWriterDimension, SubclassMarkersAndPointsByKind)
     dimension->SetFlags(c.Kind);
     dimension->SetTextOverride(u"<> mm");
     Add(*picture, dimension);
-    // A dimension without a block writes nothing (after loading every dimension has one: this one lost it since).
+    // A dimension without a block (after loading every dimension has one: this one lost it since) is given one the
+    // generator draws before the write.
     auto* blockless = Add(*picture, new TkvDXFDimension());
     blockless->SetBlockRecord(nullptr);
     ASSERT_EQ(blockless->GetBlock(), nullptr);
     const auto groups = EntitiesOf(*picture, acR2000);
-    ASSERT_EQ(RecordNames(groups), (TNames{"DIMENSION"})) << c.Kind;
+    ASSERT_EQ(RecordNames(groups), (TNames{"DIMENSION", "DIMENSION"})) << c.Kind;
+    EXPECT_NE(ValueOf(Records(groups, "DIMENSION")[1], 2), "");
     const auto record = Records(groups, "DIMENSION")[0];
     EXPECT_EQ(ValuesOf(record, 100), c.Markers) << c.Kind;
     EXPECT_EQ(ValueOf(record, 2), "*D7");
@@ -543,12 +545,16 @@ TEST(DXFWriterMLine, StyleVerticesAndParameterListsAndStandardWithoutAStyle)
   EXPECT_EQ(ValuesOf(*written, 49), (TNames{"0.5", "0", "-0.5"}));
   EXPECT_EQ(ValuesOf(*written, 62), (TNames{"256", "1", "2", "3"}));
 
-  EXPECT_EQ(ValueOf(records[1], 2), "STANDARD");
-  EXPECT_EQ(ValueOf(records[1], 340), "0");
-  // Before R13: the polylines of the styled multiline's block; the other has none.
+  // The multiline of no style is written by the drawing's Standard style, made for it (two elements).
+  EXPECT_EQ(ValueOf(records[1], 2), "Standard");
+  const auto standard = std::find_if(styles.begin(), styles.end(),
+                                     [&](const auto& r) { return ValueOf(r, 5) == ValueOf(records[1], 340); });
+  ASSERT_NE(standard, styles.end());
+  EXPECT_EQ(ValuesOf(*standard, 49), (TNames{"0.5", "-0.5"}));
+  // Before R13: the polylines of the multilines' blocks (the other's one list draws its first element alone).
   EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)),
             (TNames{"POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE",
-                    "VERTEX", "VERTEX", "SEQEND"}));
+                    "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX", "SEQEND"}));
 }
 
 TEST(DXFWriterDimStyle, ArrowBlocksByTheHandlesOfTheirBlockRecords)
