@@ -72,8 +72,11 @@ const std::vector<TBrokenCase> kCases = {
      "*BLOCK name(s) held characters a name cannot hold*Q\"1/2<3>4*"},
     {"dimldrblk_standard", "header values the target holds", TMend::KeptOrWarned, "*DIMLDRBLK*"},
     {"cmlstyle_standard", "header values the target holds", TMend::Kept, "*CMLSTYLE*|*multiline style*"},
-    {"xclipframe_without_variable", "header values the target holds", TMend::Kept, "*XCLIPFRAME*"},
-    {"comment_long", "header values the target holds", TMend::Repaired, "*comment*|*XRECORD*"},
+    {"xclipframe_without_variable", "header values the target holds", TMend::Kept, "*XCLIPFRAME*|"
+     // R12 holds none of a hundred variables: the warning counts them, naming the first twenty.
+     "*header variables were left out: the version written holds none of them (* more)"},
+    {"comment_long", "header values the target holds", TMend::Repaired,
+     "*comment*|*XRECORD*|*: a text longer than the target holds was cut to fit"},
     {"imagedef_unused", "what a version cannot hold is named", TMend::Kept, "*IMAGEDEF*|*image definition*"},
 };
 
