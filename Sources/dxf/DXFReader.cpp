@@ -523,6 +523,8 @@ void TdxfReader::AddNamesThatNameNothing(bool ABlocks)
     if (!ABlocks && ((section == csStyles && !tableRead) || name == u"BYLAYER" || name == u"BYBLOCK" ||
                      name == u"CONTINUOUS" || name == u"STANDARD"))
       continue;
+    // Files before R11 hold no dimension styles: the style a dimension names there is one no such file can give.
+    if (section == csDimStyles && !tableRead && Version() < acR11) continue;
     UnicodeString who;
     int total = 0;
     for (size_t i = 0; i < askers.size(); ++i) {

@@ -145,6 +145,7 @@ void TdxfEllipse::Apply(TdxfReader& AReader)
   if (!ellipse) return;
   ellipse->SetRadPt(FPoints[1]);
   ellipse->SetRatio(FFloats[40 - 40]);
+  NotePointGiven(AReader, 1, u"major axis");
 }
 
 void TdxfPolyLine::Apply(TdxfReader& AReader)
