@@ -101,8 +101,22 @@ def polyline_no_vertices():
 def lwpolyline_no_vertices():
     doc, msp = new()
     msp.add_line((0, 0), (10, 0))
-    msp.add_lwpolyline([])
     return doc
+
+
+def add_empty_lwpolyline(text):
+    """python3-ezdxf writes no LWPOLYLINE of no vertices: the record goes into the file's text, after the LINE of
+    model space, under the handle seed (which moves on by one)."""
+    lines = text.split("\n")
+    seed = lines.index("$HANDSEED") + 2
+    handle = lines[seed].strip()
+    lines[seed] = "%X" % (int(handle, 16) + 1)
+    entities = lines.index("ENTITIES")
+    end = lines.index("ENDSEC", entities)
+    owner = lines[lines.index("330", entities) + 1].strip()
+    record = ["  0", "LWPOLYLINE", "  5", handle, "330", owner, "100", "AcDbEntity", "  8", "0", "100",
+              "AcDbPolyline", " 90", "0", " 70", "0"]
+    return "\n".join(lines[:end - 1] + record + lines[end - 1:])
 
 
 CONTROL = [(0, 0), (3, 5), (7, -2), (10, 4)]
@@ -227,6 +241,9 @@ CASES = {
     "imagedef_unused": imagedef_unused,
 }
 
+# The broken forms python3-ezdxf does not write, set into the text of the file it wrote.
+RAW = {"lwpolyline_no_vertices": add_empty_lwpolyline}
+
 
 # -- what a written file must keep ----------------------------------------------------------------------------------
 # A case mended by keeping a value: (the oldest version that holds it, what a file holds of it: True when kept, else
@@ -299,6 +316,11 @@ def main(argv):
     for name, build in CASES.items():
         path = os.path.join(folder, name + ".dxf")
         build().saveas(path)
+        if name in RAW:
+            with open(path, encoding="utf-8", newline="") as f:
+                text = f.read()
+            with open(path, "w", encoding="utf-8", newline="") as f:
+                f.write(RAW[name](text))
         print(path)
     return 0
 
