@@ -209,8 +209,11 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, bool AColours, bool ALineWe
     for (int i = start + 1; i < end;) {
       int taken = 0;
       if (AColours && isText(i, u"RTTcAl")) {
-        if (const std::optional<double> value = number(i + 1, 1071)) {
-          TkvColorCAD color = ColorOfDwgColorValue(static_cast<uint32_t>(static_cast<int64_t>(*value)));
+        const std::optional<double> value = number(i + 1, 1071);
+        const uint32_t stored = value ? static_cast<uint32_t>(static_cast<int64_t>(*value)) : 0;
+        // An RGB or an index colour; a value of another kind is no colour of this data, and stays as it is.
+        if (stored >> 24 == 0xC2 || (stored >> 24 == 0xC3 && (stored & 0xFFFFFF) <= 256)) {
+          TkvColorCAD color = ColorOfDwgColorValue(stored);
           const TkvColorCAD own = AEntity->GetColorCAD();
           if (color.Active == acRGBColor && own.Active == acIndexColor && own.Color >= 1 && own.Color <= 255)
             color.Index = static_cast<uint8_t>(own.Color);

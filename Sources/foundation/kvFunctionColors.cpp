@@ -311,7 +311,7 @@ TkvColorCAD ColorOfDwgColorValue(uint32_t AValue)
     case 0xC2:
       return ColorCADOf(acRGBColor, SwapRedBlue(AValue & 0xFFFFFF));
     case 0xC3:
-      return ColorCADOf(acIndexColor, AValue & 0xFFFFFF);
+      return ColorCADOf(acIndexColor, (AValue & 0xFFFFFF) <= 256 ? AValue & 0xFFFFFF : 256);
     default:
       return ColorCADOf(acIndexColor, 256);
   }

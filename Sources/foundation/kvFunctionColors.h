@@ -123,5 +123,6 @@ double LineWeightByIndex(int AIndex);
 // A weight stored in hundredths of a millimetre: above zero in millimetres, zero and below unchanged.
 double LineWeightOfCode(int ACode);
 // The colour of a 32-bit colour value of a DWG file: method byte 0xC1 index 0 (by block), 0xC2 the RGB colour of the
-// low 24 bits with red and blue exchanged, 0xC3 the index colour of the low 24 bits, any other index 256 (by layer).
+// low 24 bits with red and blue exchanged, 0xC3 the index colour of the low 24 bits (an index above 256, which no
+// colour has, as 256), any other index 256 (by layer).
 TkvColorCAD ColorOfDwgColorValue(uint32_t AValue);

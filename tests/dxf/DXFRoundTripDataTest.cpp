@@ -86,3 +86,25 @@ TEST(DXFRoundTripData, ColoursAndLineWeightsOfOlderReleasesApplyToEveryKind)
     EXPECT_EQ(drt::TextsOf(point), c.Weights ? "" : "ACAD RTLwPs");
   }
 }
+
+// A value that is no RGB or index colour (another method byte, an index no colour has) is no colour of this data:
+// the entity keeps its own colour and the data stays as the file gives it.
+TEST(DXFRoundTripData, AValueOfNoColourStaysInTheData)
+{
+  for (const char* value : {"305419896", "-1023409919"}) {  // 0x12345678; 0xC3000101, index 257
+    SCOPED_TRACE(value);
+    const dxfrtest::TGroups entities = drt::Entity(
+        "LINE", "A1", {{62, "3"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}},
+        {{1000, "RTTcAl"}, {1071, value}});
+    const dxfrtest::TGroups appids = dxfrtest::Table("APPID", {{0, "APPID"}, {5, "12"}, {2, "ACAD"}, {70, "0"}});
+    TObjectPtr<TkvCADdxfImage> picture;
+    ASSERT_NO_THROW(picture = dxfrtest::LoadDXF(dxfrtest::FileOf(
+                        {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$HANDSEED"}, {5, "FFFF"}}),
+                         dxfrtest::Section("TABLES", appids), dxfrtest::Section("ENTITIES", entities)})));
+    const TkvDXFEntity* line = picture->GetConverter()->FindObjByHandle(0xA1);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->GetColorCAD().Active, acIndexColor);
+    EXPECT_EQ(line->GetColorCAD().Color, 3u);
+    EXPECT_EQ(drt::TextsOf(line), "ACAD RTTcAl");
+  }
+}
