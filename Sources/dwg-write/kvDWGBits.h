@@ -179,8 +179,8 @@ public:
   }
   // The record form: RS length (as WriteT counts it), RC drawing code-page number, the bytes, the optional 0 byte;
   // readers take the length as signed, so the text is cut at a character boundary to at most 32,767 bytes (the
-  // terminator included). The extended-data form (AExtendedData): RC length, RS drawing code-page number, the bytes, no terminator; the
-  // text is cut at a character boundary to at most 255 bytes.
+  // terminator included). The extended-data form (AExtendedData): RC length, RS drawing code-page number, the bytes,
+  // no terminator; the text is cut at a character boundary to at most 255 bytes.
   int WriteXRecordText(std::u16string_view AText, int ACodePage, bool ANullTerminator, bool AExtendedData = false);
 
   // The most bytes a text of the 16-bit length takes: 65,535, one less for the terminator.
