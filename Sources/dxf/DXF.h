@@ -223,6 +223,23 @@ public:
   // "SEQEND", AtDataEnd true, and it repeats.
   virtual void Next();
 
+  // --- Where groups stand ----------------------------------------------------------------------------------------
+  // Where a group starts: its first byte, and the lines the text reader counted before it (0 for binary DXF).
+  struct TGroupMark {
+    TkvSourcePos Pos = nullptr;
+    int32_t Line = 0;
+  };
+  // The mark of the current group.
+  TGroupMark CurrentMark() const { return {FPrev, IsBinary() ? 0 : FLine - 2}; }
+  // The tokenizer goes to the group at AMark (a mark of this read) and reads it.
+  void SeekGroup(const TGroupMark& AMark);
+  // The group at AMark looked at without reading it: its code and the bytes of its value (of a binary file only a
+  // text's), and AMark moves past it. Nothing is noted; false when the bytes there are no group or the data ends.
+  virtual bool ScanGroup(TGroupMark& AMark, int32_t& ACode, std::string_view& AValue) const;
+  // The SECTION groups of the file from the current group on, in the order to read them, and the mark of its EOF
+  // group; empty to read the file as it stands (see the source).
+  std::vector<TGroupMark> SectionReadingOrder(TGroupMark& AEof);
+
   // The value decoded: in the header's code page before R2007, as UTF-8 from R2007 on (as the document's header
   // says at the moment of the call).
   UnicodeString StrValue();
@@ -748,6 +765,7 @@ public:
   // "group code " and the code: never bytes of the file, which need not be text.
   UnicodeString Shown() const override;
   bool IsBinary() const override { return true; }
+  bool ScanGroup(TGroupMark& AMark, int32_t& ACode, std::string_view& AValue) const override;
 
   int GroupCodeSize() const { return FGroupCodeSize; }
 

@@ -278,6 +278,95 @@ void TdxfReader::NoteRecordsAfterEOF()
              u" after its EOF " + where + u" (" + named + u"): left out");
 }
 
+// ---------------------------------------------------------------------------------------------------------------
+// The order of the sections.
+
+namespace {
+
+// The place of a section in the order the format gives them, in which what a section needs of another (the header's
+// version and code page, the tables, the blocks) is read before it: other sections (THUMBNAILIMAGE, ACDSDATA) come
+// last, in the file's order. -1 for a name no section bears.
+int SectionRank(std::string_view AName)
+{
+  static constexpr std::string_view Order[] = {"HEADER",  "CLASSES", "TABLES",         "BLOCKS",
+                                               "ENTITIES", "OBJECTS", "THUMBNAILIMAGE", "ACDSDATA"};
+  const auto same = [AName](std::string_view AKnown) {
+    return AName.size() == AKnown.size() && std::equal(AName.begin(), AName.end(), AKnown.begin(), [](char A, char B) {
+             return (A >= 'a' && A <= 'z' ? A - 32 : A) == B;
+           });
+  };
+  for (int i = 0; i < static_cast<int>(std::size(Order)); ++i)
+    if (same(Order[i])) return std::min(i, 6);
+  return -1;
+}
+
+}  // namespace
+
+std::vector<TdxfReader::TGroupMark> TdxfReader::SectionReadingOrder(TGroupMark& AEof)
+{
+  struct TSection {
+    TGroupMark Start;
+    TkvSourcePos End;
+    int Rank;
+  };
+  // A file whose sections stand whole one after the other up to its EOF: each a SECTION, a name a section bears, its
+  // records and its ENDSEC. Anything else (a record or a comment between sections, a SECTION or the EOF within one, a
+  // damaged name, a file cut short) is read as it stands, where the reader says what it met.
+  std::vector<TSection> sections;
+  TGroupMark mark = CurrentMark();
+  int32_t code = 0;
+  std::string_view value;
+  for (;;) {
+    const TGroupMark start = mark;
+    if (!ScanGroup(mark, code, value) || code != 0) return {};
+    if (TrimBytes(value) == "EOF") {
+      AEof = start;
+      break;
+    }
+    if (TrimBytes(value) != "SECTION" || !ScanGroup(mark, code, value) || code != 2) return {};
+    TSection section{start, nullptr, SectionRank(TrimBytes(value))};
+    if (section.Rank < 0) return {};
+    while (!section.End) {
+      if (!ScanGroup(mark, code, value)) return {};
+      if (code != 0) continue;
+      const std::string_view record = TrimBytes(value);
+      if (record == "SECTION" || record == "EOF") return {};
+      if (record == "ENDSEC") section.End = mark.Pos;
+    }
+    sections.push_back(section);
+  }
+  // A section given again byte for byte is read once (but ENTITIES: the file draws its entities twice), and the
+  // sections are read in the format's order, as if the file gave them so: a drawing does not depend on the order of
+  // its sections.
+  const auto where = [this](const TGroupMark& AMark) {
+    return WhereAt(IsBinary() ? BinaryDXFSentinelSize + (AMark.Pos - FStart) : AMark.Line + 2);
+  };
+  std::vector<const TSection*> kept;
+  bool changed = false;
+  for (const TSection& section : sections) {
+    const size_t size = static_cast<size_t>(section.End - section.Start.Pos);
+    const auto same = std::find_if(kept.begin(), kept.end(), [&section, size](const TSection* AKept) {
+      return static_cast<size_t>(AKept->End - AKept->Start.Pos) == size &&
+             std::memcmp(AKept->Start.Pos, section.Start.Pos, size) == 0;
+    });
+    if (same != kept.end() && section.Rank != SectionRank("ENTITIES")) {
+      AddWarning(u"the SECTION " + where(section.Start) + u" repeats the one " + where((*same)->Start) +
+                 u" byte for byte: it was read once");
+      changed = true;
+      continue;
+    }
+    kept.push_back(&section);
+  }
+  std::stable_sort(kept.begin(), kept.end(), [](const TSection* A, const TSection* B) { return A->Rank < B->Rank; });
+  std::vector<TGroupMark> order;
+  for (size_t i = 0; i < kept.size(); ++i) {
+    changed = changed || kept[i] != &sections[i];
+    order.push_back(kept[i]->Start);
+  }
+  if (!changed) order.clear();
+  return order;
+}
+
 void TdxfReader::NoteCutRecord(const UnicodeString& AKind) { FCutRecord = AKind; }
 
 void TdxfReader::NoteOutsideSections(const UnicodeString& AName)

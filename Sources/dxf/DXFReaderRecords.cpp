@@ -1134,7 +1134,17 @@ void TdxfMain::ReadSection(TdxfReader& AReader, const UnicodeString& AName, bool
 
 void TdxfMain::ReadChildren(TdxfReader& AReader)
 {
-  while (!AReader.AtEnd()) {
+  // Sections in another order than the format's are read in its order, each from its SECTION group, then the EOF
+  // (SectionReadingOrder); a file in that order already is read as it stands.
+  TdxfReader::TGroupMark eof;
+  const std::vector<TdxfReader::TGroupMark> order = AReader.SectionReadingOrder(eof);
+  size_t next = 0;
+  const auto toNextSection = [&AReader, &order, &eof, &next] {
+    if (next <= order.size() && !order.empty() && !AReader.Stopped())
+      AReader.SeekGroup(next < order.size() ? order[next] : eof);
+    ++next;
+  };
+  for (toNextSection(); !AReader.AtEnd(); toNextSection()) {
     const std::string_view value = TrimBytes(AReader.Value());
     if (value != "SECTION" && NearSection(value)) {
       // Read as the SECTION it stands for, whose name comes next: its records are the section's, not records

@@ -441,6 +441,45 @@ void TdxfReader::Next()
   CheckStopRequest();
 }
 
+void TdxfReader::SeekGroup(const TGroupMark& AMark)
+{
+  FPos = AMark.Pos;
+  FLine = AMark.Line;
+  FDataEnd = false;
+  // Memory behind the read position is given back only as long as the read goes forward.
+  FDiscardMark = nullptr;
+  Next();
+}
+
+bool TdxfReader::ScanGroup(TGroupMark& AMark, int32_t& ACode, std::string_view& AValue) const
+{
+  // The lines as Next takes them: the code line, the value line and the empty lines after it.
+  TkvSourcePos p = AMark.Pos;
+  if (!p || p >= FLimit) return false;
+  while (*p == ' ') ++p;
+  const bool negative = *p == '-';
+  if (*p == '-' || *p == '+') ++p;
+  int64_t code = 0;
+  bool digits = false;
+  for (; IsDigit(*p); ++p, digits = true) code = std::min<int64_t>(code * 10 + (*p - '0'), GroupCodeLast + 1);
+  while (*p == ' ') ++p;
+  if (negative) code = -code;
+  if (!digits || !IsLineEnd(*p) || code < GroupCodeFirst || code > GroupCodeLast) return false;
+  if (*p == '\r') ++p;
+  if (*p == '\n') ++p;
+  if (p >= FLimit) return false;
+  const TkvSourcePos value = p;
+  while (!IsLineEnd(*p)) ++p;
+  AValue = {reinterpret_cast<const char*>(value), static_cast<size_t>(p - value)};
+  do {
+    if (*p == '\r') ++p;
+    if (*p == '\n') ++p;
+  } while (p < FLimit && IsLineEnd(*p));
+  ACode = static_cast<int32_t>(code);
+  AMark = {p, AMark.Line + 2};
+  return true;
+}
+
 const AnsiString& TdxfReader::Value()
 {
   if (FValueSize >= 0) {
@@ -769,6 +808,18 @@ void TdxfBinReader::Next()
   }
   CheckPointCoordinates();
   CheckStopRequest();
+}
+
+bool TdxfBinReader::ScanGroup(TGroupMark& AMark, int32_t& ACode, std::string_view& AValue) const
+{
+  const uint8_t* p = AMark.Pos;
+  TBinGroup group;
+  if (!p || ScanBinaryGroup(p, FLimit, FGroupCodeSize, group) != bsGroup) return false;
+  ACode = group.Code;
+  AValue = group.Kind == bkText ? std::string_view(reinterpret_cast<const char*>(group.Value), group.Size)
+                                : std::string_view();
+  AMark.Pos = p;
+  return true;
 }
 
 double TdxfBinReader::FloatValue()
