@@ -355,6 +355,7 @@ public:
   void SetHeaderVariable(const UnicodeString& AName) { FHeaderVariable = AName; }
   // The TABLES section held the table of that section (an LTYPE table: its names are the file's line types).
   void NoteTableRead(TConvSection ASection) { FTablesRead.insert(ASection); }
+  bool TableRead(TConvSection ASection) const { return FTablesRead.contains(ASection); }
   // A record of that name stood outside any section (where a file holds none: a damaged SECTION record leaves the
   // section's records there); reported with a count per name.
   void NoteOutsideSections(const UnicodeString& AName);

@@ -308,6 +308,7 @@ std::vector<TdxfReader::TGroupMark> TdxfReader::SectionReadingOrder(TGroupMark& 
     TGroupMark Start;
     TkvSourcePos End;
     int Rank;
+    std::string_view Name;
   };
   // A file whose sections stand whole one after the other up to its EOF: each a SECTION, a name a section bears, its
   // records and its ENDSEC. Anything else (a record or a comment between sections, a SECTION or the EOF within one, a
@@ -324,7 +325,7 @@ std::vector<TdxfReader::TGroupMark> TdxfReader::SectionReadingOrder(TGroupMark& 
       break;
     }
     if (TrimBytes(value) != "SECTION" || !ScanGroup(mark, code, value) || code != 2) return {};
-    TSection section{start, nullptr, SectionRank(TrimBytes(value))};
+    TSection section{start, nullptr, SectionRank(TrimBytes(value)), TrimBytes(value)};
     if (section.Rank < 0) return {};
     while (!section.End) {
       if (!ScanGroup(mark, code, value)) return {};
@@ -350,8 +351,8 @@ std::vector<TdxfReader::TGroupMark> TdxfReader::SectionReadingOrder(TGroupMark& 
              std::memcmp(AKept->Start.Pos, section.Start.Pos, size) == 0;
     });
     if (same != kept.end() && section.Rank != SectionRank("ENTITIES")) {
-      AddWarning(u"the SECTION " + where(section.Start) + u" repeats the one " + where((*same)->Start) +
-                 u" byte for byte: it was read once");
+      AddWarning(u"the " + UpperCase(TextForMessage(section.Name, 64)) + u" section " + where(section.Start) +
+                 u" repeats the one " + where((*same)->Start) + u" byte for byte: it was read once");
       changed = true;
       continue;
     }

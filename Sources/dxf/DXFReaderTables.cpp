@@ -45,9 +45,20 @@ void TdxfTable::Apply(TdxfReader& AReader)
   // left out), nor has that of the applications as a section (it stays a child of TABLES, with its entries); a table
   // of any other name is damaged, and its entries go with it.
   FUnknownName = !known && !SameText(name, u"APPID") && !SameText(name, u"UCS") && !SameText(name, u"VIEW");
+  TkvDXFEntity* owner = FOwner ? FOwner->GetEnt() : nullptr;
   if (known) {
     // The document's tables go by their standard names.
     name = ConvSectionName(section);
+    // A table of a kind read already (a table or a TABLES section given twice) is one table given in two parts: its
+    // entries join the first (an entry of a name that one holds is dropped, as within one table).
+    if (TkvDXFGroup* first = doc->GetSection(section);
+        first && owner && owner == doc->GetSection(csTables) && AReader.TableRead(section)) {
+      AReader.AddWarning(u"the " + name + u" table is given twice: the entries of the second (from " +
+                         AReader.Where().substr(3) + u") were read into the first");
+      SetEnt(first, false);
+      MarkAdded();
+      return;
+    }
     if (section == csBlockRecords) {
       // The block-record table is a view of the BLOCKS section.
       TObjectPtr<TkvDXFEntity> records(new TkvDXFBlockRecords());
@@ -61,7 +72,6 @@ void TdxfTable::Apply(TdxfReader& AReader)
   // The table joins its container at once. Only a table that the document's TABLES section holds becomes the
   // document's table of its kind: the document never refers to a table that a reader owns (a table inside a record
   // that is dropped, or inside a read that fails, is freed with it).
-  TkvDXFEntity* owner = FOwner ? FOwner->GetEnt() : nullptr;
   if (!owner || owner->AddEntity(FEnt) < 0) return;
   DisownEnt();
   MarkAdded();
