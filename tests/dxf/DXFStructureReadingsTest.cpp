@@ -10,8 +10,10 @@
 #include "DXFReaderTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvCircles.h"
+#include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
 #include "foundation/kvHeaderVars.h"
+#include "text/DXFConvText.h"
 
 namespace dxf_structure_readings_test {
 
@@ -76,6 +78,23 @@ TkvDXFEntity* FirstModelEntity(TkvDXFConverter* ADoc)
   return model && model->GetCount() > 0 ? model->GetEntity(0) : nullptr;
 }
 
+// The dimension style the header names takes the header's dimension variables for what it leaves out (its arrow size
+// here), whichever of the two sections comes first.
+const TGroups DimHeader = Concat({Header, {{9, "$DIMSTYLE"}, {2, "Standard"}, {9, "$DIMASZ"}, {40, "5"}}});
+const TGroups DimStyles = Table("DIMSTYLE", {{0, "DIMSTYLE"}, {105, "60"}, {2, "Standard"}, {70, "0"}});
+
+void ArrowSizeOfTheHeader(TkvDXFConverter* ADoc)
+{
+  const auto* style = EntityAs<TkvDXFDimensionStyle>(ADoc->GetSection(csDimStyles)->FindEntByName(u"Standard"));
+  ASSERT_NE(style, nullptr);
+  EXPECT_EQ(style->GetArrowSize(), 5.0);
+}
+
+// A text of an R12 file whose ENTITIES section comes before the HEADER section that names its code page.
+const std::string CodePageAfterTheText =
+    FileOf({Section("ENTITIES", {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "\xC0"}}),
+            Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}})});
+
 TEST(DXFStructureReadings, UnusualStructureIsReadAsTheFileGivesItOrNamed)
 {
   struct TCase {
@@ -96,6 +115,35 @@ TEST(DXFStructureReadings, UnusualStructureIsReadAsTheFileGivesItOrNamed)
       {"TABLES after ENTITIES", FileOf({header, entities, Tables(), blocks}), {}, TwoLinesInModelSpace},
       {"TABLES after BLOCKS and ENTITIES", FileOf({header, blocks, entities, Tables()}), {}, TwoLinesInModelSpace},
       {"ENTITIES before HEADER", FileOf({entities, header, Tables(), blocks}), {}, TwoLinesInModelSpace},
+      // What a section takes of another is there whatever order the file gives them in.
+      {"HEADER before TABLES", FileOf({Section("HEADER", DimHeader), Tables(DimStyles), blocks, entities}), {},
+       ArrowSizeOfTheHeader},
+      {"HEADER after TABLES", FileOf({Tables(DimStyles), blocks, entities, Section("HEADER", DimHeader)}), {},
+       ArrowSizeOfTheHeader},
+      {"a text before the HEADER that names its code page", CodePageAfterTheText, {},
+       [](TkvDXFConverter* ADoc) {
+         const auto* text = dynamic_cast<TkvDXFText*>(FirstModelEntity(ADoc));
+         ASSERT_NE(text, nullptr);
+         EXPECT_EQ(text->GetText(), u"\u0410");
+       }},
+      // A section given again as it stands is read once; a table given again joins the first of its kind, whose
+      // entry of a name stays.
+      {"the TABLES section given twice", FileOf({header, Tables(), Tables(), blocks, entities}),
+       {"the TABLES section on line 68 repeats the one on line 16 byte for byte: it was read once"},
+       TwoLinesInModelSpace},
+      {"a LAYER table given twice",
+       FileOf({header, Tables(),
+               Section("TABLES", Table("LAYER", {{0, "LAYER"}, {5, "11"}, {2, "0"}, {70, "0"}, {62, "1"},
+                                                 {0, "LAYER"}, {5, "12"}, {2, "WALLS"}, {70, "0"}, {62, "3"}})),
+               blocks, entities}),
+       {"the LAYER table is given twice: the entries of the second (from line 78) were read into the first",
+        "1 LAYER table entry was not converted: its table holds an entry of its name already"},
+       [](TkvDXFConverter* ADoc) {
+         const TkvDXFGroup* layers = ADoc->GetSection(csLayers);
+         ASSERT_EQ(layers->GetCount(), 2);
+         EXPECT_EQ(layers->FindEntByName(u"0")->GetColorCAD().Color, 7u);
+         EXPECT_EQ(layers->FindEntByName(u"WALLS")->GetColorCAD().Color, 3u);
+       }},
       {"entities in BLOCKS outside any BLOCK",
        FileOf({header, Tables(),
                Section("BLOCKS", Concat({SpaceBlocks, Block("21", "0", "B1", Line("40")), Line("41"), Line("42")})),
