@@ -69,8 +69,8 @@ whole file and each variant to DXF (its --list mode, WORKERS processes). Each va
                 code of a header variable's value (a code the variable does not take) never count here;
   silent        any other: the output lacks something or holds a changed value, and nothing said so, or no warning
                 names it;
-  open          a silent one of a fault the reader is known to have still (OPEN_FAULTS: sections in another order,
-                the TABLES given twice, an entity after the ENTITIES section), listed and counted apart;
+  open          a silent one of a fault the reader is known to have still (OPEN_FAULTS: an entity after the
+                ENTITIES section), listed and counted apart;
   crashed       the converter stopped, or failed otherwise (status 1).
 
 Of a sample cut short itself (its conversion warns that it ends before its EOF) the cut variants are not counted: a
@@ -1152,15 +1152,10 @@ def required_variants(data, groups, rng):
 
 
 # The kinds of damage of the file's structure, each of every text file.
-# Faults the reader still has, each counted "open" (not "silent") by what the damage was, and listed: a file of its
-# sections in another order than HEADER first (a dimension style the TABLES give takes the header's dimension
-# variables for what it leaves out only where the HEADER came before it; the entities' and blocks' records of some
-# orders read otherwise), and an entity after the ENTITIES section (left out with a warning that names it, but not
-# what depends on it: the hatch it bounds, the faces or spline drawn for it). The TABLES given twice are the same
-# fault as the first. Each is a fault to mend in the reader; the count shows where it stands.
-OPEN_FAULTS = (re.compile(r'the [A-Z]+ section moved (before|after) the [A-Z]+ section$'),
-               re.compile(r'the TABLES section given twice$'),
-               re.compile(r'an? [A-Z_0-9]+ \(line \d+\) moved after the ENTITIES section$'))
+# Faults the reader still has, each counted "open" (not "silent") by what the damage was, and listed: an entity after
+# the ENTITIES section (left out with a warning that names it, but not what depends on it: the hatch it bounds, the
+# faces or spline drawn for it). Each is a fault to mend in the reader; the count shows where it stands.
+OPEN_FAULTS = (re.compile(r'an? [A-Z_0-9]+ \(line \d+\) moved after the ENTITIES section$'),)
 
 STRUCTURE_KINDS = (('order', reorder_variants), ('repeat', repeat_variants), ('end', end_removed_variants),
                    ('outside', outside_variants), ('twice', twice_variants), ('nothing', nothing_variants),
