@@ -94,6 +94,22 @@ void ArrowSizeOfTheHeader(TkvDXFConverter* ADoc)
 const std::string CodePageAfterTheText =
     FileOf({Section("ENTITIES", {{0, "TEXT"}, {8, "0"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "\xC0"}}),
             Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}, {9, "$DWGCODEPAGE"}, {3, "ANSI_1251"}})});
+const std::string BinaryCodePageAfterTheText =
+    dxfrtest::TBinaryDXF()
+        .Text(0, "SECTION").Text(2, "ENTITIES")
+        .Text(0, "TEXT").Text(8, "0").Double(10, 0).Double(20, 0).Double(40, 1).Text(1, "\xC0")
+        .Text(0, "ENDSEC")
+        .Text(0, "SECTION").Text(2, "HEADER")
+        .Text(9, "$ACADVER").Text(1, "AC1009").Text(9, "$DWGCODEPAGE").Text(3, "ANSI_1251")
+        .Text(0, "ENDSEC").Text(0, "EOF")
+        .Bytes();
+
+void TextInTheHeadersCodePage(TkvDXFConverter* ADoc)
+{
+  const auto* text = dynamic_cast<TkvDXFText*>(FirstModelEntity(ADoc));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetText(), u"\u0410");
+}
 
 TEST(DXFStructureReadings, UnusualStructureIsReadAsTheFileGivesItOrNamed)
 {
@@ -120,12 +136,9 @@ TEST(DXFStructureReadings, UnusualStructureIsReadAsTheFileGivesItOrNamed)
        ArrowSizeOfTheHeader},
       {"HEADER after TABLES", FileOf({Tables(DimStyles), blocks, entities, Section("HEADER", DimHeader)}), {},
        ArrowSizeOfTheHeader},
-      {"a text before the HEADER that names its code page", CodePageAfterTheText, {},
-       [](TkvDXFConverter* ADoc) {
-         const auto* text = dynamic_cast<TkvDXFText*>(FirstModelEntity(ADoc));
-         ASSERT_NE(text, nullptr);
-         EXPECT_EQ(text->GetText(), u"\u0410");
-       }},
+      {"a text before the HEADER that names its code page", CodePageAfterTheText, {}, TextInTheHeadersCodePage},
+      {"a text before the HEADER that names its code page, binary", BinaryCodePageAfterTheText, {},
+       TextInTheHeadersCodePage},
       // A section given again as it stands is read once; a table given again joins the first of its kind, whose
       // entry of a name stays.
       {"the TABLES section given twice", FileOf({header, Tables(), Tables(), blocks, entities}),
