@@ -380,11 +380,11 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
        {"the CIRCLE 1A gives itself the handle of a record before it: it took the handle ..."},
        {"CIRCLE", "CIRCLE"}},
       {"a handle given twice, the first record not kept",
-       FileOf({Section("OBJECTS", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "1"}}),
+       FileOf({Section("BLOCKS", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "1"}}),
                Section("ENTITIES", {{0, "CIRCLE"}, {5, "1A"}, {8, "0"}, {40, "2"}})}),
        {"the CIRCLE 1A gives itself the handle of a record before it, which the drawing does not keep: it keeps the "
         "handle",
-        "1 CIRCLE entity was not converted: it stood in the OBJECTS section, where it does not belong"},
+        "1 CIRCLE entity was not converted: it stood in the BLOCKS section, where it does not belong"},
        {"CIRCLE"}},
       {"a damaged table name",
        FileOf({Section("TABLES", Table("LAYEX", {{0, "LAYER"}, {2, "WALLS"}, {70, "0"}})),
