@@ -50,8 +50,8 @@ namespace {
 
 // A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
 // conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
-// "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN", "like:PATTERN", "key:PATTERNS",
-// "notkey:PATTERNS", "file:PATTERNS", "decoded"), and why.
+// "anonymous", "r12name", "renamed", "misnamed", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN",
+// "like:PATTERN", "key:PATTERNS", "notkey:PATTERNS", "file:PATTERNS", "decoded"), and why.
 using corpusconv::NoLoss;
 using corpusconv::TAcceptedDifference;
 using corpusconv::Warned;
@@ -369,6 +369,11 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009", "APPID", "(added)", "key:*:*_*", Warned("[0-9]* name(s) were changed to names AC10* holds *"), "R12 names hold letters, digits, $, - and _ and at most 31 characters: the entry is written under its name with _ for the others"},
     {"DXF>AC1009", "BLOCK", "(missing)", "key:[!*]*[!A-Z0-9$_|-]*", Warned("[0-9]* name(s) were changed to names AC10* holds *"), "R12 names hold letters, digits, $, - and _ and at most 31 characters: a block is written under its name with _ for the others"},
     {"DXF>AC1009", "BLOCK", "(added)", "key:[!*]*_*;notkey:PAPER_SPACE[0-9]*", Warned("[0-9]* name(s) were changed to names AC10* holds *"), "R12 names hold letters, digits, $, - and _ and at most 31 characters: a block is written under its name with _ for the others"},
+    // A name of R13 and later holds no " * , / : ; < = > ? \ ` | (but for a leading "*" and the bar of an entry of an
+    // external reference): the writer writes each as _, with _2 ... where another name of its table took that.
+    {"*", "*", "*", "renamed", Warned("[0-9]* * name(s) held characters a name cannot hold and were renamed: *"), "the name held characters no name holds from R13 on: the writer writes each as _ (\"1 BLOCK name(s) held characters a name cannot hold and were renamed: \"3/2-directional valve\" as \"3_2-directional valve\"\"), and what names the entry names it so"},
+    {"*", "BLOCK", "(missing)", "misnamed", Warned("[0-9]* BLOCK name(s) held characters a name cannot hold and were renamed: *"), "the block's name held characters no name holds from R13 on: it is written under its name with _ for those"},
+    {"*", "BLOCK", "(added)", "key:[!*]*_*", Warned("[0-9]* BLOCK name(s) held characters a name cannot hold and were renamed: *"), "the block's name held characters no name holds from R13 on: it is written under its name with _ for those"},
     {"DXF>AC1009", "XRECORD", "(missing)", "below:AC1013", Warned("[0-9]* XRECORD objects (XRECORD) were left out: the version written holds no OBJECTS section"), "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
     {"DXF>AC1009", "TABLESTYLE", "(missing)", "below:AC1013", Warned("[0-9]* table styles (TABLESTYLE) were left out: *"), "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},
     {"DXF>AC1009", "LAYOUT", "(missing)", "below:AC1013", Warned("[0-9]* layout* (LAYOUT) * left out, with their page setups, limits and extents: the version written holds no layouts"), "R12 holds no objects of these kinds nor OLE frames (they came with R13): the writer writes none"},

@@ -193,14 +193,40 @@ def unescaped(text):
     return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
 
 
+# The characters no name of a table or a block may hold from R13 on: the writer writes each as "_".
+NAME_FORBIDDEN = '"*,/:;<=>?\\`|'
+
+
+def allowed_name(name):
+    """NAME as a file of R13 or later holds it (the DXF writer's rule): each character no name may hold, and each
+    control character but the tab, as "_"; a leading "*" stays, and so does a single "|" between two parts of the
+    name (an entry of an external reference)."""
+    one_bar = name.count("|") == 1
+    return "".join(c if (c not in NAME_FORBIDDEN and (ord(c) >= 0x20 or c == "\t")) or (c == "*" and i == 0) or
+                   (c == "|" and one_bar and 0 < i < len(name) - 1) else "_" for i, c in enumerate(name))
+
+
+def is_name_form(reference, converted, form_of, limit=None):
+    """Whether CONVERTED is REFERENCE's name as form_of writes it, or that name (cut to LIMIT characters with its
+    number) with "_2", "_3" ... where another name of its table took it, compared without case."""
+    form, converted = form_of(reference), converted.upper()
+    if form == reference or converted == form.upper():
+        return converted == form.upper()  # a name the file holds keeps itself
+    match = re.fullmatch(r".*(_(?:[2-9]|[1-9][0-9]+))", converted)
+    keep = len(form) if limit is None else limit - len(match.group(1)) if match else 0
+    return bool(match) and converted == form.upper()[:keep] + match.group(1)
+
+
 def is_r12_form(reference, converted):
     """Whether CONVERTED names what REFERENCE names in an R12 file: its R12 name (r12_name), or that name with "_2",
     "_3" ... where another name of its table took it, compared without case."""
-    form, converted = r12_name(reference), converted.upper()
-    if form == reference or converted == form.upper():
-        return converted == form.upper()  # a name R12 holds keeps itself
-    match = re.fullmatch(r".*(_(?:[2-9]|[1-9][0-9]+))", converted)
-    return bool(match) and converted == form.upper()[:31 - len(match.group(1))] + match.group(1)
+    return is_name_form(reference, converted, r12_name, 31)
+
+
+def is_allowed_form(reference, converted):
+    """Whether CONVERTED names what REFERENCE names in a file of R13 or later: its allowed name (allowed_name), or
+    that name with "_2", "_3" ... where another name of its table took it, compared without case."""
+    return is_name_form(reference, converted, allowed_name)
 
 
 def load(path):
