@@ -1305,7 +1305,7 @@ def selftest():
         # renamed names take the block and its entities' owner; a name written otherwise is not taken (the block of
         # the old name, which the file written lacks, is: its name holds a character no name holds).
         rows = [["by design", "*", "*", "*", "renamed", NO_LOSS, "renamed"],
-                ["by design", "*", "BLOCK", "(missing)", "misnamed", NO_LOSS, "renamed"],
+                ["by design", "*", "BLOCK", "(missing)", "key:[!*]*;misnamed", NO_LOSS, "renamed"],
                 ["by design", "*", "BLOCK", "(added)", "key:[!*]*_*", NO_LOSS, "renamed"],
                 ["by design", "*", "HEADER|DICTIONARYVAR", "*", "any", NO_LOSS, "written anew"]]
         valve = ezdxf.new("R2013")
