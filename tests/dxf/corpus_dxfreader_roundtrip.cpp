@@ -87,6 +87,21 @@ TTripEntities TripEntities(TkvDXFConverter* ADoc)
   return out;
 }
 
+// AExpected with each block's space keyed by the name the block has now: a name that holds characters no name holds
+// the writer changes in the drawing it writes (with its warning), "_" for each.
+TTripEntities TripRenamed(const TTripEntities& AExpected, TkvDXFConverter* ADoc)
+{
+  std::map<const TkvDXFEntity*, std::string> spaceNow;
+  for (const auto& [space, entities] : TripEntities(ADoc))
+    for (const TkvDXFEntity* entity : entities) spaceNow[entity] = space;
+  TTripEntities out;
+  for (const auto& [space, entities] : AExpected) {
+    const auto now = entities.empty() ? spaceNow.end() : spaceNow.find(entities.front());
+    out[now == spaceNow.end() ? space : now->second] = entities;
+  }
+  return out;
+}
+
 // The upper-cased names of a table, as the writer names them at AVersion (names that version does not allow are
 // mapped); ANamedOnly leaves out anonymous, arrow and layout names.
 std::set<std::u16string> TripNames(TkvDXFConverter* ADoc, TConvSection ASection, TkvDWGVersion AVersion,
@@ -242,7 +257,7 @@ void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOu
                 const corpusconv::TNotWritten* AOpen = nullptr)
 {
   TkvDXFConverter* doc = ASource->GetConverter();
-  const TTripEntities expected = TripEntities(doc);
+  const TTripEntities given = TripEntities(doc);
   const auto own = static_cast<TkvDWGVersion>(std::min<int>(doc->HeadVarStruct().Version, acR2013));
   for (int pass = 0; pass < 2; ++pass) {
     const TkvDWGVersion version = pass == 0 ? own : ATarget;
@@ -255,6 +270,7 @@ void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOu
       writer.SetVersion(version);
       ASSERT_NO_THROW(writer.SaveToFile(out));
     }
+    const TTripEntities expected = TripRenamed(given, doc);
     TObjectPtr<TkvCADdxfImage> back;
     if (AOpen) {
       try {

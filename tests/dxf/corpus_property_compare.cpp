@@ -50,8 +50,8 @@ namespace {
 
 // A difference the comparison accepts: on the routes, kinds and attributes the patterns match (fnmatch), when the
 // conditions hold (property_compare.py's WHEN: "any", or conditions separated by ";": "absent", "new", "case",
-// "anonymous", "r12name", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN", "like:PATTERN", "key:PATTERNS",
-// "notkey:PATTERNS", "file:PATTERNS", "decoded"), and why.
+// "anonymous", "r12name", "renamed", "misnamed", "below:AC10xx", "from:AC10xx", "ours:PATTERN", "ref:PATTERN",
+// "like:PATTERN", "key:PATTERNS", "notkey:PATTERNS", "file:PATTERNS", "decoded"), and why.
 using corpusconv::NoLoss;
 using corpusconv::TAcceptedDifference;
 using corpusconv::Warned;
@@ -499,6 +499,11 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DXF>AC1009", "BLOCK", "appdata:BLKREFS", "absent", NoLoss, "R12 holds no block records: a block record's {BLKREFS (the authoring program's index of the block's inserts) goes with it, and the inserts stay"},
     {"DXF>DWG>*", "BLOCK", "appdata:BLKREFS", "absent;ref:()", NoLoss, "not a loss: an empty index of a block's inserts (the inserts it names are placeholders, which no writer writes) is no index: the DWG writer writes none"},
     {"DXF>AC1009|DXF>DWG>*", "*", "appdata:*", "absent", Warned("the application data (groups 102 of other applications) of [0-9]* record* left out: *"), "R12 and DWG hold no application-defined groups (102 {NAME ... 102 }): the writers leave them out with their warning (\"the application data (groups 102 of other applications) of N records were left out: the version written holds none\")"},
+    // A name of R13 and later holds no " * , / : ; < = > ? \ ` | (but for a leading "*" and the bar of an entry of an
+    // external reference): the writer writes each as _, with _2 ... where another name of its table took that.
+    {"*", "*", "*", "renamed", Warned("[0-9]* * name(s) held characters a name cannot hold and were renamed: *"), "the name held characters no name holds from R13 on: the writer writes each as _ (\"1 BLOCK name(s) held characters a name cannot hold and were renamed: \"3/2-directional valve\" as \"3_2-directional valve\"\"), and what names the entry names it so"},
+    {"*", "BLOCK", "(missing)", "key:[!*]*;misnamed", Warned("[0-9]* BLOCK name(s) held characters a name cannot hold and were renamed: *"), "the block's name held characters no name holds from R13 on: it is written under its name with _ for those"},
+    {"*", "BLOCK", "(added)", "key:[!*]*_*;notkey:PAPER_SPACE[0-9]*", Warned("[0-9]* BLOCK name(s) held characters a name cannot hold and were renamed: *"), "the block's name held characters no name holds from R13 on: it is written under its name with _ for those"},
 };
 
 // THE SWEEP, BY DESIGN: what the sweep drawings (tests/tools/sweep_drawings.py: every attribute of every kind

@@ -17,9 +17,9 @@
       then compared with the reference's (kind_differences: a kind the conversion drops or changes by design,
       BY_DESIGN for the version, is not compared; a kind read as another is counted as that one; an insert of an
       anonymous block the converted space draws in place is kept; up to AC1009 a reference's block is taken under its
-      R12 name, r12_name). One line "differs", FILE, SPACE, KIND, the
-      reference's count, ours, per difference, and a last line "kinds total", the (space, kind) cells compared and
-      the differences.
+      R12 name, r12_name, after it under its name as later versions hold it, allowed_name). One line "differs", FILE,
+      SPACE, KIND, the reference's count, ours, per difference, and a last line "kinds total", the (space, kind)
+      cells compared and the differences.
   drawing_compare.py summary FILE.dxf
       JSON: version, layers, named blocks, per-kind counts per space and per named block.
   drawing_compare.py counts FILE.dxf
@@ -193,14 +193,40 @@ def unescaped(text):
     return UNICODE_ESCAPE.sub(lambda m: chr(int(m.group(1), 16)), text)
 
 
+# The characters no name of a table or a block may hold from R13 on: the writer writes each as "_".
+NAME_FORBIDDEN = '"*,/:;<=>?\\`|'
+
+
+def allowed_name(name):
+    """NAME as a file of R13 or later holds it (the DXF writer's rule): each character no name may hold, and each
+    control character but the tab, as "_"; a leading "*" stays, and so does a single "|" between two parts of the
+    name (an entry of an external reference)."""
+    one_bar = name.count("|") == 1
+    return "".join(c if (c not in NAME_FORBIDDEN and (ord(c) >= 0x20 or c == "\t")) or (c == "*" and i == 0) or
+                   (c == "|" and one_bar and 0 < i < len(name) - 1) else "_" for i, c in enumerate(name))
+
+
+def is_name_form(reference, converted, form_of, limit=None):
+    """Whether CONVERTED is REFERENCE's name as form_of writes it, or that name (cut to LIMIT characters with its
+    number) with "_2", "_3" ... where another name of its table took it, compared without case."""
+    form, converted = form_of(reference), converted.upper()
+    if form == reference or converted == form.upper():
+        return converted == form.upper()  # a name the file holds keeps itself
+    match = re.fullmatch(r".*(_(?:[2-9]|[1-9][0-9]+))", converted)
+    keep = len(form) if limit is None else limit - len(match.group(1)) if match else 0
+    return bool(match) and converted == form.upper()[:keep] + match.group(1)
+
+
 def is_r12_form(reference, converted):
     """Whether CONVERTED names what REFERENCE names in an R12 file: its R12 name (r12_name), or that name with "_2",
     "_3" ... where another name of its table took it, compared without case."""
-    form, converted = r12_name(reference), converted.upper()
-    if form == reference or converted == form.upper():
-        return converted == form.upper()  # a name R12 holds keeps itself
-    match = re.fullmatch(r".*(_(?:[2-9]|[1-9][0-9]+))", converted)
-    return bool(match) and converted == form.upper()[:31 - len(match.group(1))] + match.group(1)
+    return is_name_form(reference, converted, r12_name, 31)
+
+
+def is_allowed_form(reference, converted):
+    """Whether CONVERTED names what REFERENCE names in a file of R13 or later: its allowed name (allowed_name), or
+    that name with "_2", "_3" ... where another name of its table took it, compared without case."""
+    return is_name_form(reference, converted, allowed_name)
 
 
 def load(path):
@@ -903,6 +929,9 @@ def compare(ref_doc, our_doc, ref_path, our_path):
     ref_blocks = {unescaped(name[len("BLOCK:"):]).upper() for name, _ in file_spaces(ref_doc, ref_path)
                   if name.startswith("BLOCK:") and name not in ("BLOCK:$MODEL_SPACE", "BLOCK:$PAPER_SPACE")}
     our_blocks = {unescaped(b.name).upper() for b in our_doc.blocks if not b.name.startswith("*")}
+    # A block written under its name with "_" for the characters no name holds is there.
+    name_form = r12_name if our_doc.dxfversion <= "AC1009" else allowed_name
+    missing = sorted(name for name in ref_blocks if name not in our_blocks and name_form(name).upper() not in our_blocks)
     return {
         "entities": total,
         "kept": kept,
@@ -910,7 +939,7 @@ def compare(ref_doc, our_doc, ref_path, our_path):
         "per_kind": {k: {"reference": kinds[k], "count_kept": kept_count[k], "geometry_kept": kept_geometry[k],
                          "empty_graphics": empty[k], "by_design": BY_DESIGN.get(k)} for k in sorted(kinds)},
         "layers_missing": sorted(ref_layers - our_layers),
-        "blocks_missing": sorted(ref_blocks - our_blocks),
+        "blocks_missing": missing,
     }
 
 
@@ -1256,10 +1285,10 @@ def kind_differences(ref_counts, our_counts, version, drawn_in_place=None):
 
     compared = 0
     out = []
-    if version <= "AC1009":
-        # Up to R12 a block goes out under its R12 name.
-        ref_counts = {("BLOCK:" + r12_name(space[len("BLOCK:"):]).upper() if space.startswith("BLOCK:") else space):
-                      kinds for space, kinds in ref_counts.items()}
+    # A block goes out under its R12 name up to R12, under its name with "_" for the characters no name holds later.
+    name_form = r12_name if version <= "AC1009" else allowed_name
+    ref_counts = {("BLOCK:" + name_form(space[len("BLOCK:"):]).upper() if space.startswith("BLOCK:") else space):
+                  kinds for space, kinds in ref_counts.items()}
     if version < "AC1015":
         # R12 to R14 hold one paper space: the other paper layouts are written as blocks of their own
         # ($PAPER_SPACE2 ...), counted with the paper space here.

@@ -76,6 +76,10 @@ conditions separated by ";", all of which must hold:
                 the characters an R12 name cannot hold as "_", at most 31 characters, "_2" ... added where another
                 name of its table took that), compared without case; a name by its table ("BLOCK_RECORD:A B") with
                 its table's name alike
+  renamed       the converted file's value is the reference's name as a file of R13 or later holds it
+                (drawing_compare.allowed_name: the characters no name may hold as "_", "_2" ... added where another
+                name of its table took that), compared without case; a name by its table alike
+  misnamed      the key, a block's name, holds a character no name of R13 and later holds (allowed_name changes it)
   anonymous     both values name anonymous blocks ("*U12", "BLOCK_RECORD:*D3"), numbered by each writer anew
   below:AC10xx  the converted file's version is older than AC10xx
   from:AC10xx   the reference's version is AC10xx or newer
@@ -134,8 +138,10 @@ import sys
 from collections import defaultdict
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-# (load: the one loader of the tools, binary DXF, then recover; is_r12_form: the writer's rule of R12 names)
-from drawing_compare import dxf_records, is_r12_form, load, mtext_sections, name_in_file, strict_check  # noqa: E402
+# (load: the one loader of the tools, binary DXF, then recover; is_r12_form, allowed_name and is_allowed_form: the
+# writer's rules of names, R12's and those of later versions)
+from drawing_compare import (allowed_name, dxf_records, is_allowed_form, is_r12_form, load, mtext_sections,  # noqa: E402
+                             name_in_file, strict_check)
 from ezdxf.colors import DXF_DEFAULT_COLORS  # noqa: E402
 from ezdxf.entities import DXFTagStorage  # noqa: E402
 from ezdxf.math import Vec3  # noqa: E402
@@ -870,15 +876,18 @@ def condition_holds(c, a, b, ref_version, our_version, ref_file, key, unset=Fals
         return isinstance(a, str) and isinstance(b, str) and upper(a) == upper(b)
     if c == "anonymous":
         return a is not None and b is not None and is_anonymous(a) and is_anonymous(b)
-    if c == "r12name":
+    if c in ("r12name", "renamed"):
         if a is None or b is None or upper(text(a)) == upper(text(b)):
             return False
-        if is_r12_form(text(a), text(b)):
+        is_form = is_r12_form if c == "r12name" else is_allowed_form
+        if is_form(text(a), text(b)):
             return True
         # A name by its table ("BLOCK_RECORD:some block"): the tables alike, the names compared.
         a_kind, a_colon, a_name = text(a).partition(":")
         b_kind, b_colon, b_name = text(b).partition(":")
-        return bool(a_colon and b_colon) and a_kind == b_kind and is_r12_form(a_name, b_name)
+        return bool(a_colon and b_colon) and a_kind == b_kind and is_form(a_name, b_name)
+    if c == "misnamed":
+        return key != allowed_name(key)
     if c.startswith("below:"):
         return our_version < c[6:]
     if c.startswith("from:"):
@@ -1292,6 +1301,26 @@ def selftest():
         print("selftest of a line type without pattern groups", "passed" if not given and not unaccepted else "failed",
               unaccepted)
         ok = ok and not given and not unaccepted
+        # A block whose name holds "/" written under its name as R13 and later hold names ("_" for it): the rows of
+        # renamed names take the block and its entities' owner; a name written otherwise is not taken (the block of
+        # the old name, which the file written lacks, is: its name holds a character no name holds).
+        rows = [["by design", "*", "*", "*", "renamed", NO_LOSS, "renamed"],
+                ["by design", "*", "BLOCK", "(missing)", "key:[!*]*;misnamed", NO_LOSS, "renamed"],
+                ["by design", "*", "BLOCK", "(added)", "key:[!*]*_*", NO_LOSS, "renamed"],
+                ["by design", "*", "HEADER|DICTIONARYVAR", "*", "any", NO_LOSS, "written anew"]]
+        valve = ezdxf.new("R2013")
+        valve.blocks.new("3X2 valve").add_line((0, 0), (1, 0))  # ezdxf takes no "/" in a name: the files are edited
+        unaccepted = {}
+        for name in ("3_2 valve", "3-2 valve"):
+            for path, given in zip(paths, ("3/2 valve", name)):
+                valve.saveas(path)
+                edit(path, lambda t: t.replace("3X2 valve", given))
+            totals = Totals(rows)
+            compare_drawings("test", Drawing(paths[0]), Drawing(paths[1]), totals)
+            unaccepted[name] = sorted((key[2], key[3]) for key in totals.rows if key[1] == "other")
+        renamed_ok = unaccepted == {"3_2 valve": [], "3-2 valve": [("BLOCK", "(added)"), ("LINE", "owner")]}
+        print("selftest of a block renamed", "passed" if renamed_ok else "failed", unaccepted)
+        ok = ok and renamed_ok
         return 0 if ok else 1
 
 
