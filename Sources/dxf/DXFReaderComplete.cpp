@@ -400,10 +400,10 @@ void TdxfReader::DropDanglingHatchLinks()
       if (dropped.empty() || ++hatches > MaxShown) continue;
       UnicodeString shown;
       for (const uint64_t handle : dropped) shown += (shown.empty() ? u"" : u", ") + IntToHex(handle, 1);
-      AddWarning(u"the HATCH " + IntToHex(hatch->GetHandle(), 1) + u" links its boundary to " +
-                 (dropped.size() == 1 ? u"the handle " + shown + u", which no entity of the drawing has: the link was"
-                                      : u"the handles " + shown + u", which no entity of the drawing has: the links were") +
-                 u" dropped (the hatch keeps its shape)");
+      const bool one = dropped.size() == 1;
+      AddWarning(u"the HATCH " + IntToHex(hatch->GetHandle(), 1) + u" links its boundary to the handle" +
+                 (one ? u" " : u"s ") + shown + u", which no entity of the drawing has: the link" +
+                 (one ? u" was" : u"s were") + u" dropped (the hatch keeps its shape)");
     }
   if (hatches > MaxShown)
     AddWarning(IntToStr(hatches - MaxShown) +

@@ -1522,7 +1522,9 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     left_out_kinds = set(k for k in set(source_handles.values()) | set(source_handles.layers_of)
                          if k and any('LEFT OUT' in w and names(w, {k}) for w in upper))
     gone = set(h for h, k in source_handles.items() if k in left_out_kinds and h not in variant.handle_keys)
-    gone_layers = set().union(*(source_handles.layers_of[k] for k in left_out_kinds)) - source_handles.layers_given
+    gone_layers = (set().union(*(source_handles.layers_of[k] for k in left_out_kinds)) -
+                   set().union(*(v for k, v in source_handles.layers_of.items() if k not in left_out_kinds)) -
+                   source_handles.layers_given)
 
     def left_out_with(signature, handles):
         return bool(handles & gone) or (signature[1] == 'LAYER' and any(
