@@ -586,6 +586,9 @@ private:
   void NoteDanglingAnnotations();
   // The images whose definition (NoteImageDefLink) the file does not hold are named in warnings.
   void NoteDanglingImageDefs();
+  // A hatch's boundary paths link to the entities they were made from (by handle): a link to an entity the drawing
+  // does not hold (the file left it out, or never gave it) goes, named in a warning; the hatch keeps its other links.
+  void DropDanglingHatchLinks();
   // The plot style names of the dictionary the root names under ACAD_PLOTSTYLENAME become the document's, and each
   // layer that named one of its entries takes the entry's name; a layer that names a handle no entry has is warned.
   void KeepPlotStyleNames();

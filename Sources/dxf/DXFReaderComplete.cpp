@@ -22,6 +22,7 @@
 #include "dxf/DXFRecords.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImages.h"
 #include "foundation/kvFunctionText.h"
 #include "text/DXFConvFields.h"
@@ -212,6 +213,7 @@ void TdxfReader::CompleteDocument()
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
   LoadConverterEntities(doc);
+  DropDanglingHatchLinks();
   if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
 }
 
@@ -373,6 +375,40 @@ void TdxfReader::NoteDanglingImageDefs()
     AddWarning(IntToStr(static_cast<int64_t>(dangling - MaxShown)) +
                u" more IMAGE entities name image definitions the file does not hold: no file written holds them");
   FImageDefLinks.clear();
+}
+
+void TdxfReader::DropDanglingHatchLinks()
+{
+  // Every drawing entity stands in a block by now (the spaces' too), and the drawing's handles are indexed.
+  TkvDXFGroup* blocks = FConverter->GetSection(csBlocks);
+  if (!blocks) return;
+  constexpr int MaxShown = 10;
+  int hatches = 0;
+  for (TkvDXFEntity* block : *blocks)
+    for (int i = 0; i < block->GetCount(); ++i) {
+      auto* hatch = EntityAs<TkvCADCurvePolygon>(block->GetEntity(i));
+      if (!hatch) continue;
+      std::vector<uint64_t> dropped;
+      for (int p = 0; p < hatch->BoundaryDataCount(); ++p) {
+        Tkv2DBoundaryList* path = hatch->GetBoundaryData(p);
+        if (!path || path->SourceHandles().empty()) continue;
+        std::vector<uint64_t> kept;
+        for (const uint64_t handle : path->SourceHandles())
+          (handle != 0 && FConverter->FindObjByHandle(handle) ? kept : dropped).push_back(handle);
+        if (kept.size() != path->SourceHandles().size()) path->SetSourceHandles(std::move(kept));
+      }
+      if (dropped.empty() || ++hatches > MaxShown) continue;
+      UnicodeString shown;
+      for (const uint64_t handle : dropped) shown += (shown.empty() ? u"" : u", ") + IntToHex(handle, 1);
+      const bool one = dropped.size() == 1;
+      AddWarning(u"the HATCH " + IntToHex(hatch->GetHandle(), 1) + u" links its boundary to the handle" +
+                 (one ? u" " : u"s ") + shown + u", which no entity of the drawing has: the link" +
+                 (one ? u" was" : u"s were") + u" dropped (the hatch keeps its shape)");
+    }
+  if (hatches > MaxShown)
+    AddWarning(IntToStr(hatches - MaxShown) +
+               u" more HATCH entities link their boundaries to entities the drawing does not hold: the links were "
+               u"dropped (the hatches keep their shapes)");
 }
 
 void TdxfReader::AddStandardTables()

@@ -255,6 +255,8 @@ bool TdxfObject::AddChild(TdxfObject& AChild)
 {
   if (!FEnt) return false;
   if (AChild.FAdded) return true;
+  // A drawing entity or a block in a section that holds none is refused, and named where it stood.
+  if (HoldsNoDrawing() && (AChild.IsDrawingEntity() || CachedCast<const TdxfBlock>(&AChild))) return false;
   if (!AChild.FEnt || IsOutOfPlace(AChild.FEnt, FEnt) || FEnt->AddEntity(AChild.FEnt) < 0) return false;
   AChild.DetachEnt();
   return true;
@@ -339,10 +341,25 @@ UnicodeString TdxfObject::ChildrenWhere() const
   return LeftOutInRecord(FRecordName);
 }
 
+bool TdxfObject::HoldsNoDrawing() const
+{
+  return FIsSection && !HoldsEntities() && !CachedCast<const TdxfBlocks>(this);
+}
+
 void TdxfObject::NoteChildNotKept(TdxfReader& AReader, const TdxfObject& AChild) const
 {
   const TkvDXFEntity* model = AChild.FEnt;
   if (!model || !AChild.FOwnsEnt) return;
+  // A block in a section that holds none goes with its entities (the count of records left out passes over BLOCK
+  // records, which every writer makes again for the blocks it writes).
+  if (CachedCast<const TdxfBlock>(&AChild) && HoldsNoDrawing()) {
+    const int count = model->GetCount();
+    AReader.AddWarning(u"the block '" + EscapeForMessage(TrimSpaces(model->GetName()), 64) + u"' stood " +
+                       ChildrenWhere() + u", where it does not belong: it was left out with " +
+                       (count == 1 ? UnicodeString(u"the 1 entity") : u"the " + IntToStr(count) + u" entities") +
+                       u" it holds");
+    return;
+  }
   const TdxfRecordRow* row = FindRecordRow(AChild.FRecordName);
   const TkvLeftOutPlace place = model->GetEntType() != ceEntity             ? lpEntity
                                 : row && row->Place == dpTableEntry ? lpTableEntry

@@ -182,6 +182,9 @@ public:
 protected:
   // The children are drawing entities: the ENTITIES section and blocks (the reader counts those read).
   virtual bool HoldsEntities() const { return false; }
+  // A section that holds neither drawing entities nor blocks (TABLES, CLASSES, OBJECTS, ...): a SECTION inside
+  // another leaves the records after it there.
+  bool HoldsNoDrawing() const;
   // Groups 66 (children follow) and 67 (paper space) are the record's own data, for ReadGroup, not those flags.
   virtual bool Owns66And67() const { return false; }
   // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a

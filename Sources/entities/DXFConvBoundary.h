@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/DXFConvXMLValues.h"
@@ -383,6 +384,7 @@ public:
   // gave them; a writer writes only those that name an object of its file.
   const std::vector<uint64_t>& SourceHandles() const { return FSourceHandles; }
   void AddSourceHandle(uint64_t AHandle) { FSourceHandles.push_back(AHandle); }
+  void SetSourceHandles(std::vector<uint64_t> AHandles) { FSourceHandles = std::move(AHandles); }
 
 private:
   uint8_t FBoundaryType = 1;

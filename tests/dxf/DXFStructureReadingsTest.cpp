@@ -12,6 +12,7 @@
 #include "document/DXFConvCircles.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
+#include "entities/DXFConvHatch.h"
 #include "foundation/kvHeaderVars.h"
 #include "text/DXFConvText.h"
 
@@ -233,6 +234,34 @@ TEST(DXFStructureReadings, UnusualStructureIsReadAsTheFileGivesItOrNamed)
        withEntities({{0, "LINE"}, {5, "73"}, {5, "74"}, {8, "0"}, {10, "1"}, {20, "1"}, {11, "2"}, {21, "2"}}),
        {"the LINE on line 130 gives a second handle, 74, after 73: it was read with the second"},
        [](TkvDXFConverter* ADoc) { EXPECT_EQ(FirstModelEntity(ADoc)->GetHandle(), 0x74u); }},
+      // A hatch keeps the links of its boundary to the entities the drawing holds; one to an entity the reading
+      // left out (after the ENTITIES section) goes, named.
+      {"a hatch bounded by an entity outside any section",
+       FileOf({header, Tables(), blocks,
+               Section("ENTITIES",
+                       Concat({{{0, "CIRCLE"}, {5, "40"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}},
+                               {{0, "HATCH"}, {5, "50"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {210, "0"},
+                                {220, "0"}, {230, "1"}, {2, "SOLID"}, {70, "1"}, {71, "1"}, {91, "2"},
+                                {92, "2"}, {72, "0"}, {73, "1"}, {93, "3"}, {10, "0"}, {20, "0"}, {10, "1"},
+                                {20, "0"}, {10, "1"}, {20, "1"}, {97, "1"}, {330, "40"},
+                                {92, "2"}, {72, "0"}, {73, "1"}, {93, "3"}, {10, "2"}, {20, "0"}, {10, "3"},
+                                {20, "0"}, {10, "3"}, {20, "1"}, {97, "1"}, {330, "41"},
+                                {75, "0"}, {76, "1"}, {98, "0"}}})),
+               {{0, "CIRCLE"}, {5, "41"}, {8, "0"}, {10, "2"}, {20, "0"}, {30, "0"}, {40, "1"}}}),
+       {"the HATCH 50 links its boundary to the handle 41, which no entity of the drawing has: the link was dropped "
+        "(the hatch keeps its shape)",
+        "a record named 'CIRCLE' stands outside any section: it was left out"},
+       [](TkvDXFConverter* ADoc) {
+         const TkvDXFEntity* model = ModelSpace(ADoc);
+         ASSERT_NE(model, nullptr);
+         ASSERT_EQ(model->GetCount(), 2);
+         const auto* hatch = dynamic_cast<TkvCADCurvePolygon*>(model->GetEntity(1));
+         ASSERT_NE(hatch, nullptr);
+         ASSERT_EQ(hatch->BoundaryDataCount(), 2);
+         EXPECT_EQ(hatch->GetBoundaryData(0)->SourceHandles(), std::vector<uint64_t>{0x40});
+         EXPECT_TRUE(hatch->GetBoundaryData(1)->SourceHandles().empty());
+         EXPECT_TRUE(hatch->GetAssociative());
+       }},
       {"a second HEADER",
        FileOf({header, Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$LTSCALE"}, {40, "3"}}), Tables(),
                blocks, entities}),
@@ -244,6 +273,107 @@ TEST(DXFStructureReadings, UnusualStructureIsReadAsTheFileGivesItOrNamed)
     TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.File);
     EXPECT_EQ(WarningsOf(*picture), c.Warnings);
     if (c.Check) c.Check(picture->GetConverter());
+  }
+}
+
+// A SECTION inside a section ends that section (it has no ENDSEC); the records after it are read where the file puts
+// them (in the inner section, and outside any section after its ENDSEC), or named with their count and kind where
+// that section holds no such records. Inside ENTITIES, BLOCKS and TABLES; the inner section with its ENDSEC and
+// without.
+TEST(DXFStructureReadings, ASectionInsideASectionReadsOrCountsTheRecordsAfterIt)
+{
+  const TGroups header = Section("HEADER", Header);
+  const TGroups blocks = Section("BLOCKS", SpaceBlocks);
+  const TGroups end{{0, "ENDSEC"}};
+  const auto open = [](const char* AName) { return TGroups{{0, "SECTION"}, {2, AName}}; };
+  const auto layer = [](const char* AHandle, const char* AName) {
+    return TGroups{{0, "LAYER"}, {5, AHandle}, {2, AName}, {70, "0"}, {62, "7"}};
+  };
+  // ENTITIES with LINE 30, then the inner section with LINE 31 and 32 (ENDSEC after the first where AClosed).
+  const auto inEntities = [&](const char* AInner, bool AClosed) {
+    return FileOf({header, Tables(), blocks,
+                   Concat({open("ENTITIES"), Line("30"), open(AInner), Line("31"), AClosed ? end : TGroups{},
+                           Line("32"), end})});
+  };
+  // BLOCKS with the spaces, then the inner section and the block B1 (of LINE 40) in it.
+  const auto inBlocks = [&](const char* AInner) {
+    return FileOf({header, Tables(),
+                   Concat({open("BLOCKS"), SpaceBlocks, open(AInner), Block("21", "0", "B1", Line("40")), end}),
+                   Section("ENTITIES", Line("30"))});
+  };
+  // The LAYER table with layer 0, then the inner section and the layers L1 and L2.
+  const auto inTable = [&](const char* AInner, bool AClosed) {
+    return FileOf({header,
+                   Section("TABLES", Concat({{{0, "TABLE"}, {2, "LAYER"}, {70, "3"}}, layer("10", "0"), open(AInner),
+                                             layer("11", "L1"), AClosed ? end : TGroups{}, layer("12", "L2"),
+                                             {{0, "ENDTAB"}}})),
+                   blocks, Section("ENTITIES", Line("30"))});
+  };
+  const std::string entitiesEnd = "the ENTITIES section has no ENDSEC: it ends where the SECTION on line 144 begins";
+  const std::string blocksEnd = "the BLOCKS section has no ENDSEC: it ends where the SECTION on line 120 begins";
+  const std::string tablesEnd = "the TABLES section has no ENDSEC: it ends where the SECTION on line 36 begins";
+  const std::string unknownX = "a section named 'X', which no reader knows, was left out with everything it holds";
+  const auto stood = [](const char* ACount, const char* AKind, const char* AWhere) {
+    return std::string(ACount) + " " + AKind + (std::string(ACount) == "1" ? " was" : " were") +
+           " not converted: " + (std::string(ACount) == "1" ? "it" : "they") + " stood " + AWhere +
+           ", where " + (std::string(ACount) == "1" ? "it does" : "they do") + " not belong";
+  };
+  struct TCase {
+    const char* Name;
+    std::string File;
+    std::vector<std::string> Warnings;
+    int ModelLines;  // the lines model space holds
+    int BlockLines;  // those of the block B1; -1 where the drawing holds no such block
+    int Layers;
+  };
+  const TCase cases[] = {
+      {"ENTITIES inside ENTITIES", inEntities("ENTITIES", false), {entitiesEnd}, 3, -1, 1},
+      {"CLASSES inside ENTITIES", inEntities("CLASSES", false),
+       {entitiesEnd, stood("2", "LINE entities", "in the CLASSES section")}, 1, -1, 1},
+      {"TABLES inside ENTITIES", inEntities("TABLES", false),
+       {entitiesEnd, stood("2", "LINE entities", "in the TABLES section")}, 1, -1, 1},
+      {"THUMBNAILIMAGE inside ENTITIES", inEntities("THUMBNAILIMAGE", false),
+       {entitiesEnd, stood("2", "LINE entities", "in the THUMBNAILIMAGE section")}, 1, -1, 1},
+      {"OBJECTS inside ENTITIES", inEntities("OBJECTS", false),
+       {entitiesEnd, stood("2", "LINE entities", "in the OBJECTS section")}, 1, -1, 1},
+      {"an unknown section inside ENTITIES", inEntities("X", false),
+       {entitiesEnd, unknownX, stood("2", "LINE entities", "in the X section")}, 1, -1, 1},
+      {"an unknown section with its ENDSEC inside ENTITIES", inEntities("X", true),
+       {entitiesEnd, unknownX, "a record named 'LINE' stands outside any section: it was left out",
+        "a record named 'ENDSEC' stands outside any section: it was left out",
+        stood("1", "LINE entity", "in the X section")},
+       1, -1, 1},
+      {"ENTITIES inside BLOCKS", inBlocks("ENTITIES"),
+       {blocksEnd, "the BLOCK on line 124 stands in the ENTITIES section: it was read as a block"}, 1, 1, 1},
+      {"TABLES inside BLOCKS", inBlocks("TABLES"),
+       {blocksEnd, "the block 'B1' stood in the TABLES section, where it does not belong: it was left out with the 1 "
+                   "entity it holds"},
+       1, -1, 1},
+      {"an unknown section inside BLOCKS", inBlocks("X"),
+       {blocksEnd, unknownX,
+        "the block 'B1' stood in the X section, where it does not belong: it was left out with the 1 entity it holds"},
+       1, -1, 1},
+      {"TABLES inside TABLES", inTable("TABLES", false), {tablesEnd}, 1, -1, 3},
+      {"an unknown section inside TABLES", inTable("X", false),
+       {tablesEnd, unknownX, stood("2", "LAYER table entries", "in the X section")}, 1, -1, 1},
+      {"an unknown section with its ENDSEC inside TABLES", inTable("X", true),
+       {tablesEnd, unknownX, "a record named 'LAYER' stands outside any section: it was left out",
+        "a record named 'ENDTAB' stands outside any section: it was left out",
+        "a record named 'ENDSEC' stands outside any section: it was left out",
+        stood("1", "LAYER table entry", "in the X section"), stood("1", "LAYER table entry", "outside any section")},
+       1, -1, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(c.File);
+    EXPECT_EQ(WarningsOf(*picture), c.Warnings);
+    TkvDXFConverter* doc = picture->GetConverter();
+    const TkvDXFEntity* model = ModelSpace(doc);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetCount(), c.ModelLines);
+    const TkvDXFEntity* block = doc->GetSection(csBlocks)->FindEntByName(u"B1");
+    EXPECT_EQ(block ? block->GetCount() : -1, c.BlockLines);
+    EXPECT_EQ(doc->GetSection(csLayers)->GetCount(), c.Layers);
   }
 }
 

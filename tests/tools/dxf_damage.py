@@ -69,8 +69,8 @@ whole file and each variant to DXF (its --list mode, WORKERS processes). Each va
                 code of a header variable's value (a code the variable does not take) never count here;
   silent        any other: the output lacks something or holds a changed value, and nothing said so, or no warning
                 names it;
-  open          a silent one of a fault the reader is known to have still (OPEN_FAULTS: an entity after the
-                ENTITIES section), listed and counted apart;
+  open          a silent one of a fault the reader is known to have still (OPEN_FAULTS: none now), listed and counted
+                apart;
   crashed       the converter stopped, or failed otherwise (status 1).
 
 Of a sample cut short itself (its conversion warns that it ends before its EOF) the cut variants are not counted: a
@@ -145,6 +145,16 @@ def value_well_formed(code, value):
     return all(c >= 32 or c == 9 for c in value) and 127 not in value
 
 
+class SourceRecords(dict):
+    """What the judge knows of the source file's records: the handles they give themselves, each with the name of
+    its record (upper-case); the layers each kind of record names (group 8); the layers the LAYER entries give."""
+
+    def __init__(self, *args):
+        super().__init__(*args)
+        self.layers_of = collections.defaultdict(set)
+        self.layers_given = set()
+
+
 class TextGroups:
     """The groups of a text DXF with the byte spans of their lines, as the reader pairs them (a code line, a value
     line, and the empty lines after it passed over)."""
@@ -161,7 +171,9 @@ class TextGroups:
             self.lines.append((pos, m.start(), m.end()))
             pos = m.end()
         self.data = data
-        self.handles = set()  # the handles the records give themselves (group 5, 105), upper-case without zeros ahead
+        # The handles the records give themselves (group 5, 105), upper-case without zeros ahead, with the name of
+        # the record that gives each; the layers each kind of record names (group 8) and those the LAYER entries give.
+        self.handles = SourceRecords()
         self.groups = []  # (code, code line index, value line index, record name)
         i = 0
         record = ''
@@ -174,7 +186,11 @@ class TextGroups:
             if code == 0:
                 record = value.strip().decode('latin-1')
             if code in (5, 105) and HEX_RE.match(value):
-                self.handles.add(handle_key(value))
+                self.handles.setdefault(handle_key(value), record.upper())
+            elif code == 8:
+                self.handles.layers_of[record.upper()].add(value.strip().upper().decode('latin-1'))
+            elif code == 2 and record == 'LAYER':
+                self.handles.layers_given.add(value.strip().upper().decode('latin-1'))
             self.groups.append((code, i, i + 1, record))
             i += 2
             while i < len(self.lines) and self.lines[i][0] == self.lines[i][1]:
@@ -1152,10 +1168,9 @@ def required_variants(data, groups, rng):
 
 
 # The kinds of damage of the file's structure, each of every text file.
-# Faults the reader still has, each counted "open" (not "silent") by what the damage was, and listed: an entity after
-# the ENTITIES section (left out with a warning that names it, but not what depends on it: the hatch it bounds, the
-# faces or spline drawn for it). Each is a fault to mend in the reader; the count shows where it stands.
-OPEN_FAULTS = (re.compile(r'an? [A-Z_0-9]+ \(line \d+\) moved after the ENTITIES section$'),)
+# Faults the reader still has, each counted "open" (not "silent") by what the damage was, and listed: none now. A
+# fault found and not yet mended goes here as a pattern of the damage's description; the count shows where it stands.
+OPEN_FAULTS = ()
 
 STRUCTURE_KINDS = (('order', reorder_variants), ('repeat', repeat_variants), ('end', end_removed_variants),
                    ('outside', outside_variants), ('twice', twice_variants), ('nothing', nothing_variants),
@@ -1264,7 +1279,8 @@ def variants_of(path, data, rng):
         for damaged, detail in binary_control_variants(data, groups, rng):
             out.append(('control', damaged, detail, True))
     if binary:
-        handles = set(handle_key(data[s:e]) for c, s, e, k, *_ in groups if c in (5, 105) and k == 'text' and e > s)
+        handles = SourceRecords((handle_key(data[s:e]), '') for c, s, e, k, *_ in groups
+                                if c in (5, 105) and k == 'text' and e > s)
     else:
         handles = groups.handles
     return out, handles
@@ -1495,7 +1511,22 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     more_renumbered = any(re.search(r'\d+ MORE RECORDS GIVE THEMSELVES THE HANDLE OF A RECORD BEFORE THEM', w)
                           for w in upper)
     added = variant.signatures - whole.signatures
+    # A record a warning names by its kind as left out ("a record named 'HELIX' stands outside any section: it was
+    # left out") goes with what the conversion drew of it: the record of its handle of another kind (a helix written
+    # as a spline), what the conversion made of it (the faces of a mesh, below), and a layer no LAYER entry of the
+    # file gives that only such records name (the reader makes it for them).
+    left_out_kinds = set(k for k in set(source_handles.values()) | set(source_handles.layers_of)
+                         if k and any('LEFT OUT' in w and names(w, {k}) for w in upper))
+    gone = set(h for h, k in source_handles.items() if k in left_out_kinds and h not in variant.handle_keys)
+    gone_layers = (set().union(*(source_handles.layers_of[k] for k in left_out_kinds)) -
+                   set().union(*(v for k, v in source_handles.layers_of.items() if k not in left_out_kinds)) -
+                   source_handles.layers_given)
+
+    def left_out_with(signature, handles):
+        return bool(handles & gone) or (signature[1] == 'LAYER' and any(
+            c == 2 and v.strip().upper() in gone_layers for c, v in signature[2]))
     named = [any(names(w, words) for w in upper) or (many_variables and signature[1] == 'HEADER') or
+             left_out_with(signature, handles) or
              (more_renumbered and signature in added and any(h not in source_handles for h in handles)) or
              (signature[1] == 'HEADER' and any(names_damaged_variable(w, word) for w in upper for word in words))
              for signature, words, _, handles in lost]
@@ -1507,7 +1538,7 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     # named with that record: a warning that names a handle of the file neither conversion holds a record of.
     tokens = set(t for w in upper for t in re.findall(r'\b[0-9A-F]+\b', w))
     made_named = any(t.lstrip('0') in source_handles and t not in whole.handle_keys and t not in variant.handle_keys
-                     for t in tokens)
+                     for t in tokens) or any(h not in whole.handle_keys for h in gone)
     if not any(named):
         return [signature[:2] for signature, _, made, _ in lost
                 if not (box_variable and signature[1] == 'LAYOUT') and not (made and made_named)]
