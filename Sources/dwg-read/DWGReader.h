@@ -237,6 +237,9 @@ public:
   // so that no handle given later repeats one of the file's); and a handle the map lists again goes to one object
   // only (the entries listed again take handles of their own, with a load warning).
   void CheckHeaderVariables();
+  // A map that failed its CRC check: each entry whose record holds a handle of its own other than the map's, which
+  // no other record claims, takes the record's (with a load warning naming the first of them).
+  void TakeRecordsOwnHandles();
   // The stored type of the record the map holds under AHandle; -1 when the map holds none or its frame does not fit.
   int MapTypeOf(uint64_t AHandle) const;
   // The handles of the map's records of stored type AType, in map order (a record whose frame does not fit is passed
