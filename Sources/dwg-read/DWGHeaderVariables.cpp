@@ -10,6 +10,7 @@
 // The section is framed: a start sentinel, its data size, the data, a CRC over the size and the data, an end
 // sentinel. A frame that does not check out is a load warning, and the variables are read as stored: a damaged
 // sentinel alone takes nothing from the values.
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -534,6 +535,9 @@ void TdwgReader::TakeRecordsOwnHandles()
   // after it. Each record holds its own handle, and a damaged map places no record by it: where a record's own
   // handle differs from the one the map gives it, and no other record claims that handle, the record's is taken.
   const int count = FObjMap.Count() + 1;
+  // A handle of a record lies below the drawing's next handle (or, where that is damaged, no higher than the map's
+  // highest): a damaged record may give any.
+  const uint64_t highest = std::max(FMaxHandle > 0 ? FMaxHandle - 1 : 0, FObjMap.GetMapElement(count - 1).Handle);
   std::vector<uint64_t> own(size_t(count), 0);
   std::unordered_map<uint64_t, int> claims;
   for (int i = 0; i < count; ++i) {
@@ -546,6 +550,7 @@ void TdwgReader::TakeRecordsOwnHandles()
     } catch (const Exception&) {
       continue;
     }
+    if (own[size_t(i)] > highest) own[size_t(i)] = 0;
     if (own[size_t(i)] != 0) ++claims[own[size_t(i)]];
   }
   std::vector<TdwgMapElementList> elements;
