@@ -10,7 +10,10 @@
 // The section is framed: a start sentinel, its data size, the data, a CRC over the size and the data, an end
 // sentinel. A frame that does not check out is a load warning, and the variables are read as stored: a damaged
 // sentinel alone takes nothing from the values.
+#include <algorithm>
 #include <cstring>
+#include <unordered_map>
+#include <vector>
 
 #include "document/DXFConv.h"
 #include "dwg-read/DWGObject.h"
@@ -486,6 +489,7 @@ void TdwgReader::CheckHeaderVariables()
     throw EdwgError(AsciiToUnicode(SdwgHeaderCorrupted) +
                     u": it locates no header variables (DWG section \"AcDb:Header\")");
   if (FObjMap.Count() < 0) return;
+  TakeRecordsOwnHandles();
   // The records of the two spaces are the reader's own blocks' records under the handles the header gives: a handle
   // that names another object of the map would give that object's handle to a second one. Such a handle is damaged;
   // the block control's, when it names the record, takes its place (TdwgBlockControl).
@@ -522,6 +526,55 @@ void TdwgReader::CheckHeaderVariables()
     FMaxHandle += uint64_t(renumbered);
   }
   FConverter->SetMaxHandle(FMaxHandle);
+}
+
+void TdwgReader::TakeRecordsOwnHandles()
+{
+  if (!FObjectMapDamaged) return;
+  // The map gives each handle as the step from the one before it in its chunk: one damaged step moves every handle
+  // after it. Each record holds its own handle, and a damaged map places no record by it: where a record's own
+  // handle differs from the one the map gives it, and no other record claims that handle, the record's is taken.
+  const int count = FObjMap.Count() + 1;
+  // A handle of a record lies below the drawing's next handle (or, where that is damaged, no higher than the map's
+  // highest): a damaged record may give any.
+  const uint64_t highest = std::max(FMaxHandle > 0 ? FMaxHandle - 1 : 0, FObjMap.GetMapElement(count - 1).Handle);
+  std::vector<uint64_t> own(size_t(count), 0);
+  std::unordered_map<uint64_t, int> claims;
+  for (int i = 0; i < count; ++i) {
+    TdwgObjectFrame frame;
+    try {
+      ReadObjectFrame(FObjMap.GetMapElement(i).Location, frame);
+      TdwgBitStream bits(FData, frame.End, frame.Cursor, FVersion);
+      if (FVersion == acR2000 || FVersion == acR2004) (void)bits.ReadRL();
+      own[size_t(i)] = bits.ReadHandle(0).Handle;
+    } catch (const Exception&) {
+      continue;
+    }
+    if (own[size_t(i)] > highest) own[size_t(i)] = 0;
+    if (own[size_t(i)] != 0) ++claims[own[size_t(i)]];
+  }
+  std::vector<TdwgMapElementList> elements;
+  elements.reserve(size_t(count));
+  UnicodeString first;
+  int taken = 0;
+  for (int i = 0; i < count; ++i) {
+    TdwgMapElementList element = FObjMap.GetMapElement(i);
+    const uint64_t handle = own[size_t(i)];
+    if (handle != 0 && handle != element.Handle && claims[handle] == 1) {
+      if (++taken <= DwgCRCFailuresNamed)
+        first += (first.empty() ? u"" : u", ") + IntToHex(element.Handle, 1) + u" as " + IntToHex(handle, 1);
+      element.Handle = handle;
+    }
+    elements.push_back(element);
+  }
+  if (taken == 0) return;
+  FObjMap.Clear();
+  for (const TdwgMapElementList& element : elements) FObjMap.AddDwgElement(element.Handle, element.Location, nullptr);
+  FObjMap.Sort();
+  FLoadWarnings.push_back(u"the file's object map gives " + IntToStr(taken) + (taken == 1 ? u" record" : u" records") +
+                          u" a handle other than the record's own: it is damaged, and the records' own handles were "
+                          u"taken (" + first + (taken > DwgCRCFailuresNamed ? u" and " +
+                          IntToStr(taken - DwgCRCFailuresNamed) + u" more" : UnicodeString()) + u")");
 }
 
 int TdwgReader::MapTypeOf(uint64_t AHandle) const

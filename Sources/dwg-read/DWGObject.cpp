@@ -8,6 +8,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvEntity.h"
 #include "dwg-read/DWGObjectTypes.h"
+#include "dwg-read/DWGTables.h"
 #include "foundation/kvPointerSet.h"
 
 TdwgObject::TdwgObject() = default;
@@ -198,7 +199,10 @@ TkvDXFEntity* TdwgObject::FileInGroup(TdwgObject& AObject, int AIndex, TkvDXFEnt
     throw;
   }
   if (!filed) {
-    if (!AObject.FLeftOut) reader.NoteUnplacedObject(AObject.FStoredType);
+    if (!AObject.FLeftOut)
+      reader.NoteUnplacedObject(AObject.FStoredType, model && dynamic_cast<const TdwgTableItem*>(&AObject)
+                                                         ? model->GetName()
+                                                         : UnicodeString());
     reader.DropModelObject(AIndex, model);
     AObject.FEntity = nullptr;
     return nullptr;

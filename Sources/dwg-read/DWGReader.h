@@ -237,6 +237,9 @@ public:
   // so that no handle given later repeats one of the file's); and a handle the map lists again goes to one object
   // only (the entries listed again take handles of their own, with a load warning).
   void CheckHeaderVariables();
+  // A map that failed its CRC check: each entry whose record holds a handle of its own other than the map's, which
+  // no other record claims, takes the record's (with a load warning naming the first of them).
+  void TakeRecordsOwnHandles();
   // The stored type of the record the map holds under AHandle; -1 when the map holds none or its frame does not fit.
   int MapTypeOf(uint64_t AHandle) const;
   // The handles of the map's records of stored type AType, in map order (a record whose frame does not fit is passed
@@ -348,8 +351,9 @@ public:
   void NoteMissingChild(uint64_t AOwner, int AOwnerType, uint64_t AChild, const UnicodeString& AEntry = {});
   void WarnOfMissingChildren();
   // An object of stored type AStoredType was read but no owner took it (its model object was dropped): counted by
-  // kind in one load warning at the end of the read (WarnOfUnplacedObjects).
-  void NoteUnplacedObject(int AStoredType) { ++FUnplacedObjects[AStoredType]; }
+  // kind in one load warning at the end of the read (WarnOfUnplacedObjects), which names the first of those with a
+  // name (AName: a table entry's).
+  void NoteUnplacedObject(int AStoredType, const UnicodeString& AName = {});
   void WarnOfUnplacedObjects();
   // A damaged file (a section or an object that fails its CRC check): the objects read into the model that nothing
   // in the drawing reaches at the end of the read (a damaged dictionary no longer names them) are named by kind,
@@ -589,6 +593,7 @@ private:
   bool FClassesDamaged = false;    // the classes section failed its CRC check
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
+  std::map<int, std::vector<UnicodeString>> FUnplacedNames;  // stored type -> the first of their names
   bool FStopRequested = false;
   std::atomic<bool>* FStopFlag = nullptr;  // the stop flag of a DWG document
   int FLoadDepth = 0;

@@ -224,6 +224,13 @@ UnicodeString TdwgReader::AppIdName(TdwgObject& AObject, uint64_t AHandle)
   return name;
 }
 
+void TdwgReader::NoteUnplacedObject(int AStoredType, const UnicodeString& AName)
+{
+  ++FUnplacedObjects[AStoredType];
+  std::vector<UnicodeString>& names = FUnplacedNames[AStoredType];
+  if (!AName.empty() && names.size() < size_t(DwgCRCFailuresNamed)) names.push_back(AName);
+}
+
 void TdwgReader::WarnOfUnplacedObjects()
 {
   int total = 0;
@@ -231,6 +238,14 @@ void TdwgReader::WarnOfUnplacedObjects()
   for (const auto& [type, count] : FUnplacedObjects) {
     total += count;
     kinds += (kinds.empty() ? u"" : u", ") + IntToStr(count) + u" " + ObjectKindName(type);
+    // Named records (table entries) by their names: what named them (an entity's line type) loses them.
+    const std::vector<UnicodeString>& names = FUnplacedNames[type];
+    if (names.empty()) continue;
+    kinds += u" (";
+    for (size_t k = 0; k < names.size(); ++k)
+      kinds += (k == 0 ? u"'" : u", '") + EscapeForMessage(names[k], 64) + u"'";
+    if (size_t(count) > names.size()) kinds += u" and " + IntToStr(int64_t(count - int(names.size()))) + u" more";
+    kinds += u")";
   }
   if (FXDataWithoutApplication > 0)
     FLoadWarnings.push_back(IntToStr(FXDataWithoutApplication) + u" blocks of extended data named no APPID record" +

@@ -104,6 +104,13 @@ void TdwgReader::ReadFileSections()
   StringReader();
 
   for (const TdwgLocator& locator : FLocators) DispatchSection(locator);
+  // R13 to R2000: a file of five locator records or more gives the drawing's measurement the fifth (number 4); one
+  // none of whose records is numbered 4 had its number damaged, and the measurement was never read.
+  if (FVersion <= acR2000 && FLocators.size() >= 5 &&
+      std::none_of(FLocators.begin(), FLocators.end(), [](const TdwgLocator& L) { return L.Number == 4; }))
+    FLoadWarnings.push_back(u"the DWG file header locates no section of the drawing's measurement (locator record "
+                            u"4): it is damaged, and the drawing was read as " +
+                            UnicodeString(FConverter->HeadVarStruct().Measurement ? u"metric" : u"imperial"));
   CheckHeaderVariables();
   if (FVersion <= acR2000) CheckSecondHeader();
 }

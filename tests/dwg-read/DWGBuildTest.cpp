@@ -162,7 +162,8 @@ TEST(DwgBuild, XRecordValuesByTheirGroupCodes)
 
 // Objects of plain data whose owner the model cannot hold them in (an owner the map does not hold, or one of a class
 // the reader does not read, as the cell records of a table's data table) stay in OBJECTS with their data; an object
-// that no owner takes is left out with a load warning that counts it by kind.
+// that no owner takes is left out with a load warning that counts it by kind and names it by its name, where it has
+// one (a table entry: what named it loses it).
 TEST(DwgBuild, ObjectsWithoutAnOwnerTheModelHolds)
 {
   DWGDrawingBuilder drawing(acR2000);
@@ -191,7 +192,7 @@ TEST(DwgBuild, ObjectsWithoutAnOwnerTheModelHolds)
   EXPECT_TRUE(dynamic_cast<const TkvDXFDictionaryVar*>(objects->FindEntByHandle(0x93)));
   EXPECT_THAT(picture->LoadWarnings(),
               testing::ElementsAre(u"1 object of the file's object map could not be placed under an owner and was left "
-                                   u"out (1 APPID)"));
+                                   u"out (1 APPID ('ORPHAN'))"));
 }
 
 TEST(DwgBuild, DictionaryVariablesAndExtensionDictionaries)

@@ -33,12 +33,13 @@ uint32_t LE32(const Bytes& ABytes, size_t AAt)
          uint32_t(ABytes[AAt + 3]) << 24;
 }
 
-// The header variables section of an R13 to R2000 file: where it begins and how long it is (its locator).
-std::pair<size_t, size_t> HeaderSection(const Bytes& AFile)
+// A section of an R13 to R2000 file by its locator's number (0 the header variables, 2 the object map): where it
+// begins and how long it is.
+std::pair<size_t, size_t> LocatedSection(const Bytes& AFile, uint8_t ANumber = 0)
 {
   const uint32_t count = LE32(AFile, 21);
   for (uint32_t i = 0; i < count; ++i)
-    if (AFile[25 + 9 * i] == 0) return {LE32(AFile, 25 + 9 * i + 1), LE32(AFile, 25 + 9 * i + 5)};
+    if (AFile[25 + 9 * i] == ANumber) return {LE32(AFile, 25 + 9 * i + 1), LE32(AFile, 25 + 9 * i + 5)};
   return {0, 0};
 }
 
@@ -175,7 +176,7 @@ TEST_F(DwgDamagedCorpus, ADamagedHeaderIsNamed)
   for (const char* name : {"r14/v.dwg", "sample_2000.dwg"}) {
     SCOPED_TRACE(name);
     const Bytes whole = Sample(name);
-    const auto [at, size] = HeaderSection(whole);
+    const auto [at, size] = LocatedSection(whole);
     ASSERT_GT(size, 100u);
     const size_t data = size - 16 - 2 - 16;  // after the start sentinel: the size field and the data
     std::vector<Variant> variants;
@@ -226,6 +227,49 @@ TEST_F(DwgDamagedCorpus, DamagedObjectsAndMapsAreNamed)
         {"map zeroed at " + std::to_string(offset), file, {"DWG section \"AcDb:Handles\"", "object map"}});
   }
   Check(variants, whole);
+}
+
+// A handle step of the object map zeroed: the entry lists its handle again, and every handle after it in its chunk
+// moves onto its neighbour's. Before, the objects took the handles of others (the lines of a door on the layer of
+// its hatch pattern, a vertex left out of its polyline) without a word; each record's own handle is taken, and the
+// drawing is the whole file's. A damaged number of the measurement's locator (the fifth) left the drawing imperial
+// without a word.
+TEST_F(DwgDamagedCorpus, AMovedObjectMapTakesTheRecordsOwnHandles)
+{
+  const qtest::TempDir folder;
+  for (const char* name : {"r14/v.dwg", "sample_2000.dwg", "example_r13.dwg"}) {
+    SCOPED_TRACE(name);
+    const Bytes whole = Sample(name);
+    const LoadResult wholeLoad = Load(whole);
+    ASSERT_FALSE(wholeLoad.Refused) << wholeLoad.Message;
+    const std::string wholeDxf = Written(wholeLoad, folder / "whole.dxf");
+    // The first chunk's entries (a big-endian size, then per entry a handle step and a location step, each of bytes
+    // of 7 bits while bit 7 is set): the handle step of the tenth entry, a byte of its own, is zeroed.
+    const auto [mapAt, mapSize] = LocatedSection(whole, 2);
+    ASSERT_GT(mapSize, 40u);
+    size_t at = mapAt + 2, step = 0;
+    for (int entry = 0; entry < 10; ++entry) {
+      step = at;
+      while (whole[at] & 0x80) ++at;
+      ++at;
+      while (whole[at] & 0x80) ++at;
+      ++at;
+    }
+    ASSERT_TRUE(whole[step] > 0 && whole[step] < 0x80) << "the tenth entry's handle step is a byte of its own";
+    Bytes file = whole;
+    file[step] = 0;
+    const LoadResult moved = Load(file);
+    ASSERT_FALSE(moved.Refused) << moved.Message;
+    EXPECT_THAT(moved.Warnings, testing::Contains(testing::HasSubstr("the records' own handles were taken")));
+    EXPECT_TRUE(Written(moved, folder / "moved.dxf") == wholeDxf) << "the drawing differs from the whole file's";
+    // The measurement's locator record given another number.
+    file = whole;
+    file[25 + 9 * 4] ^= 0xFF;
+    const LoadResult unlocated = Load(file);
+    ASSERT_FALSE(unlocated.Refused) << unlocated.Message;
+    EXPECT_THAT(unlocated.Warnings,
+                testing::Contains(testing::HasSubstr("locates no section of the drawing's measurement")));
+  }
 }
 
 // Files of later releases cut short: refused, or loaded with what was left out, and either way the file is said to be

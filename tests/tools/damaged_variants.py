@@ -24,8 +24,9 @@ each eighth of the file). Each variant is classed:
   after their end). Such a file is well formed and says something else; no reader can tell it from a whole
   one (OldValues locates the values as the reader takes them; type codes, flags, lengths, option bits, counts,
   indexes and offsets are structure and never count here, nor does a cut); and a byte of the colour palette or the
-  pixels of the BMP preview of a file of R13 or later (the preview holds no check value: preview_colours locates
-  them), and the drawing's measurement of a file of R13 to R2000 changed into its other value;
+  pixels of the BMP preview of a file of R13 or later, or of its resolution or count of important colours (the
+  preview holds no check value: preview_colours locates them), and the drawing's measurement of a file of R13 to
+  R2000 changed into its other value;
 - silent loss: anything else (loaded, and no new warning names what its DXF lacks or holds else);
 - crashed: the converter stopped on it (no end line) or answered another status.
 Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records and for a block name given
@@ -311,27 +312,32 @@ class OldValues:
 
 
 def preview_colours(data):
-    """(start, end) of the colour palette and the pixels of the BMP preview of a file of R13 or later (the preview
-    holds no check value: a colour or a pixel changed is a well-formed file whose thumbnail says something else), or
-    None."""
+    """The (start, end) ranges of the BMP preview of a file of R13 or later that hold values and no structure: its
+    resolution (the pixels per metre across and down) and count of important colours, its colour palette and its
+    pixels (the preview holds no check value: such a byte changed is a well-formed file whose thumbnail says
+    something else); an empty list when there is none."""
     if data[:4] != b"AC10" or data[:6] < b"AC1012" or len(data) < 0x11:
-        return None
+        return []
     at = struct.unpack_from("<I", data, 0x0D)[0]
     # The sentinel, the overall size and the count of images, then per image its code, start and size.
     if at + 21 > len(data):
-        return None
+        return []
     count = data[at + 20]
     for i in range(count):
         entry = at + 21 + 9 * i
         if entry + 9 > len(data):
-            return None
+            return []
         code, start, size = struct.unpack_from("<BII", data, entry)
         if code != 2 or start + 40 > len(data):
             continue
         header = struct.unpack_from("<I", data, start)[0]
         palette = start + header
-        return (palette, min(start + size, len(data))) if palette < start + size else None
-    return None
+        if palette >= start + size:
+            return []
+        # The info header: its size, width, height, planes, bits per pixel, compression, image size, then the
+        # resolution across and down (24 to 32), the colours used (32) and those important (36).
+        return [(start + 24, start + 32), (start + 36, start + 40), (palette, min(start + size, len(data)))]
+    return []
 
 
 def places(start, size, count):
@@ -358,7 +364,7 @@ def variants(data, per_section, cuts):
             changed = bytearray(data[measurement:measurement + 4])
             changed[at - measurement] = new
             return struct.unpack("<I", bytes(changed))[0] in (0, 1)
-        return bool((values and values.undetectable(at, new)) or (pixels and pixels[0] <= at < pixels[1]))
+        return bool((values and values.undetectable(at, new)) or any(a <= at < b for a, b in pixels))
     if release:
         regions = old_regions(data, release)
     measurement = None  # R13 to R2000: the offset of the drawing's measurement (a 4-byte 0 or 1, no check value)
