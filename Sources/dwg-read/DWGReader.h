@@ -431,6 +431,10 @@ public:
   // object of that class (or a descendant): only such an object is taken, and nothing is made without one.
   void TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName,
                            TClass AObjectClass = nullptr);
+  // A named objects dictionary that fails its CRC check may give an entry a damaged name ("A" where the file said
+  // "ACAD_LAYOUT"): an entry that owns the drawing's LAYOUTs (TABLESTYLEs, MLINESTYLEs, IMAGEDEFs) takes the name
+  // that kind of object is found under, where no entry has it, with a load warning.
+  void NameDamagedEntries();
   // Layouts for the model and paper blocks that have none, the model layout first and the others by handle, empty
   // paper layouts dropped, the default layout.
   void BuildLayouts();
@@ -496,6 +500,7 @@ public:
   std::map<uint64_t, std::pair<std::vector<std::pair<UnicodeString, uint64_t>>, uint64_t>> FPlotStyleDicts;
   std::unordered_map<uint64_t, uint64_t> FLayerPlotStyles;
   uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
+  uint8_t FStandardLTypesWarned = 0;  // per standard line type (bit AIndex + 2): a header naming another was said
   // The entries of the LTYPE control in its order (BYLAYER and BYBLOCK, which it names apart, not among them): an
   // MLINESTYLE element names its line type by its place in this list.
   std::vector<uint64_t> FLTypeEntries;
