@@ -239,6 +239,11 @@ public:
   void CheckHeaderVariables();
   // The stored type of the record the map holds under AHandle; -1 when the map holds none or its frame does not fit.
   int MapTypeOf(uint64_t AHandle) const;
+  // The owner handle of the object AHandle whose record is at ALocation (0 when it gives none or cannot be read).
+  uint64_t OwnerAt(int64_t ALocation, uint64_t AHandle);
+  // A handle of the named objects dictionary that names no DICTIONARY (a damaged header) gives way to the owner of
+  // the multiline styles' or the layouts' dictionary, the header's handles of them, with a load warning.
+  void CheckNamedObjectsHandle();
   // The handles of the map's records of stored type AType, in map order (a record whose frame does not fit is passed
   // over).
   std::vector<uint64_t> HandlesOfType(int AType) const;

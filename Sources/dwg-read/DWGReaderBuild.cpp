@@ -145,6 +145,7 @@ void TdwgReader::BuildDrawing()
   }
 
   if (!IsStopped()) ObjectOfClass(nullptr, FDimStyleControl);
+  CheckNamedObjectsHandle();
   if (!IsStopped()) ObjectOfClass(nullptr, FNamedObjects);
   FDataBase->LoadChildren(*this);
   RunDeferredLoads();
@@ -378,14 +379,45 @@ private:
 
 }  // namespace
 
-TkvLeftOutFamily TdwgReader::EvaluationGraphFamily(const TdwgObjectFrame& AFrame, uint64_t AHandle)
+uint64_t TdwgReader::OwnerAt(int64_t ALocation, uint64_t AHandle)
 {
   TdwgOwnerProbe probe;
   probe.FReader = this;
   probe.FHandle = AHandle;
   probe.FProbe = true;
-  if (!FDataBase->ReadObjectAt(AFrame.Location, probe, -1) || probe.FOwner == 0) return lfDynamicBlocks;
-  const int ownerType = MapTypeOf(probe.FOwner);
+  return FDataBase->ReadObjectAt(ALocation, probe, -1) ? probe.FOwner : 0;
+}
+
+void TdwgReader::CheckNamedObjectsHandle()
+{
+  if (FNamedObjects == 0 || MapTypeOf(FNamedObjects) == DwgDictionaryType) return;
+  const auto ownerOf = [this](uint64_t AHandle) {
+    const int index = FObjMap.IndexOfHandle(AHandle);
+    return index < 0 ? 0 : OwnerAt(FObjMap.GetMapElement(index).Location, AHandle);
+  };
+  // The owner of the standard dictionaries the header names, else the dictionary that has no owner.
+  uint64_t found = 0;
+  for (const uint64_t standard : {FMLStylesDict, FLayoutsDict})
+    if (found == 0 && standard != 0 && MapTypeOf(standard) == DwgDictionaryType)
+      if (const uint64_t owner = ownerOf(standard); owner != 0 && MapTypeOf(owner) == DwgDictionaryType) found = owner;
+  for (const uint64_t dictionary : found == 0 ? HandlesOfType(DwgDictionaryType) : std::vector<uint64_t>())
+    if (ownerOf(dictionary) == 0) {
+      found = dictionary;
+      break;
+    }
+  if (found == 0) return;
+  FLoadWarnings.push_back(u"the header variables name the object with handle " + IntToHex(FNamedObjects, 1) +
+                          u" as the named objects dictionary, which it is not: they are damaged, and the dictionary "
+                          u"with handle " + IntToHex(found, 1) + u", which owns the standard dictionaries, was taken "
+                          u"instead");
+  FNamedObjects = found;
+}
+
+TkvLeftOutFamily TdwgReader::EvaluationGraphFamily(const TdwgObjectFrame& AFrame, uint64_t AHandle)
+{
+  const uint64_t owner = OwnerAt(AFrame.Location, AHandle);
+  if (owner == 0) return lfDynamicBlocks;
+  const int ownerType = MapTypeOf(owner);
   if (ownerType < 0) return lfDynamicBlocks;
   const TkvLeftOutFamily family = LeftOutFamilyOf(ObjectKindName(ownerType));
   return family != lfOwnKind ? family : lfDynamicBlocks;

@@ -281,8 +281,16 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
   ReadChecked(ASeeker, ASize);
   FClassesRead = true;
   if (ASize < 16 || std::memcmp(FMem, ClassesSentinel, 16) != 0) {
-    FClassesDamage = u"its start marker is missing";
-    return;
+    // A damaged marker before a size and data that pass their CRC check loses nothing: the classes are read.
+    const int64_t sizeFields = FVersion >= acR2010 && FMetadata.ReleaseVersion > 3 ? 8 : 4;
+    const int64_t stated = ASize >= 20 ? int64_t(FMem[16] | FMem[17] << 8 | FMem[18] << 16 | uint32_t(FMem[19]) << 24) : -1;
+    if (stated < 0 || stated > ASize - 20 || !SectionCRCMatches(16, sizeFields + stated, ASize)) {
+      FClassesDamage = u"its start marker is missing";
+      return;
+    }
+    FSectionDamaged = true;
+    FLoadWarnings.push_back(u"DWG section \"AcDb:Classes\" has a damaged start marker: its data pass their CRC "
+                            u"check, and its classes were read");
   }
   const uint64_t sectionBits = uint64_t(ASize) * 8;
   TdwgBitStream bits(FMem, sectionBits, 16 * 8, FVersion);
