@@ -294,9 +294,16 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
   }
   const uint64_t sectionBits = uint64_t(ASize) * 8;
   TdwgBitStream bits(FMem, sectionBits, 16 * 8, FVersion);
-  const int64_t size = static_cast<uint32_t>(bits.ReadRL());
-  // A size beyond the section is damage; within it the CRC over the size fields and the data follows.
-  if (size > ASize - 20) {
+  int64_t size = static_cast<uint32_t>(bits.ReadRL());
+  // A size beyond the section is damage; within it the CRC over the size fields and the data follows. Up to R2000
+  // the section's locator gives its end (the data, their CRC and the end marker): the classes are read up to there.
+  constexpr int64_t frame = 16 + 4 + 2 + 16;
+  if (size > ASize - 20 && FVersion <= acR2000 && ASize > frame) {
+    FLoadWarnings.push_back(u"DWG section \"AcDb:Classes\" has a damaged size field (it says " + IntToStr(size) +
+                            u" bytes, the section holds " + IntToStr(ASize) +
+                            u"): its classes were read up to the end of the section");
+    size = ASize - frame;
+  } else if (size > ASize - 20) {
     FClassesDamage = u"its size field says " + IntToStr(size) + u" bytes, the section holds " + IntToStr(ASize);
     return;
   }
