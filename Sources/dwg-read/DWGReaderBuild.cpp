@@ -287,10 +287,7 @@ void TdwgReader::WarnOfUnreachedObjects()
   int total = 0;
   for (int index = 0; index <= FObjMap.Count(); ++index) {
     const TdwgMapElementList element = FObjMap.GetMapElement(index);
-    // An object never read that has a reader: nothing named it (a damaged dictionary no longer names its entry).
-    const bool neverRead = !element.Obj && !FObjMap.GetObjectLoaded(index) &&
-                           (size_t(index) >= FWithoutReader.size() || !FWithoutReader[size_t(index)]);
-    if (!neverRead && (!element.Obj || reach->Reaches(static_cast<const TkvDXFEntity*>(element.Obj)))) continue;
+    if (!element.Obj || reach->Reaches(static_cast<const TkvDXFEntity*>(element.Obj))) continue;
     UnicodeString kind = u"object";
     try {
       TdwgObjectFrame frame;
