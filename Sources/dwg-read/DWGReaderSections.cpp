@@ -283,7 +283,8 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
   if (ASize < 16 || std::memcmp(FMem, ClassesSentinel, 16) != 0) {
     // A damaged marker before a size and data that pass their CRC check loses nothing: the classes are read.
     const int64_t sizeFields = FVersion >= acR2010 && FMetadata.ReleaseVersion > 3 ? 8 : 4;
-    const int64_t stated = ASize >= 20 ? int64_t(FMem[16] | FMem[17] << 8 | FMem[18] << 16 | uint32_t(FMem[19]) << 24) : -1;
+    const int64_t stated =
+        ASize >= 20 ? int64_t(FMem[16] | FMem[17] << 8 | FMem[18] << 16 | uint32_t(FMem[19]) << 24) : -1;
     if (stated < 0 || stated > ASize - 20 || !SectionCRCMatches(16, sizeFields + stated, ASize)) {
       FClassesDamage = u"its start marker is missing";
       return;
@@ -349,18 +350,75 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     if (!strings.HasMoreThan(stringLimit, 8)) return {};
     return strings.ReadTU();
   };
-  while (bits.IsBefore(recordLimit)) {
-    const int32_t number = bits.ReadBS();
+  struct TClassRecord {
+    int32_t Number = 0, ItemClass = 0;
+    UnicodeString AppName, AcDbName, DxfName;
+  };
+  const auto readRecord = [&] {
+    TClassRecord record;
+    record.Number = bits.ReadBS();
     (void)bits.ReadBS();  // proxy flags
-    (void)text();         // application name
-    const UnicodeString acdbName = text();
-    const UnicodeString dxfName = text();
+    record.AppName = text();
+    record.AcDbName = text();
+    record.DxfName = text();
     (void)bits.ReadBit();  // the class was a zombie
-    const int32_t itemClass = bits.ReadBS();
+    record.ItemClass = bits.ReadBS();
     if (FVersion >= acR2004) {
       const uint8_t skip[] = {dfBL, dfBS, dfBS, dfBS, dfBS};
       bits.SkipFields(skip);
     }
+    return record;
+  };
+  // The records are numbered on from 500. In a list that fails its CRC check, a record of another number than a
+  // following one is damaged where the one before it ends: the reading goes on at the first bit from which a record
+  // of a following number, of plausible names, reads, so that one damaged record loses no other.
+  const auto following = [](const TClassRecord& ARecord, int32_t ANext) {
+    return ARecord.Number >= ANext && ARecord.Number < ANext + 8;
+  };
+  const auto printable = [](const UnicodeString& AText) {
+    return std::all_of(AText.begin(), AText.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+  };
+  const auto plausible = [&](const TClassRecord& ARecord, int32_t ANext) {
+    return following(ARecord, ANext) &&
+           (ARecord.ItemClass == DwgEntityClassId || ARecord.ItemClass == DwgObjectClassId) &&
+           !ARecord.DxfName.empty() && printable(ARecord.DxfName) && printable(ARecord.AcDbName) &&
+           printable(ARecord.AppName);
+  };
+  const bool resynchronize = FClassesDamaged && FVersion < acR2007;
+  int32_t next = 500;
+  // Where the last record began, and whether its names were plausible: one that was not may have read past the end
+  // of its record (a damaged length), so the search begins within it.
+  uint64_t lastStart = bits.Position();
+  bool lastPlausible = true;
+  while (bits.IsBefore(recordLimit)) {
+    const uint64_t start = bits.Position();
+    TClassRecord record;
+    bool read = true;
+    try {
+      record = readRecord();
+    } catch (const EdwgError&) {
+      if (!resynchronize) throw;
+      read = false;
+    }
+    if (resynchronize && (!read || !following(record, next))) {
+      bool found = false;
+      for (uint64_t at = (lastPlausible ? start : lastStart) + 1; at < recordLimit && !found; ++at) {
+        bits.SetPosition(at);
+        try {
+          record = readRecord();
+          found = plausible(record, next);
+        } catch (const EdwgError&) {
+        }
+      }
+      if (!found) break;
+    }
+    lastStart = start;
+    lastPlausible = plausible(record, next);
+    const int32_t number = record.Number;
+    const UnicodeString& acdbName = record.AcDbName;
+    const UnicodeString& dxfName = record.DxfName;
+    const int32_t itemClass = record.ItemClass;
+    next = number + 1;
     if (number < 500) continue;
     FListedClasses[number] = dxfName;
     int type = ClassTypeOfName(dxfName);

@@ -211,9 +211,9 @@ TEST_F(DwgDamagedCorpus, ADamagedHeaderIsNamed)
 // keeping everything: a named objects dictionary whose entry "ACAD_LAYOUT" lost a character (before, Layout2 with
 // its viewport and entities was lost); header variables naming BYLAYER as the BYBLOCK line type (a LINE turned
 // BYLAYER) or naming no dictionary as the named objects dictionary (every dictionary, its DICTIONARYVARs among them,
-// was lost); a classes section whose start marker or size field is damaged (before, the objects of every class were
-// not loaded, named by class number alone). Each names the damage, and its DXF holds every record the whole file's
-// does (byte for byte where the damage changed no value the DXF holds).
+// was lost); a classes section whose start marker, size field or a class record is damaged (before, the objects of
+// the classes were not loaded, named by class number alone). Each names the damage, and its DXF holds every record
+// the whole file's does (byte for byte where the damage changed no value the DXF holds).
 TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
 {
   struct Case {
@@ -224,7 +224,8 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
     bool SameDXF;       // the DXF is the whole file's
     std::vector<std::string> Warnings;
   };
-  const std::string headerCRC = "DWG section \"AcDb:Header\" fails its CRC check: it is damaged, and it was read as stored";
+  const std::string headerCRC =
+      "DWG section \"AcDb:Header\" fails its CRC check: it is damaged, and it was read as stored";
   const Case cases[] = {
       {"sample_2000.dwg", -1, 38, false, true,
        {"the DICTIONARY with handle C fails its CRC check: its record is damaged, and it was read as stored",
@@ -245,6 +246,10 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
        {"DWG section \"AcDb:Classes\" has a damaged size field (it says 62752 bytes, the section holds 2630): its "
         "classes were read up to the end of the section",
         "DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored"}},
+      // A byte of a class record: the records after it are found again (before, 335 objects of three classes were
+      // not loaded, with two APPID records their extended data named).
+      {"example_r14.dwg", 1, 2448, true, true,
+       {"DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored"}},
   };
   const qtest::TempDir folder;
   for (const Case& c : cases) {
