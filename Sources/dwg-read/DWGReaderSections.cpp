@@ -300,6 +300,19 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
   // the section's locator gives its end (the data, their CRC and the end marker): the classes are read up to there.
   constexpr int64_t frame = 16 + 4 + 2 + 16;
   if (size > ASize - 20 && FVersion <= acR2000 && ASize > frame) {
+    // The locator may be the damaged one: when the data the size field gives pass their CRC check, read from the
+    // file, the section is read whole.
+    if (const int64_t whole = size + frame; ASeeker >= 0 && whole <= CheckedDataSize() - ASeeker) {
+      ReadChecked(ASeeker, whole);
+      if (SectionCRCMatches(16, 4 + size, whole)) {
+        FLoadWarnings.push_back(u"the DWG file header gives DWG section \"AcDb:Classes\" " + IntToStr(ASize) +
+                                u" bytes, its size field " + IntToStr(size) +
+                                u" bytes of data: they pass their CRC check, and the section was read whole");
+        ReadClassesSection(ASeeker, whole);
+        return;
+      }
+      ReadChecked(ASeeker, ASize);
+    }
     FLoadWarnings.push_back(u"DWG section \"AcDb:Classes\" has a damaged size field (it says " + IntToStr(size) +
                             u" bytes, the section holds " + IntToStr(ASize) +
                             u"): its classes were read up to the end of the section");

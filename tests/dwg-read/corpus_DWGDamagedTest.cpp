@@ -211,14 +211,14 @@ TEST_F(DwgDamagedCorpus, ADamagedHeaderIsNamed)
 // keeping everything: a named objects dictionary whose entry "ACAD_LAYOUT" lost a character (before, Layout2 with
 // its viewport and entities was lost); header variables naming BYLAYER as the BYBLOCK line type (a LINE turned
 // BYLAYER) or naming no dictionary as the named objects dictionary (every dictionary, its DICTIONARYVARs among them,
-// was lost); a classes section whose start marker, size field or a class record is damaged (before, the objects of
-// the classes were not loaded, named by class number alone). Each names the damage, and its DXF holds every record
-// the whole file's does (byte for byte where the damage changed no value the DXF holds).
+// was lost); a classes section whose start marker, size field, locator or a class record is damaged (before, the
+// objects of the classes were not loaded, named by class number alone). Each names the damage, and its DXF holds
+// every record the whole file's does (byte for byte where the damage changed no value the DXF holds).
 TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
 {
   struct Case {
     const char* Sample;
-    int Section;        // the section of the byte (its locator's number), or -1: in the object with handle 0xC
+    int Section;        // the section of the byte (its locator's number); -1 the object with handle 0xC, -2 the file
     size_t Offset;      // from the start of the section or of the object's record
     bool Flip;          // else zeroed
     bool SameDXF;       // the DXF is the whole file's
@@ -250,6 +250,10 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
       // not loaded, with two APPID records their extended data named).
       {"example_r14.dwg", 1, 2448, true, true,
        {"DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored"}},
+      // The size the file header's locator gives the classes section (its low byte zeroed: 2560 of 2630 bytes).
+      {"example_r14.dwg", -2, 25 + 9 + 5, false, true,
+       {"the DWG file header gives DWG section \"AcDb:Classes\" 2560 bytes, its size field 2592 bytes of data: they "
+        "pass their CRC check, and the section was read whole"}},
   };
   const qtest::TempDir folder;
   for (const Case& c : cases) {
@@ -260,6 +264,8 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
       const auto [start, size] = LocatedSection(whole, static_cast<uint8_t>(c.Section));
       ASSERT_GT(size, c.Offset);
       at = start + c.Offset;
+    } else if (c.Section == -2) {
+      at = c.Offset;
     } else {
       const qtest::TDWG2000Check check = qtest::CheckDWG2000File(whole);
       const auto named = std::find_if(check.Map.begin(), check.Map.end(),
