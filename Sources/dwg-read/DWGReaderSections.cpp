@@ -415,7 +415,9 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     }
     if (resynchronize && (!read || !following(record, next))) {
       bool found = false;
-      for (uint64_t at = (lastPlausible ? start : lastStart) + 1; at < recordLimit && !found; ++at) {
+      // Within a kilobyte (class records are far shorter), so that a hostile list costs little.
+      const uint64_t from = (lastPlausible ? start : lastStart) + 1;
+      for (uint64_t at = from; at < std::min(recordLimit, from + 8 * 1024) && !found; ++at) {
         bits.SetPosition(at);
         try {
           record = readRecord();
