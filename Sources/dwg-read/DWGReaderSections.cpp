@@ -311,7 +311,9 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
         ReadClassesSection(ASeeker, whole);
         return;
       }
+      // Read again as the locator gives it: the stream goes on over the data as they are now held.
       ReadChecked(ASeeker, ASize);
+      bits = TdwgBitStream(FMem, sectionBits, bits.Position(), FVersion);
     }
     FLoadWarnings.push_back(u"DWG section \"AcDb:Classes\" has a damaged size field (it says " + IntToStr(size) +
                             u" bytes, the section holds " + IntToStr(ASize) +
