@@ -33,7 +33,8 @@ struct TdwgObjectTypeRow {
 constexpr int DwgLastObjectType = 98;
 // The type every entity class missing from the class-name table is read as.
 constexpr int DwgProxyEntityType = 83;
-// The fixed type of a block record.
+// The fixed types of a dictionary and of a block record.
+constexpr int DwgDictionaryType = 42;
 constexpr int DwgBlockRecordType = 49;
 // Item class ids of the classes section.
 constexpr int DwgEntityClassId = 498;

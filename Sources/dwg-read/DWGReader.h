@@ -242,6 +242,11 @@ public:
   void TakeRecordsOwnHandles();
   // The stored type of the record the map holds under AHandle; -1 when the map holds none or its frame does not fit.
   int MapTypeOf(uint64_t AHandle) const;
+  // The owner handle of the object AHandle whose record is at ALocation (0 when it gives none or cannot be read).
+  uint64_t OwnerAt(int64_t ALocation, uint64_t AHandle);
+  // A handle of the named objects dictionary that names no DICTIONARY (a damaged header) gives way to the owner of
+  // the multiline styles' or the layouts' dictionary, the header's handles of them, with a load warning.
+  void CheckNamedObjectsHandle();
   // The handles of the map's records of stored type AType, in map order (a record whose frame does not fit is passed
   // over).
   std::vector<uint64_t> HandlesOfType(int AType) const;
@@ -435,6 +440,10 @@ public:
   // object of that class (or a descendant): only such an object is taken, and nothing is made without one.
   void TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGroup* AGroup, const UnicodeString& ANewName,
                            TClass AObjectClass = nullptr);
+  // A named objects dictionary that fails its CRC check may give an entry a damaged name ("A" where the file said
+  // "ACAD_LAYOUT"): an entry that owns the drawing's LAYOUTs (TABLESTYLEs, MLINESTYLEs, IMAGEDEFs) takes the name
+  // that kind of object is found under, where no entry has it, with a load warning.
+  void NameDamagedEntries();
   // Layouts for the model and paper blocks that have none, the model layout first and the others by handle, empty
   // paper layouts dropped, the default layout.
   void BuildLayouts();
@@ -500,6 +509,7 @@ public:
   std::map<uint64_t, std::pair<std::vector<std::pair<UnicodeString, uint64_t>>, uint64_t>> FPlotStyleDicts;
   std::unordered_map<uint64_t, uint64_t> FLayerPlotStyles;
   uint64_t FLTByLayer = 0, FLTByBlock = 0, FLTContinious = 0;
+  uint8_t FStandardLTypesWarned = 0;  // per standard line type (bit AIndex + 2): a header naming another was said
   // The entries of the LTYPE control in its order (BYLAYER and BYBLOCK, which it names apart, not among them): an
   // MLINESTYLE element names its line type by its place in this list.
   std::vector<uint64_t> FLTypeEntries;

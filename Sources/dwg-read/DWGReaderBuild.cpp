@@ -12,8 +12,11 @@
 #include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvImageVars.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvMLines.h"
 #include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionText.h"
+#include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 
 void TdwgReader::ReadFile()
@@ -72,7 +75,17 @@ TkvDXFEntity* TdwgReader::LineTypeByIndex(int AIndex)
   static const char16_t* const names[] = {u"BYBLOCK", u"BYLAYER", u"CONTINUOUS"};
   if (AIndex >= -2 && AIndex <= 0) {
     const uint64_t handle = AIndex == -2 ? FLTByBlock : AIndex == -1 ? FLTByLayer : FLTContinious;
-    if (TkvDXFEntity* lineType = ObjectOfClass(TkvDXFLineType::StaticClass(), handle)) return lineType;
+    TkvDXFEntity* lineType = ObjectOfClass(TkvDXFLineType::StaticClass(), handle);
+    // A damaged header may name another of the three (BYLAYER for BYBLOCK): the one of the name is taken.
+    const auto standard = [&](const char16_t* AName) { return lineType && SameText(lineType->GetName(), AName); };
+    if (!lineType || standard(names[AIndex + 2]) || !std::any_of(std::begin(names), std::end(names), standard))
+      return lineType ? lineType : FConverter->LTypeByName(names[AIndex + 2]);
+    if (!(FStandardLTypesWarned & 1 << (AIndex + 2))) {
+      FStandardLTypesWarned |= uint8_t(1 << (AIndex + 2));
+      FLoadWarnings.push_back(u"the header variables name the line type " + lineType->GetName() + u" (handle " +
+                              IntToHex(handle, 1) + u") as " + names[AIndex + 2] + u": they are damaged, and the " +
+                              u"line type " + names[AIndex + 2] + u" was taken instead");
+    }
     return FConverter->LTypeByName(names[AIndex + 2]);
   }
   const TkvDXFGroup* table = FConverter->GetSection(csLTypes);
@@ -132,6 +145,7 @@ void TdwgReader::BuildDrawing()
   }
 
   if (!IsStopped()) ObjectOfClass(nullptr, FDimStyleControl);
+  CheckNamedObjectsHandle();
   if (!IsStopped()) ObjectOfClass(nullptr, FNamedObjects);
   FDataBase->LoadChildren(*this);
   RunDeferredLoads();
@@ -144,6 +158,7 @@ void TdwgReader::BuildDrawing()
       FLoadWarnings.push_back(std::move(warning));
   }
 
+  NameDamagedEntries();
   TakeNamedDictionary(u"ACAD_LAYOUT", document.GetSection(csLayouts), u"LAYOUTS");
   TakeNamedDictionary(u"ACAD_IMAGE_DICT", document.GetSection(csImageDefs), u"IMAGEDEFS");
   TakeNamedDictionary(u"ACAD_MLINESTYLE", document.GetSection(csMLineStyles), u"MLINESTYLES");
@@ -376,14 +391,45 @@ private:
 
 }  // namespace
 
-TkvLeftOutFamily TdwgReader::EvaluationGraphFamily(const TdwgObjectFrame& AFrame, uint64_t AHandle)
+uint64_t TdwgReader::OwnerAt(int64_t ALocation, uint64_t AHandle)
 {
   TdwgOwnerProbe probe;
   probe.FReader = this;
   probe.FHandle = AHandle;
   probe.FProbe = true;
-  if (!FDataBase->ReadObjectAt(AFrame.Location, probe, -1) || probe.FOwner == 0) return lfDynamicBlocks;
-  const int ownerType = MapTypeOf(probe.FOwner);
+  return FDataBase->ReadObjectAt(ALocation, probe, -1) ? probe.FOwner : 0;
+}
+
+void TdwgReader::CheckNamedObjectsHandle()
+{
+  if (FNamedObjects == 0 || MapTypeOf(FNamedObjects) == DwgDictionaryType) return;
+  const auto ownerOf = [this](uint64_t AHandle) {
+    const int index = FObjMap.IndexOfHandle(AHandle);
+    return index < 0 ? 0 : OwnerAt(FObjMap.GetMapElement(index).Location, AHandle);
+  };
+  // The owner of the standard dictionaries the header names, else the dictionary that has no owner.
+  uint64_t found = 0;
+  for (const uint64_t standard : {FMLStylesDict, FLayoutsDict})
+    if (found == 0 && standard != 0 && MapTypeOf(standard) == DwgDictionaryType)
+      if (const uint64_t owner = ownerOf(standard); owner != 0 && MapTypeOf(owner) == DwgDictionaryType) found = owner;
+  for (const uint64_t dictionary : found == 0 ? HandlesOfType(DwgDictionaryType) : std::vector<uint64_t>())
+    if (ownerOf(dictionary) == 0) {
+      found = dictionary;
+      break;
+    }
+  if (found == 0) return;
+  FLoadWarnings.push_back(u"the header variables name the object with handle " + IntToHex(FNamedObjects, 1) +
+                          u" as the named objects dictionary, which it is not: they are damaged, and the dictionary "
+                          u"with handle " + IntToHex(found, 1) + u", which owns the standard dictionaries, was taken "
+                          u"instead");
+  FNamedObjects = found;
+}
+
+TkvLeftOutFamily TdwgReader::EvaluationGraphFamily(const TdwgObjectFrame& AFrame, uint64_t AHandle)
+{
+  const uint64_t owner = OwnerAt(AFrame.Location, AHandle);
+  if (owner == 0) return lfDynamicBlocks;
+  const int ownerType = MapTypeOf(owner);
   if (ownerType < 0) return lfDynamicBlocks;
   const TkvLeftOutFamily family = LeftOutFamilyOf(ObjectKindName(ownerType));
   return family != lfOwnKind ? family : lfDynamicBlocks;
@@ -451,6 +497,38 @@ void TdwgReader::TakeNamedDictionary(const UnicodeString& AEntryName, TkvDXFGrou
   if (objects->AddEntity(added) < 0) return;
   taken.release();
   if (extension) added->SetDictionary(extension);
+}
+
+void TdwgReader::NameDamagedEntries()
+{
+  TkvDXFEntity* objects = FConverter->GetSection(csObjects);
+  TkvDXFEntity* named = objects && FCRCFailures.contains(FNamedObjects) ? objects->FindEntByHandle(FNamedObjects)
+                                                                          : nullptr;
+  if (!named) return;
+  struct TEntry {
+    const char16_t* Name;
+    TClass Class;
+    const char16_t* Kind;
+  };
+  const TEntry entries[] = {{u"ACAD_LAYOUT", TkvDXFLayout::StaticClass(), u"LAYOUT"},
+                            {u"ACAD_TABLESTYLE", TkvDXFAcadTableStyle::StaticClass(), u"TABLESTYLE"},
+                            {u"ACAD_MLINESTYLE", TkvMLineStyle::StaticClass(), u"MLINESTYLE"},
+                            {u"ACAD_IMAGE_DICT", TkvDXFImageDef::StaticClass(), u"IMAGEDEF"}};
+  for (int i = 0; i < named->GetCount(); ++i) {
+    TkvDXFEntity* dictionary = named->GetEntity(i);
+    const TkvDXFEntity* first = dictionary && dictionary->GetCount() > 0 ? dictionary->GetEntity(0) : nullptr;
+    if (!first) continue;
+    for (const TEntry& entry : entries) {
+      if (!first->ClassType()->InheritsFrom(entry.Class) || SameText(dictionary->GetName(), entry.Name) ||
+          named->FindEntByName(entry.Name))
+        continue;
+      FLoadWarnings.push_back(u"the damaged named objects dictionary names the dictionary with handle " +
+                              IntToHex(dictionary->GetHandle(), 1) + u" \"" +
+                              EscapeForMessage(dictionary->GetName(), 64) + u"\", which holds the drawing's " +
+                              entry.Kind + u" objects: it was read as " + entry.Name);
+      dictionary->SetName(entry.Name);
+    }
+  }
 }
 
 void TdwgReader::BuildLayouts()

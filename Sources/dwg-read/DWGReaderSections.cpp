@@ -288,14 +288,45 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
   ReadChecked(ASeeker, ASize);
   FClassesRead = true;
   if (ASize < 16 || std::memcmp(FMem, ClassesSentinel, 16) != 0) {
-    FClassesDamage = u"its start marker is missing";
-    return;
+    // A damaged marker before a size and data that pass their CRC check loses nothing: the classes are read.
+    const int64_t sizeFields = FVersion >= acR2010 && FMetadata.ReleaseVersion > 3 ? 8 : 4;
+    const int64_t stated =
+        ASize >= 20 ? int64_t(FMem[16] | FMem[17] << 8 | FMem[18] << 16 | uint32_t(FMem[19]) << 24) : -1;
+    if (stated < 0 || stated > ASize - 20 || !SectionCRCMatches(16, sizeFields + stated, ASize)) {
+      FClassesDamage = u"its start marker is missing";
+      return;
+    }
+    FSectionDamaged = true;
+    FLoadWarnings.push_back(u"DWG section \"AcDb:Classes\" has a damaged start marker: its data pass their CRC "
+                            u"check, and its classes were read");
   }
   const uint64_t sectionBits = uint64_t(ASize) * 8;
   TdwgBitStream bits(FMem, sectionBits, 16 * 8, FVersion);
-  const int64_t size = static_cast<uint32_t>(bits.ReadRL());
-  // A size beyond the section is damage; within it the CRC over the size fields and the data follows.
-  if (size > ASize - 20) {
+  int64_t size = static_cast<uint32_t>(bits.ReadRL());
+  // A size beyond the section is damage; within it the CRC over the size fields and the data follows. Up to R2000
+  // the section's locator gives its end (the data, their CRC and the end marker): the classes are read up to there.
+  constexpr int64_t frame = 16 + 4 + 2 + 16;
+  if (size > ASize - 20 && FVersion <= acR2000 && ASize > frame) {
+    // The locator may be the damaged one: when the data the size field gives pass their CRC check, read from the
+    // file, the section is read whole.
+    if (const int64_t whole = size + frame; ASeeker >= 0 && whole <= CheckedDataSize() - ASeeker) {
+      ReadChecked(ASeeker, whole);
+      if (SectionCRCMatches(16, 4 + size, whole)) {
+        FLoadWarnings.push_back(u"the DWG file header gives DWG section \"AcDb:Classes\" " + IntToStr(ASize) +
+                                u" bytes, its size field " + IntToStr(size) +
+                                u" bytes of data: they pass their CRC check, and the section was read whole");
+        ReadClassesSection(ASeeker, whole);
+        return;
+      }
+      // Read again as the locator gives it: the stream goes on over the data as they are now held.
+      ReadChecked(ASeeker, ASize);
+      bits = TdwgBitStream(FMem, sectionBits, bits.Position(), FVersion);
+    }
+    FLoadWarnings.push_back(u"DWG section \"AcDb:Classes\" has a damaged size field (it says " + IntToStr(size) +
+                            u" bytes, the section holds " + IntToStr(ASize) +
+                            u"): its classes were read up to the end of the section");
+    size = ASize - frame;
+  } else if (size > ASize - 20) {
     FClassesDamage = u"its size field says " + IntToStr(size) + u" bytes, the section holds " + IntToStr(ASize);
     return;
   }
@@ -341,18 +372,77 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     if (!strings.HasMoreThan(stringLimit, 8)) return {};
     return strings.ReadTU();
   };
-  while (bits.IsBefore(recordLimit)) {
-    const int32_t number = bits.ReadBS();
+  struct TClassRecord {
+    int32_t Number = 0, ItemClass = 0;
+    UnicodeString AppName, AcDbName, DxfName;
+  };
+  const auto readRecord = [&] {
+    TClassRecord record;
+    record.Number = bits.ReadBS();
     (void)bits.ReadBS();  // proxy flags
-    (void)text();         // application name
-    const UnicodeString acdbName = text();
-    const UnicodeString dxfName = text();
+    record.AppName = text();
+    record.AcDbName = text();
+    record.DxfName = text();
     (void)bits.ReadBit();  // the class was a zombie
-    const int32_t itemClass = bits.ReadBS();
+    record.ItemClass = bits.ReadBS();
     if (FVersion >= acR2004) {
       const uint8_t skip[] = {dfBL, dfBS, dfBS, dfBS, dfBS};
       bits.SkipFields(skip);
     }
+    return record;
+  };
+  // The records are numbered on from 500. In a list that fails its CRC check, a record of another number than a
+  // following one is damaged where the one before it ends: the reading goes on at the first bit from which a record
+  // of a following number, of plausible names, reads, so that one damaged record loses no other.
+  const auto following = [](const TClassRecord& ARecord, int32_t ANext) {
+    return ARecord.Number >= ANext && ARecord.Number < ANext + 8;
+  };
+  const auto printable = [](const UnicodeString& AText) {
+    return std::all_of(AText.begin(), AText.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+  };
+  const auto plausible = [&](const TClassRecord& ARecord, int32_t ANext) {
+    return following(ARecord, ANext) &&
+           (ARecord.ItemClass == DwgEntityClassId || ARecord.ItemClass == DwgObjectClassId) &&
+           !ARecord.DxfName.empty() && printable(ARecord.DxfName) && printable(ARecord.AcDbName) &&
+           printable(ARecord.AppName);
+  };
+  const bool resynchronize = FClassesDamaged && FVersion < acR2007;
+  int32_t next = 500;
+  // Where the last record began, and whether its names were plausible: one that was not may have read past the end
+  // of its record (a damaged length), so the search begins within it.
+  uint64_t lastStart = bits.Position();
+  bool lastPlausible = true;
+  while (bits.IsBefore(recordLimit)) {
+    const uint64_t start = bits.Position();
+    TClassRecord record;
+    bool read = true;
+    try {
+      record = readRecord();
+    } catch (const EdwgError&) {
+      if (!resynchronize) throw;
+      read = false;
+    }
+    if (resynchronize && (!read || !following(record, next))) {
+      bool found = false;
+      // Within a kilobyte (class records are far shorter), so that a hostile list costs little.
+      const uint64_t from = (lastPlausible ? start : lastStart) + 1;
+      for (uint64_t at = from; at < std::min(recordLimit, from + 8 * 1024) && !found; ++at) {
+        bits.SetPosition(at);
+        try {
+          record = readRecord();
+          found = plausible(record, next);
+        } catch (const EdwgError&) {
+        }
+      }
+      if (!found) break;
+    }
+    lastStart = start;
+    lastPlausible = plausible(record, next);
+    const int32_t number = record.Number;
+    const UnicodeString& acdbName = record.AcDbName;
+    const UnicodeString& dxfName = record.DxfName;
+    const int32_t itemClass = record.ItemClass;
+    next = number + 1;
     if (number < 500) continue;
     FListedClasses[number] = dxfName;
     int type = ClassTypeOfName(dxfName);

@@ -257,19 +257,22 @@ TEST(DwgClasses, DamagedSectionsAreSkippedOrRefused)
 {
   const std::vector<DWGTestClass> classes = {{500, u"ObjectDBX Classes", u"AcDbPolyline", u"LWPOLYLINE", 498}};
   std::vector<uint8_t> section = qtest::BuildClassesSection(acR2000, classes);
-  {
+  // A damaged start marker alone (the data pass their CRC check) loses no class; with the CRC damaged too the
+  // section is skipped. A size field beyond the section is read up to the end the section gives up to R2000.
+  for (const bool crcToo : {false, true}) {
     std::vector<uint8_t> wrong = section;
     wrong[3] ^= 0xFF;  // the sentinel
+    if (crcToo) wrong[section.size() - 17] ^= 0xFF;
     dwgtest::MemoryReader m(wrong, acR2000);
     EXPECT_NO_THROW(m.Reader.ReadClassesSection(0, m.Reader.DataSize()));
-    EXPECT_EQ(m.Reader.ClassTypeOfNumber(500), 500);
+    EXPECT_EQ(m.Reader.ClassTypeOfNumber(500), crcToo ? 500 : 77);
   }
-  {
-    std::vector<uint8_t> implausible = section;
-    DwgPut32(implausible, 16, static_cast<uint32_t>(section.size()));  // more than the section holds
-    dwgtest::MemoryReader m(implausible, acR2000);
+  for (const TkvDWGVersion version : {acR2000, acR2004}) {
+    std::vector<uint8_t> implausible = qtest::BuildClassesSection(version, classes);
+    DwgPut32(implausible, 16, static_cast<uint32_t>(implausible.size()));  // more than the section holds
+    dwgtest::MemoryReader m(implausible, version);
     EXPECT_NO_THROW(m.Reader.ReadClassesSection(0, m.Reader.DataSize()));
-    EXPECT_EQ(m.Reader.ClassTypeOfNumber(500), 500);
+    EXPECT_EQ(m.Reader.ClassTypeOfNumber(500), version == acR2000 ? 77 : 500);
   }
   {
     dwgtest::MemoryReader m(section, acR2000);
@@ -286,27 +289,33 @@ TEST(DwgClasses, DamagedSectionsAreSkippedOrRefused)
   }
 }
 
-// A classes section that cannot be read whole (its size field beyond the section, its start marker damaged) is a
-// load warning naming it and counting the objects of its classes that were left out, by class number; so is an
-// object whose class a whole section does not list. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
+// A classes section that cannot be read whole (its start marker and its CRC damaged) is a load warning naming it and
+// counting the objects of its classes that were left out, by class number; so is an object whose class a whole
+// section does not list. A damaged start marker alone, or a size field beyond the section, loses no class: the
+// section is read, with a warning. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
 TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
 {
   struct Case {
     const char* Name;
     int Damage;  // 0 none, 1 the size field 2^31, 2 the start marker, 3 the second polyline of an unlisted class
     size_t Polylines;
-    const char* Warning;  // before the section's size ("%" stands for it)
+    std::vector<std::string> Warnings;  // "%" stands for the section's size
   };
+  const std::string crc = "DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored";
   const Case cases[] = {
-      {"whole", 0, 2, ""},
-      {"size field 2^31", 1, 0,
-       "DWG section \"AcDb:Classes\" could not be read whole (its size field says 2147483648 bytes, the section holds "
-       "%): 2 objects of its classes were not loaded (2 of class 500)"},
-      {"start marker", 2, 0,
-       "DWG section \"AcDb:Classes\" could not be read whole (its start marker is missing): 2 objects of its classes "
-       "were not loaded (2 of class 500)"},
+      {"whole", 0, 2, {}},
+      {"size field 2^31", 1, 2,
+       {"DWG section \"AcDb:Classes\" has a damaged size field (it says 2147483648 bytes, the section holds %): its "
+        "classes were read up to the end of the section",
+        crc}},
+      {"start marker", 2, 2,
+       {"DWG section \"AcDb:Classes\" has a damaged start marker: its data pass their CRC check, and its classes were "
+        "read"}},
+      {"start marker and CRC", 4, 0,
+       {"DWG section \"AcDb:Classes\" could not be read whole (its start marker is missing): 2 objects of its classes "
+        "were not loaded (2 of class 500)"}},
       {"unlisted class", 3, 1,
-       "1 object of classes the DWG section \"AcDb:Classes\" does not list was not loaded (1 of class 501)"},
+       {"1 object of classes the DWG section \"AcDb:Classes\" does not list was not loaded (1 of class 501)"}},
   };
   for (const TkvDWGVersion version : {acR14, acR2000}) {
     for (const Case& c : cases) {
@@ -332,7 +341,8 @@ TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
         if (file[at] == 1) std::memcpy(&seeker, &file[at + 1], 4), std::memcpy(&size, &file[at + 5], 4);
       ASSERT_GT(size, 20u);
       if (c.Damage == 1) DwgPut32(file, seeker + 16, 0x80000000u);
-      if (c.Damage == 2) file[seeker + 3] ^= 0xFF;
+      if (c.Damage == 2 || c.Damage == 4) file[seeker + 3] ^= 0xFF;
+      if (c.Damage == 4) file[seeker + size - 17] ^= 0xFF;  // the CRC, before the end marker
 
       TObjectPtr<TkvDWGImage> picture;
       ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(file));
@@ -344,11 +354,10 @@ TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
       }
       EXPECT_EQ(polylines, c.Polylines);
       EXPECT_EQ(lines, 1u);
-      std::string expected = c.Warning;
-      if (const size_t at = expected.find('%'); at != std::string::npos) expected.replace(at, 1, std::to_string(size));
-      std::vector<std::string> warnings;
-      for (const UnicodeString& w : picture->LoadWarnings()) warnings.push_back(UnicodeToUtf8(w));
-      EXPECT_EQ(warnings, expected.empty() ? std::vector<std::string>{} : std::vector<std::string>{expected});
+      std::vector<std::string> expected = c.Warnings;
+      for (std::string& warning : expected)
+        if (const size_t at = warning.find('%'); at != std::string::npos) warning.replace(at, 1, std::to_string(size));
+      EXPECT_EQ(dwgtest::WarningsOf(*picture), expected);
     }
   }
 }

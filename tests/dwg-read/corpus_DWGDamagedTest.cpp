@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
@@ -33,14 +34,25 @@ uint32_t LE32(const Bytes& ABytes, size_t AAt)
          uint32_t(ABytes[AAt + 3]) << 24;
 }
 
-// A section of an R13 to R2000 file by its locator's number (0 the header variables, 2 the object map): where it
-// begins and how long it is.
+// A section of an R13 to R2000 file by its locator's number (0 the header variables, 1 the classes, 2 the object
+// map): where it begins and how long it is.
 std::pair<size_t, size_t> LocatedSection(const Bytes& AFile, uint8_t ANumber = 0)
 {
   const uint32_t count = LE32(AFile, 21);
   for (uint32_t i = 0; i < count; ++i)
     if (AFile[25 + 9 * i] == ANumber) return {LE32(AFile, 25 + 9 * i + 1), LE32(AFile, 25 + 9 * i + 5)};
   return {0, 0};
+}
+
+std::pair<size_t, size_t> HeaderSection(const Bytes& AFile) { return LocatedSection(AFile, 0); }
+
+// The records of a DXF file by kind (the values of group 0), with their counts.
+std::map<std::string, int> RecordKinds(const fs::path& AFile)
+{
+  std::map<std::string, int> kinds;
+  for (const qtest::TDXFGroupPair& pair : qtest::ReadDXFGroupPairs(AFile))
+    if (pair.Code == 0) ++kinds[pair.Value];
+  return kinds;
 }
 
 // What a load gave: the refusal's message, or the load warnings.
@@ -192,6 +204,87 @@ TEST_F(DwgDamagedCorpus, ADamagedHeaderIsNamed)
       }
     }
     Check(variants, whole);
+  }
+}
+
+// Damage that once lost records under a warning that named something else, and that the reader now reads past,
+// keeping everything: a named objects dictionary whose entry "ACAD_LAYOUT" lost a character (before, Layout2 with
+// its viewport and entities was lost); header variables naming BYLAYER as the BYBLOCK line type (a LINE turned
+// BYLAYER) or naming no dictionary as the named objects dictionary (every dictionary, its DICTIONARYVARs among them,
+// was lost); a classes section whose start marker, size field, locator or a class record is damaged (before, the
+// objects of the classes were not loaded, named by class number alone). Each names the damage, and its DXF holds
+// every record the whole file's does (byte for byte where the damage changed no value the DXF holds).
+TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
+{
+  struct Case {
+    const char* Sample;
+    int Section;        // the section of the byte (its locator's number); -1 the object with handle 0xC, -2 the file
+    size_t Offset;      // from the start of the section or of the object's record
+    bool Flip;          // else zeroed
+    bool SameDXF;       // the DXF is the whole file's
+    std::vector<std::string> Warnings;
+  };
+  const std::string headerCRC =
+      "DWG section \"AcDb:Header\" fails its CRC check: it is damaged, and it was read as stored";
+  const Case cases[] = {
+      {"sample_2000.dwg", -1, 38, false, true,
+       {"the DICTIONARY with handle C fails its CRC check: its record is damaged, and it was read as stored",
+        "the damaged named objects dictionary names the dictionary with handle 1A \"A^@AD_LAYOUT\", which holds the "
+        "drawing's LAYOUT objects: it was read as ACAD_LAYOUT"}},
+      {"sample_2000.dwg", 0, 485, false, true,
+       {headerCRC, "the header variables name the line type BYLAYER (handle 15) as BYBLOCK: they are damaged, and the "
+                   "line type BYBLOCK was taken instead"}},
+      // The damaged handles around it give the drawing another handle seed: the records stay.
+      {"r14/v.dwg", 0, 510, false, false,
+       {headerCRC, "the header variables name the object with handle 11 as the named objects dictionary, which it is "
+                   "not: they are damaged, and the dictionary with handle C, which owns the standard dictionaries, was "
+                   "taken instead"}},
+      {"example_r14.dwg", 1, 0, false, true,
+       {"DWG section \"AcDb:Classes\" has a damaged start marker: its data pass their CRC check, and its classes were "
+        "read"}},
+      {"example_r14.dwg", 1, 17, true, true,
+       {"DWG section \"AcDb:Classes\" has a damaged size field (it says 62752 bytes, the section holds 2630): its "
+        "classes were read up to the end of the section",
+        "DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored"}},
+      // A byte of a class record: the records after it are found again (before, 335 objects of three classes were
+      // not loaded, with two APPID records their extended data named).
+      {"example_r14.dwg", 1, 2448, true, true,
+       {"DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored"}},
+      // The size the file header's locator gives the classes section (its low byte zeroed: 2560 of 2630 bytes).
+      {"example_r14.dwg", -2, 25 + 9 + 5, false, true,
+       {"the DWG file header gives DWG section \"AcDb:Classes\" 2560 bytes, its size field 2592 bytes of data: they "
+        "pass their CRC check, and the section was read whole"}},
+  };
+  const qtest::TempDir folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.Sample) + " at " + std::to_string(c.Offset) + " of " + std::to_string(c.Section));
+    const Bytes whole = Sample(c.Sample);
+    size_t at = 0;
+    if (c.Section >= 0) {
+      const auto [start, size] = LocatedSection(whole, static_cast<uint8_t>(c.Section));
+      ASSERT_GT(size, c.Offset);
+      at = start + c.Offset;
+    } else if (c.Section == -2) {
+      at = c.Offset;
+    } else {
+      const qtest::TDWG2000Check check = qtest::CheckDWG2000File(whole);
+      const auto named = std::find_if(check.Map.begin(), check.Map.end(),
+                                      [](const qtest::TDWG2000MapPair& APair) { return APair.Handle == 0xC; });
+      ASSERT_NE(named, check.Map.end());
+      at = size_t(named->Location) + c.Offset;
+    }
+    Bytes file = whole;
+    file[at] = c.Flip ? uint8_t(file[at] ^ 0xFF) : 0;
+    ASSERT_NE(file[at], whole[at]);
+    const LoadResult wholeLoad = Load(whole), damaged = Load(file);
+    ASSERT_FALSE(damaged.Refused) << damaged.Message;
+    for (const std::string& warning : c.Warnings) EXPECT_THAT(damaged.Warnings, testing::Contains(warning));
+    const std::string wholeDxf = Written(wholeLoad, folder / "whole.dxf");
+    const std::string damagedDxf = Written(damaged, folder / "damaged.dxf");
+    EXPECT_EQ(RecordKinds(folder / "damaged.dxf"), RecordKinds(folder / "whole.dxf"));
+    if (c.SameDXF) {
+      EXPECT_TRUE(damagedDxf == wholeDxf) << "the DXF differs from the whole file's";
+    }
   }
 }
 
