@@ -44,7 +44,6 @@ std::pair<size_t, size_t> LocatedSection(const Bytes& AFile, uint8_t ANumber = 0
   return {0, 0};
 }
 
-
 // The records of a DXF file by kind (the values of group 0), with their counts.
 std::map<std::string, int> RecordKinds(const fs::path& AFile)
 {
