@@ -53,7 +53,7 @@ import tempfile
 
 # The comparison of two conversions record by record, and what a warning names, are the DXF damage check's.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dxf_damage import OutputRecords, unnamed_losses  # noqa: E402
+from dxf_damage import OutputRecords, SourceRecords, unnamed_losses  # noqa: E402
 
 
 def strict_check(path):
@@ -507,9 +507,10 @@ def main():
         output, _ = process.communicate()
         try:
             with open(handles_file, encoding="ascii") as f:
-                source_handles = set(line.strip().upper() for line in f if line.strip())
+                # The handles alone: the converter's list does not say of what kind each record is.
+                source_handles = SourceRecords((line.strip().upper(), '') for line in f if line.strip())
         except OSError:
-            source_handles = set()
+            source_handles = SourceRecords()
         ends = parse_ends(output)
         whole_source, whole_target = pairs[0]
         whole = ends.get(whole_source)
