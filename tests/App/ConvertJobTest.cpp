@@ -512,8 +512,9 @@ TEST(ConvertJob, LibraryFactoryReadsDwgRowsThroughTheDwgReader)
   }
 }
 
-// A DWG file whose classes section cannot be read whole loads without the objects of its classes: the row is
-// converted, and the job says on standard error that it was converted with warnings, and what was left out.
+// A DWG file whose classes section's size field is damaged loads, its classes read up to the section's end, without
+// the objects of the classes the damaged section gives: the row is converted, and the job says on standard error that
+// it was converted with warnings, and what was left out.
 TEST(ConvertJob, LibraryFactoryReportsARowConvertedWithWarnings)
 {
   QV_SAMPLES_DIR_OR_SKIP(samples);
@@ -539,11 +540,14 @@ TEST(ConvertJob, LibraryFactoryReportsARowConvertedWithWarnings)
   const std::string log = testing::internal::GetCapturedStderr();
   EXPECT_EQ(sink.Statuses(1), (std::vector<std::string>{"warnings"}));
   EXPECT_NE(log.find("quorvex: " + damaged.string() +
-                     ": converted with warnings: DWG section \"AcDb:Classes\" could not be read whole (its size field "
-                     "says 2147483648 bytes, the section holds "),
+                     ": converted with warnings: DWG section \"AcDb:Classes\" has a damaged size field (it says "
+                     "2147483648 bytes, the section holds "),
             std::string::npos)
       << log;
-  EXPECT_NE(log.find("objects of its classes were not loaded (1 of class 500"), std::string::npos) << log;
+  EXPECT_NE(log.find("the damaged DWG section \"AcDb:Classes\" gives the class of these objects, which were not "
+                     "converted: 1 ACAD_EVALUATION_GRAPH (2E3); "),
+            std::string::npos)
+      << log;
 }
 
 // An empty DWG file and a DXF file too short to open a section are refused by the readers: the rows fail with the
