@@ -3,6 +3,8 @@
 // DXFReaderComplete.cpp.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <unordered_map>
 
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
@@ -343,16 +345,17 @@ std::vector<TdxfReader::TGroupMark> TdxfReader::SectionReadingOrder(TGroupMark& 
     return WhereAt(IsBinary() ? BinaryDXFSentinelSize + (AMark.Pos - FStart) : AMark.Line + 2);
   };
   std::vector<const TSection*> kept;
+  // The first section of each content, by its bytes: a file of many sections costs one pass over them, not a
+  // comparison of each with every other.
+  std::unordered_map<std::string_view, const TSection*> firstOf;
   bool changed = false;
   for (const TSection& section : sections) {
-    const size_t size = static_cast<size_t>(section.End - section.Start.Pos);
-    const auto same = std::find_if(kept.begin(), kept.end(), [&section, size](const TSection* AKept) {
-      return static_cast<size_t>(AKept->End - AKept->Start.Pos) == size &&
-             std::memcmp(AKept->Start.Pos, section.Start.Pos, size) == 0;
-    });
-    if (same != kept.end() && section.Rank != SectionRank("ENTITIES")) {
+    const std::string_view bytes(reinterpret_cast<const char*>(section.Start.Pos),
+                                 static_cast<size_t>(section.End - section.Start.Pos));
+    const auto [same, first] = firstOf.emplace(bytes, &section);
+    if (!first && section.Rank != SectionRank("ENTITIES")) {
       AddWarning(u"the " + UpperCase(TextForMessage(section.Name, 64)) + u" section " + where(section.Start) +
-                 u" repeats the one " + where((*same)->Start) + u" byte for byte: it was read once");
+                 u" repeats the one " + where(same->second->Start) + u" byte for byte: it was read once");
       changed = true;
       continue;
     }
