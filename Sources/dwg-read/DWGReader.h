@@ -514,6 +514,10 @@ public:
   // MLINESTYLE element names its line type by its place in this list.
   std::vector<uint64_t> FLTypeEntries;
   uint64_t FNamedObjects = 0;
+  // Records whose damaged type field is read as the type their place gives them (the named objects dictionary, which
+  // owns the standard dictionaries), by the record's location: ReadObjectFrame reads on after the type as a writer
+  // stores that type.
+  std::unordered_map<int64_t, int32_t> FTakenTypes;
   // The name of every dictionary entry read so far, by the entry's handle: an object loaded on demand before its
   // dictionary files it (an image definition its image asks for) takes its entry's name from here.
   std::map<uint64_t, UnicodeString> FEntryNames;

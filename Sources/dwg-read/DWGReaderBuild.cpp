@@ -402,11 +402,24 @@ uint64_t TdwgReader::OwnerAt(int64_t ALocation, uint64_t AHandle)
 
 void TdwgReader::CheckNamedObjectsHandle()
 {
-  if (FNamedObjects == 0 || MapTypeOf(FNamedObjects) == DwgDictionaryType) return;
+  const int namedType = FNamedObjects == 0 ? DwgDictionaryType : MapTypeOf(FNamedObjects);
+  if (namedType == DwgDictionaryType || ObjectKindName(namedType) == u"ACDBDICTIONARYWDFLT") return;
   const auto ownerOf = [this](uint64_t AHandle) {
     const int index = FObjMap.IndexOfHandle(AHandle);
     return index < 0 ? 0 : OwnerAt(FObjMap.GetMapElement(index).Location, AHandle);
   };
+  // The object the header names owns the standard dictionaries, yet its record gives another type: the type field is
+  // damaged, and the record is read as the dictionary it is.
+  const int namedIndex = FObjMap.IndexOfHandle(FNamedObjects);
+  for (const uint64_t standard : {FLayoutsDict, FMLStylesDict})
+    if (namedIndex >= 0 && standard != 0 && MapTypeOf(standard) == DwgDictionaryType &&
+        ownerOf(standard) == FNamedObjects) {
+      FTakenTypes[FObjMap.GetMapElement(namedIndex).Location] = DwgDictionaryType;
+      FLoadWarnings.push_back(u"the record of the named objects dictionary (handle " + IntToHex(FNamedObjects, 1) +
+                              u") gives the object type " + IntToStr(namedType) +
+                              u": it is damaged, and the record was read as a dictionary");
+      return;
+    }
   // The owner of the standard dictionaries the header names, else the dictionary that has no owner.
   uint64_t found = 0;
   for (const uint64_t standard : {FMLStylesDict, FLayoutsDict})

@@ -572,7 +572,13 @@ void TdwgReader::ReadObjectFrame(int64_t ALocation, TdwgObjectFrame& AFrame) con
   if (AFrame.End > sectionEnd) RaiseDwgUnexpectedEnd();
   EnsureResident(ALocation, static_cast<int64_t>((AFrame.End + 7) / 8));
   bits.SetLimit(AFrame.End);
+  const uint64_t typeStart = bits.Position();
   AFrame.Type = FVersion >= acR2010 ? bits.ReadOT() : bits.ReadBS();
+  if (const auto taken = FTakenTypes.find(ALocation); taken != FTakenTypes.end()) {
+    // A type below 256 is written in ten bits in both forms (a two-bit code and a byte).
+    AFrame.Type = taken->second;
+    bits.SetPosition(typeStart + 10);
+  }
   if (FVersion == acR2007) {
     const uint64_t dataBits = static_cast<uint32_t>(bits.ReadRL());
     AFrame.HndsStart = AFrame.Start + dataBits;

@@ -207,11 +207,12 @@ TEST_F(DwgDamagedCorpus, ADamagedHeaderIsNamed)
 
 // Damage that once lost records under a warning that named something else, and that the reader now reads past,
 // keeping everything: a named objects dictionary whose entry "ACAD_LAYOUT" lost a character (before, Layout2 with
-// its viewport and entities was lost); header variables naming BYLAYER as the BYBLOCK line type (a LINE turned
-// BYLAYER) or naming no dictionary as the named objects dictionary (every dictionary, its DICTIONARYVARs among them,
-// was lost); a classes section whose start marker, size field, locator or a class record is damaged (before, the
-// objects of the classes were not loaded, named by class number alone). Each names the damage, and its DXF holds
-// every record the whole file's does (byte for byte where the damage changed no value the DXF holds).
+// its viewport and entities was lost) or whose record's type field is damaged; header variables naming BYLAYER as
+// the BYBLOCK line type (a LINE turned BYLAYER) or naming no dictionary as the named objects dictionary (every
+// dictionary, its DICTIONARYVARs among them, was lost); a classes section whose start marker, size field, locator or
+// a class record is damaged (before, the objects of the classes were not loaded, named by class number alone). Each
+// names the damage, and its DXF holds every record the whole file's does (byte for byte where the damage changed no
+// value the DXF holds).
 TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
 {
   struct Case {
@@ -229,6 +230,15 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
        {"the DICTIONARY with handle C fails its CRC check: its record is damaged, and it was read as stored",
         "the damaged named objects dictionary names the dictionary with handle 1A \"A^@AD_LAYOUT\", which holds the "
         "drawing's LAYOUT objects: it was read as ACAD_LAYOUT"}},
+      // The type field of the named objects dictionary (before, it was left out as "1 damaged object (type 0)",
+      // with the DICTIONARYVARs, XRECORDs and WIPEOUTVARIABLES its entries hold).
+      {"sample_2000.dwg", -1, 2, true, true,
+       {"the record of the named objects dictionary (handle C) gives the object type 0: it is damaged, and the record "
+        "was read as a dictionary",
+        "the DICTIONARY with handle C fails its CRC check: its record is damaged, and it was read as stored"}},
+      {"example_2000.dwg", -1, 2, true, true,
+       {"the record of the named objects dictionary (handle C) gives the object type 0: it is damaged, and the record "
+        "was read as a dictionary"}},
       {"sample_2000.dwg", 0, 485, false, true,
        {headerCRC, "the header variables name the line type BYLAYER (handle 15) as BYBLOCK: they are damaged, and the "
                    "line type BYBLOCK was taken instead"}},
