@@ -244,6 +244,12 @@ public:
   int MapTypeOf(uint64_t AHandle) const;
   // The owner handle of the object AHandle whose record is at ALocation (0 when it gives none or cannot be read).
   uint64_t OwnerAt(int64_t ALocation, uint64_t AHandle);
+  // The owner and the reactors of the object with handle AHandle (both empty when its record cannot be read).
+  std::pair<uint64_t, std::vector<uint64_t>> OwnerAndReactorsOf(uint64_t AHandle);
+  // A classes section that was damaged or missing: the class numbers of the map's records it does not list take the
+  // class the dictionaries that hold those records give (the entries of the standard dictionaries of the named
+  // objects dictionary, the images its image definitions' reactors stand for), with a load warning.
+  void TakeUnlistedClassesFromDictionaries();
   // A handle of the named objects dictionary that names no DICTIONARY (a damaged header) gives way to the owner of
   // the multiline styles' or the layouts' dictionary, the header's handles of them, with a load warning.
   void CheckNamedObjectsHandle();
@@ -543,6 +549,7 @@ public:
   bool FHeaderVariablesRead = false;  // a header variables section was read
   UnicodeString FClassesDamage;
   std::map<int, UnicodeString> FListedClasses;
+  std::set<int> FClassesTaken;  // class numbers the classes section lacks, given by what holds their objects
   std::vector<TdwgLocator> FLocators;               // the locator records, in stored order
   // Text styles by font file name (sorted, any case, duplicates ignored), filled by the style control; the objects
   // are the styles of the document's STYLE table.

@@ -2,10 +2,12 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <type_traits>
 #include <vector>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvLayouts.h"
+#include "dwg-read/DWGDictionaries.h"
 #include "dwg-read/DWGObject.h"
 #include "dwg-read/DWGObjectTypes.h"
 #include "dwg-read/DWGReader.h"
@@ -126,6 +128,7 @@ void TdwgReader::BuildDrawing()
     FreeObject(layouts);
   }
   document.FillMainSection();
+  TakeUnlistedClassesFromDictionaries();
 
   for (const uint64_t control : {FAppIDControl, FStyleControl, FLTypeControl, FLayerControl})
     if (!IsStopped()) ObjectOfClass(nullptr, control);
@@ -276,12 +279,20 @@ void TdwgReader::WarnOfUnplacedObjects()
 
 namespace {
 
-// "2 LAYOUT (5A, 7F); 1 VIEWPORT (5C)": per kind its count and the handles of its first objects.
-UnicodeString KindsAndHandles(const std::map<UnicodeString, std::vector<uint64_t>>& AObjects)
+// "2 LAYOUT (5A, 7F); 1 VIEWPORT (5C)": per kind its count and the handles of its first objects (a kind of a number
+// in AKind's words).
+template <class TKind>
+UnicodeString KindsAndHandles(const std::map<TKind, std::vector<uint64_t>>& AObjects,
+                              UnicodeString (*AKind)(const TKind&) = nullptr)
 {
   UnicodeString kinds;
   for (const auto& [kind, handles] : AObjects) {
-    kinds += (kinds.empty() ? u"" : u"; ") + IntToStr(int64_t(handles.size())) + u" " + kind + u" (";
+    kinds += (kinds.empty() ? u"" : u"; ") + IntToStr(int64_t(handles.size())) + u" ";
+    if constexpr (std::is_same_v<TKind, UnicodeString>)
+      kinds += kind;
+    else
+      kinds += AKind(kind);
+    kinds += u" (";
     for (size_t k = 0; k < handles.size() && k < size_t(DwgCRCFailuresNamed); ++k)
       kinds += (k == 0 ? u"" : u", ") + IntToHex(handles[k], 1);
     if (handles.size() > size_t(DwgCRCFailuresNamed))
@@ -292,6 +303,30 @@ UnicodeString KindsAndHandles(const std::map<UnicodeString, std::vector<uint64_t
 }
 
 }  // namespace
+
+void TdwgReader::WarnOfUnlistedClasses()
+{
+  int lost = 0;
+  // The classes have no names the file gives: they are named by their numbers, their objects by their handles.
+  std::map<int, std::vector<uint64_t>> byClass;
+  VisitObjectsWithoutReader([&](int AIndex, const TdwgObjectFrame& AFrame) {
+    if (AFrame.Type >= 500 && !ClassListed(AFrame.Type))
+      ++lost, byClass[AFrame.Type].push_back(FObjMap.GetMapElement(AIndex).Handle);
+  });
+  const UnicodeString classes =
+      KindsAndHandles<int>(byClass, [](const int& ANumber) { return u"of class " + IntToStr(ANumber); });
+  const UnicodeString objects = lost == 1 ? u"1 object" : IntToStr(lost) + u" objects";
+  const UnicodeString notLoaded =
+      (lost == 1 ? u" was not loaded" : u" were not loaded") + (classes.empty() ? classes : u": " + classes);
+  const UnicodeString section = u"DWG section \"AcDb:Classes\"";
+  if (!FClassesRead && lost > 0)
+    FLoadWarnings.push_back(section + u" is missing: " + objects + u" of its classes" + notLoaded);
+  else if (!FClassesDamage.empty())
+    FLoadWarnings.push_back(section + u" could not be read whole (" + FClassesDamage + u"): " + objects +
+                            u" of its classes" + notLoaded);
+  else if (lost > 0)
+    FLoadWarnings.push_back(objects + u" of classes the " + section + u" does not list" + notLoaded);
+}
 
 void TdwgReader::WarnOfUnreachedObjects()
 {
@@ -341,7 +376,7 @@ void TdwgReader::NoteKindsWithoutReader()
                                   : type == 61 || type == 63           ? lpTableEntry
                                                                        : lpObject;
     const UnicodeString kind = ObjectKindName(type);
-    if (FClassesDamaged && type >= 500) ofDamagedClasses[kind].push_back(FObjMap.GetMapElement(AIndex).Handle);
+    if (FClassesDamaged && type >= 500 && !FClassesTaken.count(type)) ofDamagedClasses[kind].push_back(FObjMap.GetMapElement(AIndex).Handle);
     const bool graph = kind == u"ACAD_EVALUATION_GRAPH";
     FLeftOut.Note(kind, place,
                   graph ? EvaluationGraphFamily(AFrame, FObjMap.GetMapElement(AIndex).Handle) : lfOwnKind);
@@ -370,21 +405,29 @@ namespace {
 
 // Reads no more of an object than its owner, the first handle of its handle stream: up to R2004 it starts where the
 // object's data size in bits says (an RL after the extended data up to R14, after the type from R2000), from R2007
-// it is a stream of its own.
+// it is a stream of its own. With AReactors, the reactors after it too (of an object, not an entity: its common data
+// gives their count).
 class TdwgOwnerProbe : public TdwgObject {
 public:
+  explicit TdwgOwnerProbe(bool AReactors = false) : FWithReactors(AReactors) {}
   void SetBitSize(int ABits) override { FBitSize = ABits; }
   void SetObjectBeginning(uint64_t APosition) override { FObjectBeginning = APosition; }
   void ReadData(TdwgBitStream& ACursor) override
   {
     const TkvDWGVersion version = FReader->FVersion;
     if (version <= acR14) FBitSize = static_cast<int>(ACursor.ReadRL());
+    if (FWithReactors) {
+      FReactorsCount = ACursor.ReadBL();
+      if (version >= acR2004) FXDicHandlePresent = ACursor.ReadBit() == 0;
+    }
     if (version <= acR2004)
       ACursor.SetPosition(FObjectBeginning + static_cast<uint64_t>(std::max(FBitSize, 0)));
     FOwner = ReadHandle();
+    if (FWithReactors) ReadReactorsAndXDict();
   }
 
 private:
+  bool FWithReactors;
   int FBitSize = 0;
   uint64_t FObjectBeginning = 0;
 };
@@ -398,6 +441,109 @@ uint64_t TdwgReader::OwnerAt(int64_t ALocation, uint64_t AHandle)
   probe.FHandle = AHandle;
   probe.FProbe = true;
   return FDataBase->ReadObjectAt(ALocation, probe, -1) ? probe.FOwner : 0;
+}
+
+std::pair<uint64_t, std::vector<uint64_t>> TdwgReader::OwnerAndReactorsOf(uint64_t AHandle)
+{
+  const int index = FObjMap.IndexOfHandle(AHandle);
+  TdwgOwnerProbe probe(true);
+  probe.FReader = this;
+  probe.FHandle = AHandle;
+  probe.FProbe = true;
+  if (index < 0 || !FDataBase->ReadObjectAt(FObjMap.GetMapElement(index).Location, probe, -1)) return {};
+  std::vector<uint64_t> reactors;
+  for (int i = 0; i < probe.FReactors.Count(); ++i) reactors.push_back(static_cast<uint64_t>(probe.FReactors.GetItem(i)));
+  return {probe.FOwner, std::move(reactors)};
+}
+
+void TdwgReader::TakeUnlistedClassesFromDictionaries()
+{
+  if (FClassesRead && FClassesDamage.empty() && !FClassesDamaged) return;
+  std::set<int> unlisted;
+  for (int i = 0; i <= FObjMap.Count(); ++i) {
+    TdwgObjectFrame frame;
+    try {
+      ReadObjectFrame(FObjMap.GetMapElement(i).Location, frame);
+    } catch (const Exception&) {
+      continue;
+    }
+    if (frame.Type >= 500 && !ClassListed(frame.Type)) unlisted.insert(frame.Type);
+  }
+  if (unlisted.empty() || FNamedObjects == 0) return;
+  // Class number -> the class its records' place gives; a number given two classes takes none.
+  std::map<int, UnicodeString> taken;
+  std::set<int> conflicting;
+  const auto take = [&](uint64_t AHandle, const char16_t* AClass) {
+    const int type = MapTypeOf(AHandle);
+    if (!unlisted.count(type)) return;
+    const auto [found, inserted] = taken.emplace(type, AClass);
+    if (!inserted && found->second != AClass) conflicting.insert(type);
+  };
+  // The entries (name, handle) of a dictionary's record, read as a dictionary whatever its type.
+  const auto entriesOf = [this](uint64_t AHandle) {
+    std::vector<std::pair<UnicodeString, uint64_t>> entries;
+    const int index = FObjMap.IndexOfHandle(AHandle);
+    if (index < 0) return entries;
+    TdwgDictionary probe;
+    probe.FReader = this;
+    probe.FHandle = AHandle;
+    probe.FProbe = true;
+    if (!FDataBase->ReadObjectAt(FObjMap.GetMapElement(index).Location, probe, -1) || !probe.FChildren)
+      return entries;
+    for (size_t i = 0; i < probe.FNames.size() && i < size_t(probe.FChildren->Count()); ++i)
+      entries.emplace_back(probe.FNames[i], static_cast<uint64_t>(probe.FChildren->GetItem(static_cast<int>(i))));
+    return entries;
+  };
+  // The named objects dictionary's entries: the object an entry names, and what the dictionary it names holds.
+  struct TStandard {
+    const char16_t* Entry;
+    const char16_t* Itself;   // the class of the object the entry names, when a class
+    const char16_t* Entries;  // the class of the objects of the dictionary it names
+  };
+  static constexpr TStandard standards[] = {
+      {u"ACAD_IMAGE_DICT", nullptr, u"IMAGEDEF"},         {u"AcDbVariableDictionary", nullptr, u"DICTIONARYVAR"},
+      {u"ACAD_TABLESTYLE", nullptr, u"TABLESTYLE"},       {u"ACAD_MLEADERSTYLE", nullptr, u"MLEADERSTYLE"},
+      {u"ACAD_VISUALSTYLE", nullptr, u"VISUALSTYLE"},     {u"ACAD_MATERIAL", nullptr, u"MATERIAL"},
+      {u"ACAD_SCALELIST", nullptr, u"SCALE"},             {u"ACAD_PLOTSETTINGS", nullptr, u"PLOTSETTINGS"},
+      {u"ACAD_COLOR", nullptr, u"DBCOLOR"},               {u"ACAD_DETAILVIEWSTYLE", nullptr, u"ACDBDETAILVIEWSTYLE"},
+      {u"ACAD_SECTIONVIEWSTYLE", nullptr, u"ACDBSECTIONVIEWSTYLE"},
+      {u"ACAD_PLOTSTYLENAME", u"ACDBDICTIONARYWDFLT", u"ACDBPLACEHOLDER"},
+      {u"ACAD_IMAGE_VARS", u"RASTERVARIABLES", nullptr},  {u"ACAD_WIPEOUT_VARS", u"WIPEOUTVARIABLES", nullptr},
+  };
+  std::vector<uint64_t> imageDefinitions;
+  for (const auto& [name, handle] : entriesOf(FNamedObjects))
+    for (const TStandard& standard : standards) {
+      if (!SameText(name, standard.Entry)) continue;
+      if (standard.Itself) take(handle, standard.Itself);
+      if (standard.Entries)
+        for (const auto& entry : entriesOf(handle)) {
+          take(entry.second, standard.Entries);
+          if (standard.Entries == std::u16string_view(u"IMAGEDEF")) imageDefinitions.push_back(entry.second);
+        }
+    }
+  // An image definition's reactors are the reactor objects of the images that show it, each owned by its image.
+  for (const uint64_t definition : imageDefinitions)
+    for (const uint64_t reactor : OwnerAndReactorsOf(definition).second) {
+      if (!unlisted.count(MapTypeOf(reactor))) continue;
+      const uint64_t image = OwnerAndReactorsOf(reactor).first;
+      if (image == 0 || !unlisted.count(MapTypeOf(image))) continue;
+      take(reactor, u"IMAGEDEF_REACTOR");
+      take(image, u"IMAGE");
+    }
+  UnicodeString listed;
+  for (const auto& [number, name] : taken) {
+    if (conflicting.count(number)) continue;
+    FListedClasses[number] = name;
+    FClassesTaken.insert(number);
+    if (const int type = ClassTypeOfName(name.c_str()); type != 0) {
+      while (FClasses.Count() <= number - 500) FClasses.Add(0);
+      FClasses.SetItem(number - 500, type);
+    }
+    listed += (listed.empty() ? u"" : u", ") + IntToStr(number) + u" " + name;
+  }
+  if (!listed.empty())
+    FLoadWarnings.push_back(u"the damaged DWG section \"AcDb:Classes\" lacks classes the records of the file use: "
+                            u"the dictionaries and images that hold those records gave them (" + listed + u")");
 }
 
 void TdwgReader::CheckNamedObjectsHandle()

@@ -488,30 +488,6 @@ void TdwgReader::VisitObjectsWithoutReader(const std::function<void(int, const T
   }
 }
 
-void TdwgReader::WarnOfUnlistedClasses()
-{
-  int lost = 0;
-  // The classes have no names the file gives: they are named by their numbers.
-  std::map<int, int> byClass;
-  VisitObjectsWithoutReader([&](int, const TdwgObjectFrame& AFrame) {
-    if (AFrame.Type >= 500 && !ClassListed(AFrame.Type)) ++lost, ++byClass[AFrame.Type];
-  });
-  UnicodeString classes;
-  for (const auto& [number, count] : byClass)
-    classes += (classes.empty() ? u" (" : u", ") + IntToStr(count) + u" of class " + IntToStr(number);
-  if (!classes.empty()) classes += u")";
-  const UnicodeString objects = lost == 1 ? u"1 object" : IntToStr(lost) + u" objects";
-  const UnicodeString notLoaded = (lost == 1 ? u" was not loaded" : u" were not loaded") + classes;
-  const UnicodeString section = u"DWG section \"AcDb:Classes\"";
-  if (!FClassesRead && lost > 0)
-    FLoadWarnings.push_back(section + u" is missing: " + objects + u" of its classes" + notLoaded);
-  else if (!FClassesDamage.empty())
-    FLoadWarnings.push_back(section + u" could not be read whole (" + FClassesDamage + u"): " + objects +
-                            u" of its classes" + notLoaded);
-  else if (lost > 0)
-    FLoadWarnings.push_back(objects + u" of classes the " + section + u" does not list" + notLoaded);
-}
-
 void TdwgReader::ReadObjectMap(int64_t ASeeker, int64_t ASize)
 {
   ReadChecked(ASeeker, ASize);
