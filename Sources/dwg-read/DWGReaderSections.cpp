@@ -375,14 +375,34 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
   struct TClassRecord {
     int32_t Number = 0, ItemClass = 0;
     UnicodeString AppName, AcDbName, DxfName;
+    UnicodeString Overrun;  // a name as read past its end (its length damaged), cut where its own zero ends it
+  };
+  const bool resynchronize = FClassesDamaged && FVersion < acR2007;
+  const auto printable = [](const UnicodeString& AText) {
+    return std::all_of(AText.begin(), AText.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
+  };
+  // Up to R2004 the names are stored with a zero at their end, which their length counts: a name of a damaged list
+  // that goes on past a zero after printable characters had its length damaged, and the record goes on after the
+  // zero.
+  const auto name = [&](TClassRecord& ARecord) {
+    const uint64_t start = bits.Position();
+    UnicodeString value = text();
+    const size_t zero = resynchronize ? value.find(u'\0') : UnicodeString::npos;
+    if (zero == UnicodeString::npos || zero == 0 || zero + 1 == value.size() || !printable(value.substr(0, zero)))
+      return value;
+    if (ARecord.Overrun.empty()) ARecord.Overrun = value;
+    bits.SetPosition(start);
+    (void)bits.ReadBS();
+    bits.Skip((uint64_t(zero) + 1) * 8);
+    return value.substr(0, zero);
   };
   const auto readRecord = [&] {
     TClassRecord record;
     record.Number = bits.ReadBS();
     (void)bits.ReadBS();  // proxy flags
-    record.AppName = text();
-    record.AcDbName = text();
-    record.DxfName = text();
+    record.AppName = name(record);
+    record.AcDbName = name(record);
+    record.DxfName = name(record);
     (void)bits.ReadBit();  // the class was a zombie
     record.ItemClass = bits.ReadBS();
     if (FVersion >= acR2004) {
@@ -392,13 +412,11 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     return record;
   };
   // The records are numbered on from 500. In a list that fails its CRC check, a record of another number than a
-  // following one is damaged where the one before it ends: the reading goes on at the first bit from which a record
-  // of a following number, of plausible names, reads, so that one damaged record loses no other.
+  // following one is damaged where the one before it ends, and one of no DXF name is damaged itself: the reading goes
+  // on at the first bit from which a record of a following number, of plausible names, reads, so that one damaged
+  // record loses no other (the objects of a class so lost are named by their handles).
   const auto following = [](const TClassRecord& ARecord, int32_t ANext) {
     return ARecord.Number >= ANext && ARecord.Number < ANext + 8;
-  };
-  const auto printable = [](const UnicodeString& AText) {
-    return std::all_of(AText.begin(), AText.end(), [](char16_t c) { return c >= 0x20 && c < 0x7F; });
   };
   const auto plausible = [&](const TClassRecord& ARecord, int32_t ANext) {
     return following(ARecord, ANext) &&
@@ -406,7 +424,6 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
            !ARecord.DxfName.empty() && printable(ARecord.DxfName) && printable(ARecord.AcDbName) &&
            printable(ARecord.AppName);
   };
-  const bool resynchronize = FClassesDamaged && FVersion < acR2007;
   int32_t next = 500;
   // Where the last record began, and whether its names were plausible: one that was not may have read past the end
   // of its record (a damaged length), so the search begins within it.
@@ -422,7 +439,7 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
       if (!resynchronize) throw;
       read = false;
     }
-    if (resynchronize && (!read || !following(record, next))) {
+    if (resynchronize && (!read || !following(record, next) || record.DxfName.empty())) {
       bool found = false;
       // Within a kilobyte (class records are far shorter), so that a hostile list costs little.
       const uint64_t from = (lastPlausible ? start : lastStart) + 1;
@@ -444,6 +461,10 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
     const int32_t itemClass = record.ItemClass;
     next = number + 1;
     if (number < 500) continue;
+    if (!record.Overrun.empty())
+      FLoadWarnings.push_back(u"the damaged DWG section \"AcDb:Classes\" gives class " + IntToStr(number) +
+                              u" a name that runs on past its end (\"" + EscapeForMessage(record.Overrun, 40) +
+                              u"\"): the name was read up to its end, and the record after it");
     FListedClasses[number] = dxfName;
     int type = ClassTypeOfName(dxfName);
     if (type == 0) {

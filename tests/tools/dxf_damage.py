@@ -1539,9 +1539,12 @@ def unnamed_losses(whole, variant, warnings, source_handles):
     tokens = set(t for w in upper for t in re.findall(r'\b[0-9A-F]+\b', w))
     made_named = any(t.lstrip('0') in source_handles and t not in whole.handle_keys and t not in variant.handle_keys
                      for t in tokens) or any(h not in whole.handle_keys for h in gone)
+    # The applications the writer registers for the extended data it writes go with what the conversion made of a
+    # named record as well (a surface drawn as lines registers the applications the surface's data names).
     if not any(named):
         return [signature[:2] for signature, _, made, _ in lost
-                if not (box_variable and signature[1] == 'LAYOUT') and not (made and made_named)]
+                if not (box_variable and signature[1] == 'LAYOUT') and
+                not (made_named and (made or signature[1] in DERIVED_KINDS))]
     # A changed record stands in both conversions under its handle: named on one side, it is named on both (a hatch
     # that followed a text the warning names as left out no longer names the text); a record that refers to a named
     # one changes with it (a block with its block record). The dimension styles take the header's dimension variables
