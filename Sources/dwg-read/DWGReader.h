@@ -244,6 +244,9 @@ public:
   int MapTypeOf(uint64_t AHandle) const;
   // The owner handle of the object AHandle whose record is at ALocation (0 when it gives none or cannot be read).
   uint64_t OwnerAt(int64_t ALocation, uint64_t AHandle);
+  // A header handle of a table's control that names no object of the control's type (a damaged header) gives way to
+  // the map's one control of that type, with a load warning.
+  void CheckControlHandles();
   // The owner and the reactors of the object with handle AHandle (both empty when its record cannot be read).
   std::pair<uint64_t, std::vector<uint64_t>> OwnerAndReactorsOf(uint64_t AHandle);
   // A classes section that was damaged or missing: the class numbers of the map's records it does not list take the

@@ -128,6 +128,7 @@ void TdwgReader::BuildDrawing()
     FreeObject(layouts);
   }
   document.FillMainSection();
+  CheckControlHandles();
   TakeUnlistedClassesFromDictionaries();
 
   for (const uint64_t control : {FAppIDControl, FStyleControl, FLTypeControl, FLayerControl})
@@ -544,6 +545,27 @@ void TdwgReader::TakeUnlistedClassesFromDictionaries()
   if (!listed.empty())
     FLoadWarnings.push_back(u"the damaged DWG section \"AcDb:Classes\" lacks classes the records of the file use: "
                             u"the dictionaries and images that hold those records gave them (" + listed + u")");
+}
+
+void TdwgReader::CheckControlHandles()
+{
+  struct TControl {
+    uint64_t& Handle;
+    int Type;
+    const char16_t* Table;
+  };
+  const TControl controls[] = {{FBlockRecords->FHandle, 48, u"BLOCK_RECORD"}, {FLayerControl, 50, u"LAYER"},
+                               {FStyleControl, 52, u"STYLE"},                 {FLTypeControl, 56, u"LTYPE"},
+                               {FAppIDControl, 66, u"APPID"},                 {FDimStyleControl, 68, u"DIMSTYLE"}};
+  for (const TControl& control : controls) {
+    if (control.Handle != 0 && MapTypeOf(control.Handle) == control.Type) continue;
+    const std::vector<uint64_t> found = HandlesOfType(control.Type);
+    if (found.size() != 1) continue;
+    FLoadWarnings.push_back(u"the header variables name the object with handle " + IntToHex(control.Handle, 1) +
+                            u" as the " + control.Table + u" table's control, which it is not: they are damaged, "
+                            u"and the control with handle " + IntToHex(found[0], 1) + u" was taken instead");
+    control.Handle = found[0];
+  }
 }
 
 void TdwgReader::CheckNamedObjectsHandle()

@@ -290,7 +290,7 @@ TEST(DwgClasses, DamagedSectionsAreSkippedOrRefused)
 }
 
 // A classes section that cannot be read whole (its start marker and its CRC damaged) is a load warning naming it and
-// counting the objects of its classes that were left out, by class number; so is an object whose class a whole
+// counting the objects of its classes that were left out, by class number with their handles; so is an object whose class a whole
 // section does not list. A damaged start marker alone, or a size field beyond the section, loses no class: the
 // section is read, with a warning. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
 TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
@@ -313,9 +313,9 @@ TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
         "read"}},
       {"start marker and CRC", 4, 0,
        {"DWG section \"AcDb:Classes\" could not be read whole (its start marker is missing): 2 objects of its classes "
-        "were not loaded (2 of class 500)"}},
+        "were not loaded: 2 of class 500 (40, 41)"}},
       {"unlisted class", 3, 1,
-       {"1 object of classes the DWG section \"AcDb:Classes\" does not list was not loaded (1 of class 501)"}},
+       {"1 object of classes the DWG section \"AcDb:Classes\" does not list was not loaded: 1 of class 501 (41)"}},
   };
   for (const TkvDWGVersion version : {acR14, acR2000}) {
     for (const Case& c : cases) {

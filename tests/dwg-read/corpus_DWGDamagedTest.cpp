@@ -239,6 +239,16 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
       {"example_2000.dwg", -1, 2, true, true,
        {"the record of the named objects dictionary (handle C) gives the object type 0: it is damaged, and the record "
         "was read as a dictionary"}},
+      // The handles of the STYLE and LTYPE controls (before, the tables were read late, another paper space record
+      // became the current one and the anonymous blocks were numbered anew).
+      {"example_r14.dwg", 0, 408, true, true,
+       {headerCRC,
+        "the header variables name the object with handle C as the STYLE table's control, which it is not: they are "
+        "damaged, and the control with handle 3 was taken instead"}},
+      // The length of a class's DXF name in an R2004 class list (before, the class took the name with what followed
+      // it, "LOFTEDSURFACE^@...", and its surface, with the applications its data named, was lost).
+      {"2004/Surface.dwg", -2, 160443, true, true,
+       {"the damaged DWG section \"AcDb:Classes\" gives class 529 a name that runs on past its end (\"LOFTEDSURFACE^@"}},
       {"sample_2000.dwg", 0, 485, false, true,
        {headerCRC, "the header variables name the line type BYLAYER (handle 15) as BYBLOCK: they are damaged, and the "
                    "line type BYBLOCK was taken instead"}},
@@ -286,13 +296,44 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
     ASSERT_NE(file[at], whole[at]);
     const LoadResult wholeLoad = Load(whole), damaged = Load(file);
     ASSERT_FALSE(damaged.Refused) << damaged.Message;
-    for (const std::string& warning : c.Warnings) EXPECT_THAT(damaged.Warnings, testing::Contains(warning));
+    for (const std::string& warning : c.Warnings)
+      EXPECT_THAT(damaged.Warnings, testing::Contains(testing::HasSubstr(warning)));
     const std::string wholeDxf = Written(wholeLoad, folder / "whole.dxf");
     const std::string damagedDxf = Written(damaged, folder / "damaged.dxf");
     EXPECT_EQ(RecordKinds(folder / "damaged.dxf"), RecordKinds(folder / "whole.dxf"));
     if (c.SameDXF) {
       EXPECT_TRUE(damagedDxf == wholeDxf) << "the DXF differs from the whole file's";
     }
+  }
+}
+
+// A class list of R2004 and later that cannot be read: the classes of the objects the named objects dictionary's
+// standard dictionaries hold, and of the images its image definitions' reactors stand for, are taken from there
+// (before, 16 objects, five IMAGEs among them, were not loaded under class numbers alone); the objects of classes
+// nothing gives are named by their handles.
+TEST_F(DwgDamagedCorpus, AClassListThatCannotBeReadTakesTheClassesTheDictionariesGive)
+{
+  const Bytes whole = Sample("2013/Leader.dwg");
+  Bytes file = whole;
+  ASSERT_GT(file.size(), 48837u);
+  file[48837] ^= 0xFF;
+  const LoadResult wholeLoad = Load(whole), damaged = Load(file);
+  ASSERT_FALSE(damaged.Refused) << damaged.Message;
+  EXPECT_THAT(damaged.Warnings,
+              testing::Contains("the damaged DWG section \"AcDb:Classes\" lacks classes the records of the file use: "
+                                "the dictionaries and images that hold those records gave them (515 "
+                                "ACDBSECTIONVIEWSTYLE, 516 ACDBDETAILVIEWSTYLE, 522 RASTERVARIABLES, 523 IMAGEDEF, 524 "
+                                "IMAGEDEF_REACTOR, 525 IMAGE)"));
+  EXPECT_THAT(damaged.Warnings,
+              testing::Contains("2 objects of classes the DWG section \"AcDb:Classes\" does not list were not loaded: "
+                                "1 of class 520 (732); 1 of class 521 (783)"));
+  const qtest::TempDir folder;
+  (void)Written(wholeLoad, folder / "whole.dxf");
+  (void)Written(damaged, folder / "damaged.dxf");
+  std::map<std::string, int> kept = RecordKinds(folder / "damaged.dxf"), all = RecordKinds(folder / "whole.dxf");
+  for (const char* kind : {"IMAGE", "IMAGEDEF", "IMAGEDEF_REACTOR", "RASTERVARIABLES"}) {
+    EXPECT_GT(all[kind], 0) << kind;
+    EXPECT_EQ(kept[kind], all[kind]) << kind;
   }
 }
 

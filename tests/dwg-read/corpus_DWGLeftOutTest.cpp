@@ -38,7 +38,7 @@ TKindCounts LeftOutByWarnings(const std::vector<UnicodeString>& AWarnings)
   static const std::regex oneKind(
       R"(^(\d+) ([^ ]+) (?:entity|entities|object|objects|table entry|table entries) (?:was|were) not converted: )");
   static const std::regex shared(R"(^\d+ objects of .* were not converted \((.*)\): )");
-  static const std::regex listedAtEnd(R"((?:left out|not loaded) \(([^()]*)\)$)");
+  static const std::regex listedAtEnd(R"((?:left out \(([^()]*)\)|not loaded: (.*))$)");
   static const std::regex named(R"(^the ([^ ]+) with handle [0-9A-F]+ (?:could not be read|names the block record))");
   static const std::regex moreInserts(R"(^(\d+) more inserts name a block record)");
   TKindCounts counts;
@@ -55,7 +55,7 @@ TKindCounts LeftOutByWarnings(const std::vector<UnicodeString>& AWarnings)
     else if (std::regex_search(text, m, moreInserts))
       counts["INSERT"] += std::stoll(m[1]);
     else if (std::regex_search(text, m, listedAtEnd))
-      AddListed(m[1], counts);
+      AddListed(m[1].matched ? m[1].str() : std::regex_replace(m[2].str(), std::regex(R"( \([^()]*\))"), ""), counts);
   }
   return counts;
 }
