@@ -377,7 +377,8 @@ void TdwgReader::NoteKindsWithoutReader()
                                   : type == 61 || type == 63           ? lpTableEntry
                                                                        : lpObject;
     const UnicodeString kind = ObjectKindName(type);
-    if (FClassesDamaged && type >= 500 && !FClassesTaken.count(type)) ofDamagedClasses[kind].push_back(FObjMap.GetMapElement(AIndex).Handle);
+    if (FClassesDamaged && type >= 500 && !FClassesTaken.count(type))
+      ofDamagedClasses[kind].push_back(FObjMap.GetMapElement(AIndex).Handle);
     const bool graph = kind == u"ACAD_EVALUATION_GRAPH";
     FLeftOut.Note(kind, place,
                   graph ? EvaluationGraphFamily(AFrame, FObjMap.GetMapElement(AIndex).Handle) : lfOwnKind);
@@ -453,7 +454,8 @@ std::pair<uint64_t, std::vector<uint64_t>> TdwgReader::OwnerAndReactorsOf(uint64
   probe.FProbe = true;
   if (index < 0 || !FDataBase->ReadObjectAt(FObjMap.GetMapElement(index).Location, probe, -1)) return {};
   std::vector<uint64_t> reactors;
-  for (int i = 0; i < probe.FReactors.Count(); ++i) reactors.push_back(static_cast<uint64_t>(probe.FReactors.GetItem(i)));
+  for (int i = 0; i < probe.FReactors.Count(); ++i)
+    reactors.push_back(static_cast<uint64_t>(probe.FReactors.GetItem(i)));
   return {probe.FOwner, std::move(reactors)};
 }
 
@@ -511,21 +513,24 @@ void TdwgReader::TakeUnlistedClassesFromDictionaries()
       {u"ACAD_PLOTSTYLENAME", u"ACDBDICTIONARYWDFLT", u"ACDBPLACEHOLDER"},
       {u"ACAD_IMAGE_VARS", u"RASTERVARIABLES", nullptr},  {u"ACAD_WIPEOUT_VARS", u"WIPEOUTVARIABLES", nullptr},
   };
-  std::vector<uint64_t> imageDefinitions;
+  // Each standard entry, image definition and reactor is read once, so that a hostile file costs no more than its
+  // records.
+  std::set<uint64_t> imageDefinitions, reactors;
+  std::set<std::u16string_view> entriesRead;
   for (const auto& [name, handle] : entriesOf(FNamedObjects))
     for (const TStandard& standard : standards) {
-      if (!SameText(name, standard.Entry)) continue;
+      if (!SameText(name, standard.Entry) || !entriesRead.insert(standard.Entry).second) continue;
       if (standard.Itself) take(handle, standard.Itself);
       if (standard.Entries)
         for (const auto& entry : entriesOf(handle)) {
           take(entry.second, standard.Entries);
-          if (standard.Entries == std::u16string_view(u"IMAGEDEF")) imageDefinitions.push_back(entry.second);
+          if (standard.Entries == std::u16string_view(u"IMAGEDEF")) imageDefinitions.insert(entry.second);
         }
     }
   // An image definition's reactors are the reactor objects of the images that show it, each owned by its image.
   for (const uint64_t definition : imageDefinitions)
     for (const uint64_t reactor : OwnerAndReactorsOf(definition).second) {
-      if (!unlisted.count(MapTypeOf(reactor))) continue;
+      if (!reactors.insert(reactor).second || !unlisted.count(MapTypeOf(reactor))) continue;
       const uint64_t image = OwnerAndReactorsOf(reactor).first;
       if (image == 0 || !unlisted.count(MapTypeOf(image))) continue;
       take(reactor, u"IMAGEDEF_REACTOR");

@@ -290,9 +290,9 @@ TEST(DwgClasses, DamagedSectionsAreSkippedOrRefused)
 }
 
 // A classes section that cannot be read whole (its start marker and its CRC damaged) is a load warning naming it and
-// counting the objects of its classes that were left out, by class number with their handles; so is an object whose class a whole
-// section does not list. A damaged start marker alone, or a size field beyond the section, loses no class: the
-// section is read, with a warning. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
+// counting the objects of its classes that were left out, by class number with their handles; so is an object whose
+// class a whole section does not list. A damaged start marker alone, or a size field beyond the section, loses no
+// class: the section is read, with a warning. The drawing holds two LWPOLYLINEs of class 500 and a LINE.
 TEST(DwgClasses, WhatCannotBeReadIsALoadWarningThatCountsTheObjectsLeftOut)
 {
   struct Case {

@@ -248,7 +248,8 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
       // The length of a class's DXF name in an R2004 class list (before, the class took the name with what followed
       // it, "LOFTEDSURFACE^@...", and its surface, with the applications its data named, was lost).
       {"2004/Surface.dwg", -2, 160443, true, true,
-       {"the damaged DWG section \"AcDb:Classes\" gives class 529 a name that runs on past its end (\"LOFTEDSURFACE^@"}},
+       {"the damaged DWG section \"AcDb:Classes\" gives class 529 a name that runs on past its end "
+        "(\"LOFTEDSURFACE^@"}},
       {"sample_2000.dwg", 0, 485, false, true,
        {headerCRC, "the header variables name the line type BYLAYER (handle 15) as BYBLOCK: they are damaged, and the "
                    "line type BYBLOCK was taken instead"}},
