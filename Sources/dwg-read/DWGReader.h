@@ -207,6 +207,8 @@ public:
   // The classes section: FClasses (class number - 500 to type) and FAcDbClasses (AcDb class name to number). A
   // section without its start marker or with a size field beyond the section is not read (FClassesDamage says why).
   void ReadClassesSection(int64_t ASeeker, int64_t ASize);
+  // Lists class ANumber under ADxfName, read as AType (0: by no reader).
+  void ListClass(int ANumber, const UnicodeString& ADxfName, int AType);
   // Whether the classes section lists the class number.
   bool ClassListed(int ANumber) const;
   // The kind of an object of a stored type in words: the DXF name of its class or of its fixed type ("LINE",

@@ -539,12 +539,8 @@ void TdwgReader::TakeUnlistedClassesFromDictionaries()
   UnicodeString listed;
   for (const auto& [number, name] : taken) {
     if (conflicting.count(number)) continue;
-    FListedClasses[number] = name;
+    ListClass(number, name, ClassTypeOfName(name.c_str()));
     FClassesTaken.insert(number);
-    if (const int type = ClassTypeOfName(name.c_str()); type != 0) {
-      while (FClasses.Count() <= number - 500) FClasses.Add(0);
-      FClasses.SetItem(number - 500, type);
-    }
     listed += (listed.empty() ? u"" : u", ") + IntToStr(number) + u" " + name;
   }
   if (!listed.empty())
@@ -581,23 +577,23 @@ void TdwgReader::CheckNamedObjectsHandle()
     const int index = FObjMap.IndexOfHandle(AHandle);
     return index < 0 ? 0 : OwnerAt(FObjMap.GetMapElement(index).Location, AHandle);
   };
-  // The object the header names owns the standard dictionaries, yet its record gives another type: the type field is
-  // damaged, and the record is read as the dictionary it is.
   const int namedIndex = FObjMap.IndexOfHandle(FNamedObjects);
-  for (const uint64_t standard : {FLayoutsDict, FMLStylesDict})
-    if (namedIndex >= 0 && standard != 0 && MapTypeOf(standard) == DwgDictionaryType &&
-        ownerOf(standard) == FNamedObjects) {
+  // The owner of the standard dictionaries the header names, else the dictionary that has no owner.
+  uint64_t found = 0;
+  for (const uint64_t standard : {FMLStylesDict, FLayoutsDict}) {
+    if (standard == 0 || MapTypeOf(standard) != DwgDictionaryType) continue;
+    const uint64_t owner = ownerOf(standard);
+    // The object the header names owns the standard dictionaries, yet its record gives another type: the type field
+    // is damaged, and the record is read as the dictionary it is.
+    if (namedIndex >= 0 && owner == FNamedObjects) {
       FTakenTypes[FObjMap.GetMapElement(namedIndex).Location] = DwgDictionaryType;
       FLoadWarnings.push_back(u"the record of the named objects dictionary (handle " + IntToHex(FNamedObjects, 1) +
                               u") gives the object type " + IntToStr(namedType) +
                               u": it is damaged, and the record was read as a dictionary");
       return;
     }
-  // The owner of the standard dictionaries the header names, else the dictionary that has no owner.
-  uint64_t found = 0;
-  for (const uint64_t standard : {FMLStylesDict, FLayoutsDict})
-    if (found == 0 && standard != 0 && MapTypeOf(standard) == DwgDictionaryType)
-      if (const uint64_t owner = ownerOf(standard); owner != 0 && MapTypeOf(owner) == DwgDictionaryType) found = owner;
+    if (found == 0 && owner != 0 && MapTypeOf(owner) == DwgDictionaryType) found = owner;
+  }
   for (const uint64_t dictionary : found == 0 ? HandlesOfType(DwgDictionaryType) : std::vector<uint64_t>())
     if (ownerOf(dictionary) == 0) {
       found = dictionary;

@@ -465,18 +465,20 @@ void TdwgReader::ReadClassesSection(int64_t ASeeker, int64_t ASize)
       FLoadWarnings.push_back(u"the damaged DWG section \"AcDb:Classes\" gives class " + IntToStr(number) +
                               u" a name that runs on past its end (\"" + EscapeForMessage(record.Overrun, 40) +
                               u"\"): the name was read up to its end, and the record after it");
-    FListedClasses[number] = dxfName;
     int type = ClassTypeOfName(dxfName);
-    if (type == 0) {
-      if (itemClass != DwgEntityClassId) continue;
-      type = DwgProxyEntityType;
-    }
-    const int index = number - 500;
-    while (FClasses.Count() <= index) FClasses.Add(0);
-    if (!acdbName.empty() && type != DwgProxyEntityType)
+    if (type == 0 && itemClass == DwgEntityClassId) type = DwgProxyEntityType;
+    ListClass(number, dxfName, type);
+    if (type != 0 && type != DwgProxyEntityType && !acdbName.empty())
       FAcDbClasses.AddObject(acdbName, reinterpret_cast<void*>(static_cast<intptr_t>(number)));
-    FClasses.SetItem(index, type);
   }
+}
+
+void TdwgReader::ListClass(int ANumber, const UnicodeString& ADxfName, int AType)
+{
+  FListedClasses[ANumber] = ADxfName;
+  if (AType == 0) return;
+  while (FClasses.Count() <= ANumber - 500) FClasses.Add(0);
+  FClasses.SetItem(ANumber - 500, AType);
 }
 
 bool TdwgReader::ClassListed(int ANumber) const { return FListedClasses.count(ANumber) != 0; }
