@@ -949,6 +949,7 @@ void Tdwg11Reader::BuildDrawing()
   BuildLayouts();
   if (TkvDXFGroup* vports = FConverter->GetSection(csVPorts))
     if (auto* active = dynamic_cast<TkvDXFVport*>(vports->FindEntByName(u"*ACTIVE"))) FConverter->SetActiveVPort(active);
+  RepairReadHeaderValues(*FConverter);
   FConverter->Loads(FConverter->GetSection(csEntities));
   FConverter->SetStatus(stLoading);
   ReportProgress(2);

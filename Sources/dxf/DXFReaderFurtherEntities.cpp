@@ -41,10 +41,10 @@ void TdxfTolerance::ReadGroup(TdxfReader& AReader)
       return;
     case 1040:
       if (FCodeValue == 40) {
-        FScale = std::fabs(AReader.FloatValue());
+        FScale = AReader.FloatValue();
         FScaleRead = true;
       } else if (FCodeValue == 140) {
-        FHeight = std::fabs(AReader.FloatValue());
+        FHeight = AReader.FloatValue();
         FHeightRead = true;
       }
       return;
@@ -68,8 +68,9 @@ void TdxfTolerance::Apply(TdxfReader& AReader)
   if (const UnicodeString style = TrimSpaces(FTexts[3 - 1]); !style.empty())
     tolerance->SetDimStyle(AReader.Conv()->DimensionStyleByName(style));
   if (FColorRead) tolerance->SetDimlineColor(ColorCADOf(acIndexColor, static_cast<uint32_t>(FColor)));
-  if (FScaleRead) tolerance->SetDimScaleOverall(FScale);
-  if (FHeightRead) tolerance->SetHeight(FHeight);
+  // A size below 0 is read as its size.
+  if (FScaleRead) tolerance->SetDimScaleOverall(NoteNegativeOverride(AReader, u"DIMSCALE", FScale));
+  if (FHeightRead) tolerance->SetHeight(NoteNegativeOverride(AReader, u"DIMTXT", FHeight));
   if (FStyleHandle != 0) tolerance->SetStyle(AReader.GetHStyles(FStyleHandle));
 }
 
