@@ -305,8 +305,12 @@ public:
   // 255, negative for a layer that is off"; "no true colour").
   void NoteBeyondField(int64_t APosition, int32_t ACode, int32_t AValue, const UnicodeString& AValues,
                        const UnicodeString& AReadAs, bool AKeepsRecord);
-  // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange) and ADefault.
-  int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault);
+  // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange, with AKeepsRecord) and
+  // ADefault.
+  int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault, bool AKeepsRecord = false);
+  // A switch (0 or 1) of a field a record can do without: another value is noted and reads as ADefault, the record
+  // staying (IntValueIn with AKeepsRecord).
+  bool SwitchValue(bool ADefault = false) { return IntValueIn(0, 1, ADefault ? 1 : 0, true) != 0; }
   // The current group's value failed as ABad (the getters note it, once per group). A text that holds a control
   // character or a zero byte is kept as read: it leaves no drawing entity out.
   void NoteCurrentBadValue(TBadValue ABad);

@@ -467,12 +467,12 @@ void TdxfReader::NoteNoHandle(TkvDXFEntity* AObject, const UnicodeString& ARecor
   if (AObject) FNoHandles.push_back(TNoHandle{AObject, ARecord, AWhere, AText});
 }
 
-int32_t TdxfReader::IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault)
+int32_t TdxfReader::IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault, bool AKeepsRecord)
 {
   const int32_t value = IntValue();
   if (value >= AMin && value <= AMax) return value;
   // A value the tokenizer could not take at all was noted as such already.
-  if (!FValueBadNoted) NoteBeyondRange(Position(), FCode, value, AMin, AMax, ADefault);
+  if (!FValueBadNoted) NoteBeyondRange(Position(), FCode, value, AMin, AMax, ADefault, AKeepsRecord);
   return ADefault;
 }
 

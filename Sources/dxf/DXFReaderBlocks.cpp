@@ -438,13 +438,20 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetLineSpacingStyle(IntIn(AReader, 72, 0, 2, 1));
   dim->SetLineSpacingFactor(FFloats[41 - 40]);
   dim->SetActualMeasurement(FFloats[42 - 40]);
-  dim->SetFlipArrow1(FInts[74 - 60] != 0);
-  dim->SetFlipArrow2(FInts[75 - 60] != 0);
+  dim->SetFlipArrow1(IntIn(AReader, 74, 0, 1, 0, true) != 0);
+  dim->SetFlipArrow2(IntIn(AReader, 75, 0, 1, 0, true) != 0);
   // The overrides go into the dimension's own set after its style: what the file does not override reads through
   // the style.
   if (FExtHandled)
     if (TkvDXFDimensionProperties* set = dim->GetDimensionProperties())
-      for (const TdxfDimValue& value : FOverrides) SetDimVariable(AReader, *set, value, true);
+      for (const TdxfDimValue& value : FOverrides) {
+        SetDimVariable(AReader, *set, value, true);
+        const char16_t* name = value.Code == 41    ? u"DIMASZ"
+                               : value.Code == 140 ? u"DIMTXT"
+                               : value.Code == 144 ? u"DIMLFAC"
+                                                   : nullptr;
+        if (name) NoteNegativeOverride(AReader, name, value.Double);
+      }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -509,9 +516,9 @@ void TdxfLeader::ReadGroup(TdxfReader& AReader)
   TdxfSpline::ReadGroup(AReader);
 }
 
-void TdxfLeader::FinishRecord(TdxfReader&)
+void TdxfLeader::FinishRecord(TdxfReader& AReader)
 {
-  if (auto* leader = EntityAs<TkvDXFLeader>(FEnt)) leader->SetArrowhead(FInts[71 - 60] != 0);
+  if (auto* leader = EntityAs<TkvDXFLeader>(FEnt)) leader->SetArrowhead(IntIn(AReader, 71, 0, 1, 1, true) != 0);
 }
 
 void TdxfLeader::Apply(TdxfReader& AReader)
@@ -525,7 +532,7 @@ void TdxfLeader::Apply(TdxfReader& AReader)
     AReader.AddWarning(u"the " + RecordLabel() + u" has no vertices: it was left out");
     return;
   }
-  leader->SetIsSpline(FInts[72 - 60] == 1);
+  leader->SetIsSpline(IntIn(AReader, 72, 0, 1, 0, true) == 1);
   leader->SetHookLine(FHookline != 0);
   leader->SetHookDirection(FHooklineDirectional);
   leader->SetHorizontalDirection(FHooklineVector);

@@ -439,7 +439,8 @@ void TdxfText::Apply(TdxfReader& AReader)
   text->SetScale(FFloats[41 - 40]);
   text->SetRotation(FFloats[50 - 40]);
   text->SetObliqueAngle(FFloats[51 - 40]);
-  text->SetGeneration(FInts[71 - 60]);
+  // Backward 2, upside down 4.
+  text->SetGeneration(IntIn(AReader, 71, 0, 6, 0, true));
   // Left, centre, right, aligned, middle, fit; baseline, bottom, middle, top.
   text->SetHAlign(static_cast<uint8_t>(IntIn(AReader, 72, 0, 5, 0)));
   text->SetVAlign(static_cast<uint8_t>(IntIn(AReader, 73, 0, 3, 0)));
@@ -471,7 +472,7 @@ void TdxfAttdef::ReadGroup(TdxfReader& AReader)
       // The lock flag is a group of its own from R2007 on.
       if (AReader.Version() >= acR2007) {
         FLock280Read = true;
-        FLock280 = AReader.IntValue() != 0;
+        FLock280 = AReader.SwitchValue();
       }
       return;
     // Before R2007: 1001 "AcDbAttr", 1070 0, 1070 the lock flag.

@@ -195,8 +195,8 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 50: FAids.SnapAngle = AReader.FloatValue(); return;
     case 72: FAids.CircleZoom = AReader.IntValueIn(1, 20000, 100); return;
     case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0); return;
-    case 71: FAids.UCSPerViewport = AReader.IntValue() != 0; return;
-    case 74: FAids.UCSIconAtOrigin = AReader.IntValue() != 0; return;
+    case 71: FAids.UCSPerViewport = AReader.SwitchValue(); return;
+    case 74: FAids.UCSIconAtOrigin = AReader.SwitchValue(); return;
     case 110: FAids.UCSOrigin.X = AReader.FloatValue(); return;
     case 120: FAids.UCSOrigin.Y = AReader.FloatValue(); return;
     case 130: FAids.UCSOrigin.Z = AReader.FloatValue(); return;
@@ -271,7 +271,7 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
     case 24:
       if (auto* wipeout = EntityAs<TkvCADWipeout>(FEnt)) wipeout->AddPoint(FPoints[4].X, FPoints[4].Y);
       break;
-    case 280: FUseClipping = AReader.IntValue() != 0; break;
+    case 280: FUseClipping = AReader.SwitchValue(); break;
     // Brightness, contrast and fade: 0 to 100 each.
     case 281:
     case 282:
@@ -280,7 +280,7 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
       FDisplay[index] = AReader.IntValueIn(0, 100, index < 2 ? 50 : 0);
       break;
     }
-    case 290: FClipInverted = AReader.IntValue() != 0; break;
+    case 290: FClipInverted = AReader.SwitchValue(); break;
     default: break;
   }
 }

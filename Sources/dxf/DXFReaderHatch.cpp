@@ -350,15 +350,15 @@ void TdxfHatch::Apply(TdxfReader& AReader)
   polygon->SetPatternType(IntIn(AReader, 76, 0, 2, 1));
   // A pattern fill's doubled flag.
   if (auto* hatch = EntityAs<TkvCADHatch>(FEnt); hatch && hatch->HatchPatternData())
-    hatch->HatchPatternData()->SetDoubled(FInts[77 - 60] != 0);
+    hatch->HatchPatternData()->SetDoubled(IntIn(AReader, 77, 0, 1, 0, true) != 0);
   polygon->SetSeedPoints(std::move(FSeeds));
   if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) {
-    mpolygon->SetSolidFill((FInts[71 - 60] & 1) != 0);
+    mpolygon->SetSolidFill(IntIn(AReader, 71, 0, 1, 0, true) != 0);
     return;
   }
-  polygon->SetAssociative(FInts[71 - 60] != 0);
+  polygon->SetAssociative(IntIn(AReader, 71, 0, 1, 0, true) != 0);
   // A solid fill is a curve polygon with the same paths and gradient.
-  if ((FInts[70 - 60] & 1) != 0) {
+  if (IntIn(AReader, 70, 0, 1, 0, true) != 0) {
     TkvDXFConverter* doc = AReader.Conv();
     TObjectPtr<TkvDXFEntity> curve(new TkvCADCurvePolygon());
     curve->SetConverter(doc);

@@ -48,7 +48,7 @@ void TdxfDictionary::ReadGroup(TdxfReader& AReader)
       if (!FReactorsRead) FNamesHardOwnerIDs.push_back(FTexts[3 - 1]);
       break;
     case 280:
-      if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt)) dictionary->SetHardOwner(AReader.IntValue() != 0);
+      if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt)) dictionary->SetHardOwner(AReader.SwitchValue());
       break;
     case 281:
       if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt))
@@ -425,8 +425,8 @@ void TdxfEntityGroup::ReadGroup(TdxfReader& AReader)
 {
   switch (AReader.Code()) {
     case 300: FDescription = AReader.UValue(); break;
-    case 70: FUnnamed = AReader.IntValue() != 0; break;
-    case 71: FSelectable = AReader.IntValue() != 0; break;
+    case 70: FUnnamed = AReader.SwitchValue(); break;
+    case 71: FSelectable = AReader.SwitchValue(true); break;
     case 340: FMembers.push_back(AReader.HandleValue()); break;
     default: break;
   }
@@ -453,7 +453,8 @@ void TdxfWipeoutVars::Apply(TdxfReader& AReader)
 {
   TdxfEntity::Apply(AReader);
   FComplex = false;
-  if (auto* variables = EntityAs<TkvCADWipeoutVariables>(FEnt)) variables->SetDisplayFrame(FInts[70 - 60] == 1);
+  if (auto* variables = EntityAs<TkvCADWipeoutVariables>(FEnt))
+    variables->SetDisplayFrame(IntIn(AReader, 70, 0, 1, 0, true) == 1);
 }
 
 void TdxfRasterVariables::SetLayerByName(TdxfReader&, const UnicodeString&) {}
@@ -464,8 +465,8 @@ void TdxfRasterVariables::Apply(TdxfReader& AReader)
   FComplex = false;
   auto* variables = EntityAs<TkvCADRasterVariables>(FEnt);
   if (!variables) return;
-  variables->SetDisplayFrame(FInts[70 - 60] == 1);
-  variables->SetImageDisplayQuality(FInts[71 - 60] == 1);
+  variables->SetDisplayFrame(IntIn(AReader, 70, 0, 1, 0, true) == 1);
+  variables->SetImageDisplayQuality(IntIn(AReader, 71, 0, 1, 0, true) == 1);
   variables->SetUnitsForInsertingImages(FInts[72 - 60]);
 }
 

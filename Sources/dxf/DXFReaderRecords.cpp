@@ -523,7 +523,7 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
     } else if (code == 66 && !Owns66And67()) {
       FComplex = AReader.IntValue() != 0;
     } else if (code == 67 && !Owns66And67()) {
-      FPaperSpace = AReader.IntValue() != 0 ? 1 : 0;
+      FPaperSpace = AReader.SwitchValue() ? 1 : 0;
     } else {
       if (code >= 1000 && code <= 1071) ReadXDataGroup(AReader);
       ReadGroup(AReader);
@@ -865,7 +865,9 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
     case 430: FColorName = AReader.UValue(); break;
     case 440:
       if (AReader.KeepBadValue(u"none")) break;
-      FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0;  // 0: by layer
+      // 0: by layer; any other value, one without its kind's flag bits included, is a transparency the model does not
+      // hold.
+      FTransparencyGiven = AReader.IntValue() != 0;
       break;
     // A material, plot style or visual style of the entity's own (none: by layer).
     case 347: FStylesGiven |= AReader.HandleValue() != 0 ? 1 : 0; break;

@@ -167,7 +167,7 @@ void TdxfLayer::ReadGroup(TdxfReader& AReader)
   TdxfPenTableItem::ReadGroup(AReader);
   if (AReader.Code() == 290) {
     FPlotRead = true;
-    FPlot = AReader.IntValue() != 0;
+    FPlot = AReader.SwitchValue(true);
   }
   if (AReader.Code() == 390) FPlotStyle = AReader.HandleValue();
 }
@@ -498,8 +498,8 @@ void TdxfBlockRecord::ReadGroup(TdxfReader& AReader)
       // The record's 70 is the block's insertion units (0 to 24).
       FUnits = static_cast<int16_t>(AReader.IntValueIn(0, 24, 0));
       break;
-    case 280: FExplodable = AReader.IntValue() != 0; break;
-    case 281: FUniformScaling = AReader.IntValue() != 0; break;
+    case 280: FExplodable = AReader.SwitchValue(true); break;
+    case 281: FUniformScaling = AReader.SwitchValue(); break;
     case 340: FLayout = AReader.HandleValue(); break;
     default: break;
   }

@@ -242,6 +242,13 @@ TEST(DXFValueRanges, AColourWeightOrCountBeyondItsValuesIsNamedAndTheEntityKeptW
       {insert({{70, "3"}, {71, "0"}}), "0", 71, "(1 to 32767)", "1", "INSERT", 70, "3"},
       {insert({{70, "0"}, {71, "2"}}), "0", 70, "(1 to 32767)", "1", "INSERT", 71, "2"},
       {insert({{70, "-4"}}), "-4", 70, "(1 to 32767)", "1", "INSERT", 70, "<none>"},
+      // Switches and flags of fields an entity can do without: paper space, a text's backward and upside-down flags,
+      // a leader's arrowhead.
+      {line(67, "-1"), "-1", 67, "(0 to 1)", "0", "LINE", 67, "<none>"},
+      {{{0, "TEXT"}, {5, "2F"}, {8, "0"}, {71, "-1"}, {10, "0"}, {20, "0"}, {40, "1"}, {1, "T"}}, "-1", 71,
+       "(0 to 6)", "0", "TEXT", 71, "0"},
+      {{{0, "LEADER"}, {5, "2F"}, {8, "0"}, {71, "-1"}, {76, "2"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}}, "-1",
+       71, "(0 to 1)", "1", "LEADER", 71, "1"},
   };
   const TGroups block = {{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}, {0, "CIRCLE"}, {8, "0"},
                          {10, "0"}, {20, "0"}, {40, "1"}, {0, "ENDBLK"}};
