@@ -118,7 +118,9 @@ std::vector<UnicodeString> TkvReadRepairs::TakeWarnings()
 UnicodeString ReadRepairLabel(const TkvDXFEntity* AObject)
 {
   if (!AObject) return {};
-  return EntNameOfClassName(AObject->ClassType()->Name) + u" " + IntToHex(AObject->GetHandle(), 1);
+  // An object of a file without handles (R12) has none yet.
+  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
+  return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
 }
 
 UnicodeString ReadRepairEntryLabel(const UnicodeString& AKind, const UnicodeString& AName)

@@ -70,8 +70,8 @@ private:
   std::array<TKind, rrReadRepairCount> FKinds;
 };
 
-// The label of a model object in a repair's warning: its kind and handle ("TEXT 2F"), its name for a table entry
-// ("the text style \"NARROW\"" is built by the caller).
+// The label of a model object in a repair's warning: its kind and handle ("TEXT 2F"; the kind alone before the object
+// has a handle).
 UnicodeString ReadRepairLabel(const TkvDXFEntity* AObject);
 // The label of a table entry by its kind and name: "text style \"NARROW\"".
 UnicodeString ReadRepairEntryLabel(const UnicodeString& AKind, const UnicodeString& AName);

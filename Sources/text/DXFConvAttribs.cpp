@@ -154,7 +154,7 @@ void TkvDXFAttrib::SetValue(const UnicodeString& AValue)
 // ---------------------------------------------------------------------------------------------------------------
 // Attributes that no insert holds.
 
-void KeepStandaloneAttributesAsTexts(TkvDXFConverter& ADocument)
+void KeepStandaloneAttributesAsTexts(TkvDXFConverter& ADocument, bool ALoad)
 {
   TkvDXFGroup* blocks = ADocument.GetSection(csBlocks);
   for (int b = 0; blocks && b < blocks->GetCount(); ++b) {
@@ -168,7 +168,9 @@ void KeepStandaloneAttributesAsTexts(TkvDXFConverter& ADocument)
       text->SetText(attribute->GetSingleLineValue());
       if (attribute->GetNotAppear()) text->SetVisibility(false);
       const UnicodeString where = block->GetName();
+      TkvDXFText* kept = text.get();
       block->SetEntity(i, text.release());
+      if (ALoad) ADocument.Loads(kept);
       ADocument.ReadRepairs().Note(rrStandaloneAttribute, attribute,
                                    u"tag \"" + EscapeForMessage(attribute->GetTag(), 64) + u"\" in '" +
                                        EscapeForMessage(where, 64) + u"'",

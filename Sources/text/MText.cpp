@@ -265,7 +265,8 @@ void TkvDXFMText::Orientation(TFPoint& AAxis, double& AAngle)
 void TkvDXFMText::RepairReadValues(TkvDXFConverter& AConverter)
 {
   TkvDXFInsert::RepairReadValues(AConverter);
-  if (const double height = FHeight; !IsDrawableHeight(height)) {
+  // A tolerance's height of 0 is its dimension style's.
+  if (const double height = FHeight; GetEntType() == ceMText && !IsDrawableHeight(height)) {
     FHeight = DrawableTextSize(&AConverter);
     AConverter.ReadRepairs().Note(rrTextHeight, this, ReadRepairNumber(height), ReadRepairNumber(FHeight));
   }

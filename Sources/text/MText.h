@@ -97,8 +97,8 @@ public:
   void ReleaseReferences() override;
   void FreeOwnedParts() override;
   void Loaded(TkvDXFConverter* AConverter) override;
-  // The inherited step; a height of 0 or below (or no number) becomes the drawing's text size, noted
-  // (rrTextHeight).
+  // The inherited step; a height of 0 or below (or no number) of an MTEXT (not a tolerance, whose 0 is its style's)
+  // becomes the drawing's text size, noted (rrTextHeight).
   void RepairReadValues(TkvDXFConverter& AConverter) override;
   // The insert's step, then a placeholder style becomes the STYLE item it names.
   void ResolveLinks(TkvDXFConverter* AConverter) override;

@@ -89,7 +89,7 @@ std::string LayoutsDrawing(const TLinks& L)
 }
 
 // Each layout as "name: kinds of its entities".
-std::vector<std::string> LayoutsOf(const TkvCADdxfImage& APicture)
+std::vector<std::string> LayoutsOf(const TkvCADImage& APicture)
 {
   std::vector<std::string> out;
   TkvDXFConverter* doc = APicture.GetConverter();
@@ -110,6 +110,7 @@ TEST(DXFReaderLinks, ALayoutWhoseLinkNamesNothingKeepsItsBlockAndSpace)
     const char* Name;
     TLinks Links;
     std::vector<std::string> Warnings;  // substrings, in order
+    bool ThroughDWG = false;            // written as DWG, the drawing reads back whole and undamaged
   };
   const auto with = [](auto AChange) {
     TLinks links;
@@ -159,10 +160,12 @@ TEST(DXFReaderLinks, ALayoutWhoseLinkNamesNothingKeepsItsBlockAndSpace)
       // is, and the layout takes the paper block whose record names it, else the first one no layout has.
       {"a LAYOUT names an ordinary block", with([](TLinks& L) { L.Layout1Owner = "50"; }),
        {"the LAYOUT 'Layout1' (1E) names the block record 50 of the block 'B', which is no layout's block: that "
-        "block stays as it was, and the layout was given the block '*Paper_Space'"}},
+        "block stays as it was, and the layout was given the block '*Paper_Space'"},
+       true},
       {"a second LAYOUT names the model space", with([](TLinks& L) { L.Layout1Owner = "1F"; }),
        {"the LAYOUT 'Layout1' (1E) names the block record 1F of the block '*Model_Space', the block of the LAYOUT "
-        "'Model' (22): that block stays as it was, and the layout was given the block '*Paper_Space'"}},
+        "'Model' (22): that block stays as it was, and the layout was given the block '*Paper_Space'"},
+       true},
       {"a second LAYOUT names the model space, and no block record names a layout", with([](TLinks& L) {
          L.Layout1Owner = "1F";
          L.RecordsNameLayouts = false;
@@ -178,6 +181,12 @@ TEST(DXFReaderLinks, ALayoutWhoseLinkNamesNothingKeepsItsBlockAndSpace)
     ASSERT_TRUE(ordinary);
     EXPECT_FALSE(ordinary->GetLayout());
     EXPECT_EQ(ordinary->GetCount(), 1);
+    if (c.ThroughDWG) {
+      std::vector<std::string> written;
+      TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture, &written);
+      EXPECT_THAT(WarningsOf(*back), testing::IsEmpty());
+      EXPECT_THAT(LayoutsOf(*back), ElementsAre("Model: LINE", "Layout1: CIRCLE", "Layout2: ARC"));
+    }
     std::vector<testing::Matcher<std::string>> warnings;
     for (const std::string& w : c.Warnings) warnings.push_back(HasSubstr(w));
     EXPECT_THAT(WarningsOf(*picture), ElementsAreArray(warnings));
