@@ -125,6 +125,8 @@ struct TdwgFlatSections {
   // Damage the container tolerated (a page or an optional section it had to leave out), one text each; the reader
   // keeps them as load warnings.
   std::vector<UnicodeString> Warnings;
+  // The slots of the sections that damage took from or that were read as stored all the same.
+  std::set<int> DamagedSlots;
 };
 using TdwgContainerStep = TdwgFlatSections (*)(TdwgReader& AReader);
 // Registers the step of a kind (nil unregisters); set once at start-up, before any read.
@@ -624,6 +626,8 @@ private:
   bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
   bool FSectionDamaged = false;    // a section failed its CRC check
   bool FClassesDamaged = false;    // the classes section failed its CRC check
+  std::set<int> FDamagedSlots;     // R2004 on: the slots of the sections the container found damaged
+  bool FMeasurementNamed = false;  // a load warning names the drawing's measurement (TakeMeasurement)
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   std::map<int, std::vector<UnicodeString>> FUnplacedNames;  // stored type -> the first of their names

@@ -375,6 +375,40 @@ TEST_F(DwgDamagedCorpus, AClassListThatCannotBeReadTakesTheClassesTheDictionarie
   }
 }
 
+// The template section of R2004 and later holds the drawing's measurement, which nothing guards but its page's
+// checksum: a damaged page left out (before, a metric drawing turned imperial under a warning naming the section
+// alone) or read as stored names $MEASUREMENT with the value read.
+TEST_F(DwgDamagedCorpus, ADamagedTemplateNamesTheMeasurement)
+{
+  const struct {
+    const char* Sample;
+    size_t At;  // a byte of the compressed page of "AcDb:Template", flipped
+    bool Metric;
+    const char* Warning;
+  } cases[] = {
+      {"example_2010.dwg", 442432 + 40, false, "left out"},
+      {"example_2013.dwg", 139552 + 40, false, "left out"},
+      {"example_2010.dwg", 442432 + 16, true, "fails its checksum"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Sample) + " at " + std::to_string(c.At));
+    const Bytes whole = Sample(c.Sample);
+    ASSERT_GT(whole.size(), c.At);
+    Bytes file = whole;
+    file[c.At] ^= 0xFF;
+    const LoadResult wholeLoad = Load(whole), damaged = Load(file);
+    ASSERT_FALSE(damaged.Refused) << damaged.Message;
+    EXPECT_TRUE(wholeLoad.Picture->GetConverter()->HeadVarStruct().Measurement);
+    EXPECT_EQ(damaged.Picture->GetConverter()->HeadVarStruct().Measurement, c.Metric);
+    EXPECT_THAT(damaged.Warnings, testing::Contains(testing::AllOf(testing::HasSubstr("\"AcDb:Template\""),
+                                                                   testing::HasSubstr(c.Warning))));
+    EXPECT_THAT(damaged.Warnings,
+                testing::Contains(std::string("DWG section \"AcDb:Template\", which holds the drawing's measurement, "
+                                              "is damaged: $MEASUREMENT was read as ") +
+                                  (c.Metric ? "1 (metric)" : "0 (imperial)")));
+  }
+}
+
 // Objects whose type could not be read are damaged objects (before, "OBJECT OF TYPE 0 objects ... the drawing model
 // holds no objects of this kind"); an object map that lists a handle again gives it to one object only.
 TEST_F(DwgDamagedCorpus, DamagedObjectsAndMapsAreNamed)
