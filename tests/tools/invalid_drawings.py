@@ -99,6 +99,8 @@ SKIPPED_KINDS.update({
     "ACDBDICTIONARYWDFLT": "the plot style name dictionary: one per drawing, made by python3-ezdxf",
     "GEODATA": "one per layout and only from R2010: the sweep writes R12 and R2013 (ezdxf builds one for model space)",
     "SUN": "a viewport's sun: python3-ezdxf 0.18 builds none that a viewport names",
+    "ENDBLK": "the end of a block: no values of its own (readers take its common groups from its block)",
+    "SEQEND": "the end of a polyline's vertices or an INSERT's attributes: no values of its own",
 })
 SINGLETONS = {"WIPEOUTVARIABLES", "RASTERVARIABLES"}
 TABLES = {"LAYER": "layers", "LTYPE": "linetypes", "STYLE": "styles", "DIMSTYLE": "dimstyles", "UCS": "ucs",
@@ -310,9 +312,8 @@ class Invalid:
             return msp.add_blockref("INVALID_BLOCK", (3, 4)).add_attrib("INVALID_TAG", "value", (3, 4))
         if kind == "ATTDEF":
             return sweep.records["BLOCK"].add_attdef("INVALID_TAG", (0, 0), "default")
-        if kind in ("VERTEX", "SEQEND"):
-            p = msp.add_polyline2d([(0, 0), (5, 5), (10, 0)])
-            return p.vertices[0] if kind == "VERTEX" else p.seqend
+        if kind == "VERTEX":
+            return msp.add_polyline2d([(0, 0), (5, 5), (10, 0)]).vertices[0]
         if kind == "VIEWPORT":
             layout = doc.layouts.active_layout()
             return layout.add_viewport(center=(100, 100), size=(50, 40), view_center_point=(0, 0), view_height=50)
@@ -354,7 +355,7 @@ class Invalid:
     def tables(self):
         self.start("tables")
         for kind, cls in self.kinds(graphic=False):
-            if kind not in TABLES and kind not in ("BLOCK_RECORD", "BLOCK", "ENDBLK"):
+            if kind not in TABLES and kind not in ("BLOCK_RECORD", "BLOCK"):
                 continue
             if kind == "BLOCK_RECORD" and self.version <= "AC1009":
                 self.not_swept.append((kind, "(kind)", "R12 holds no block records"))
@@ -367,7 +368,7 @@ class Invalid:
                 else:
                     block = doc.blocks.new(self.name())
                     block.add_circle((0, 0), 1)
-                    e = {"BLOCK_RECORD": block.block_record, "BLOCK": block.block, "ENDBLK": block.endblk}[kind]
+                    e = block.block_record if kind == "BLOCK_RECORD" else block.block
                 self.give(stem, e, name, attr, value)
 
     # -- objects ----------------------------------------------------------------------------------------------------
@@ -535,6 +536,8 @@ def read_records(path):
 
 
 def same(a, b):
+    if isinstance(a, str) and isinstance(b, str):  # "^ " is the format's form of a caret (a "^" before a character
+        return a == b.replace("^ ", "^")           # makes a control character)
     if isinstance(a, (tuple, list)) or hasattr(a, "x"):
         a, b = tuple(a), tuple(b) if b is not None else None
         return b is not None and len(a) == len(b) and all(same(x, y) for x, y in zip(a, b))
@@ -558,7 +561,9 @@ KIND_WORDS = {"LWPOLYLINE": {"polyline", "polylines"}, "POLYLINE": {"polyline", 
               "VIEWPORT": {"viewport", "viewports"}, "ELLIPSE": {"ellipse", "ellipses"},
               "SPLINE": {"spline", "splines"}, "DIMSTYLE": {"dimension style", "dimension styles"},
               "INSERT": {"insert", "inserts"}, "HATCH": {"hatch", "hatches"}, "LEADER": {"leader", "leaders"},
-              "LAYOUT": {"layout", "layouts"}, "IMAGEDEF": {"image definition", "image definitions"}}
+              "LAYOUT": {"layout", "layouts"}, "IMAGEDEF": {"image definition", "image definitions"},
+              "IMAGE": {"image", "images"}, "WIPEOUT": {"wipeout", "wipeouts"},
+              "TOLERANCE": {"tolerance", "tolerances"}}
 # The words a warning names every entity by.
 ENTITY_WORDS = {"entity", "entities"}
 # The words of a warning that says values were changed.
@@ -584,12 +589,12 @@ def names_record(warning, kind, name, handle, value, graphic):
     """Whether a warning names the change of the record: it names the record (its kind and handle), or the value given,
     or the kind (with no handle of another record of it) with the attribute or with values changed (the reader counts
     the values beyond their fields of each kind past its first ten)."""
+    if isinstance(value, str) and value and value in warning:
+        return True
     if kind == "HEADER":
         return re.search(r"(?<![A-Z0-9_])\$?" + re.escape(name[1:]) + r"(?![A-Z0-9_])", warning) is not None
     handles = named_handles(warning, kind)
     if handle in handles:
-        return True
-    if isinstance(value, str) and value and value in warning:
         return True
     if handles or not names_kind_of(warning, kind, graphic):
         return False
@@ -654,6 +659,9 @@ def judge_output(stem, form, path, warnings, records):
                 result("FAILED", f"{value!r} -> {got!r} with no warning naming {name}")
             continue
         graphic = issubclass(factory.ENTITY_CLASSES.get(kind, object), DXFGraphic)
+        if version <= "AC1009" and kind not in TABLES and not graphic and kind not in ("BLOCK", "BLOCK_RECORD"):
+            result("not held", "R12 holds no objects")
+            continue
         e = doc.entitydb.get(handle)
         if e is None or e.dxftype() != kind:
             what = "no record" if e is None else f"a {e.dxftype()}"
