@@ -44,6 +44,7 @@ broken by design, so they are not audited.
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf).
 """
+import ast
 import math
 import os
 import re
@@ -531,7 +532,7 @@ def read_records(path):
     with open(path, encoding="utf-8") as f:
         for line in f:
             stem, kind, name, handle, value, check = line.rstrip("\n").split("\t")
-            out.setdefault(stem, []).append((kind, name, handle, eval(value), check))  # noqa: S307 (our own repr)
+            out.setdefault(stem, []).append((kind, name, handle, ast.literal_eval(value), check))
     return out
 
 
