@@ -4,10 +4,13 @@ definitions give a validator, a record giving it a value that validator refuses;
 outside its field; so that a conversion that writes a value its kind cannot hold, or changes one without a word, shows
 it.
 
-  invalid_drawings.py FOLDER
+  invalid_drawings.py FOLDER [--limit N]
       Writes FOLDER/invalid_KIND_AC10xx.dxf (KIND: entities, tables, objects, header; AC1009 and AC1027) and
       FOLDER/invalid_records.tsv, the records swept: FILE, KIND, ATTRIBUTE, HANDLE (or the header variable), the value
-      given (repr) and the validator that refuses it; prints each file written.
+      given (repr) and the validator that refuses it; prints each file written. With --limit, a drawing holds N
+      records at most (invalid_KINDn_AC10xx.dxf): our reader names the first ten values it changes one by one and
+      counts the rest per kind, which the judge takes for the changes of a kind no warning names one by one; drawings
+      of 8 records show which attribute each change is of.
   invalid_drawings.py --not-swept
       Prints each attribute with a validator that no drawing holds a refused value of, and why.
   invalid_drawings.py judge RECORDS LIST
