@@ -109,6 +109,8 @@ SKIPPED_KINDS.update({
     "SUN": "a viewport's sun: python3-ezdxf 0.18 builds none that a viewport names",
     "ENDBLK": "the end of a block: no values of its own (readers take its common groups from its block)",
     "SEQEND": "the end of a polyline's vertices or an INSERT's attributes: no values of its own",
+    "VISUALSTYLE": "the model holds no visual styles: every VISUALSTYLE is left out, whatever its values, as a kind "
+                   "whose loss loses nothing of the drawing (corpus_property_compare.cpp)",
 })
 SINGLETONS = {"WIPEOUTVARIABLES", "RASTERVARIABLES"}
 # The attributes of a filled area that only a pattern fill holds (python3-ezdxf writes none of a solid fill).
@@ -388,8 +390,10 @@ class Invalid:
     def base_object(self, sweep, kind):
         doc = sweep.doc
         root = doc.rootdict
-        if kind == "DICTIONARY":
-            return root.add_new_dict(self.name())
+        if kind == "DICTIONARY":  # with an entry: an empty dictionary holds nothing a reader keeps
+            dictionary = root.add_new_dict(self.name())
+            dictionary.add_xrecord("INVALID_DATA").extend([(1, "data")])
+            return dictionary
         if kind == "XRECORD":
             return root.add_xrecord(self.name())
         if kind == "GROUP":
@@ -413,12 +417,6 @@ class Invalid:
             page_setups.add(name, settings)
             settings.dxf.owner = page_setups.dxf.handle
             return settings
-        if kind == "VISUALSTYLE":
-            styles = root.get_required_dict("ACAD_VISUALSTYLE")
-            style = doc.objects.new_entity("VISUALSTYLE", {"description": "invalid", "style_type": 2,
-                                                           "internal_use_only_flag": 0, "owner": styles.dxf.handle})
-            styles.add(self.name(), style)
-            return style
         return None
 
     def objects(self):
