@@ -194,7 +194,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 25: FAids.GridSpacing.Y = AReader.FloatValue(); return;
     case 50: FAids.SnapAngle = AReader.FloatValue(); return;
     case 72: FAids.CircleZoom = AReader.IntValueIn(1, 20000, 100); return;
-    case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0); return;
+    case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0, true); return;
     case 71: FAids.UCSPerViewport = AReader.SwitchValue(); return;
     case 74: FAids.UCSIconAtOrigin = AReader.SwitchValue(); return;
     case 110: FAids.UCSOrigin.X = AReader.FloatValue(); return;
@@ -207,7 +207,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 122: FAids.UCSYAxis.Y = AReader.FloatValue(); return;
     case 132: FAids.UCSYAxis.Z = AReader.FloatValue(); return;
     case 146: FAids.Elevation = AReader.FloatValue(); return;
-    case 79: FAids.OrthoType = AReader.IntValueIn(0, 6, 0); return;
+    case 79: FAids.OrthoType = AReader.IntValueIn(0, 6, 0, true); return;
     // The display settings the model holds none of. The authoring program gives every viewport shade plot "as
     // displayed" (170: 0), a major grid line every 5th (61), one distant light (282: 1; 292 either way), brightness
     // and contrast 0 (141, 142) and a dark grey ambient light (63: 250, 421: 0x333333; 256 from other writers): a
