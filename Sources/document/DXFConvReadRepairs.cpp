@@ -6,8 +6,9 @@
 
 namespace {
 
-// The objects a warning names of a kind (the others are counted).
-constexpr size_t RepairsNamed = 3;
+// The objects a warning names of a kind, as the DXF reader names values beyond their fields (the others are counted
+// by their objects' kind).
+constexpr size_t RepairsNamed = 10;
 
 // What a warning says of one kind: of one object ("the TEXT 2F gives the height 0, which no text has: it was read
 // as 3.5"), and of several ("2 texts give a height of 0 or below, which no text has: they were read as the drawing's
@@ -38,17 +39,24 @@ const TWording& WordingOf(TkvReadRepair AKind)
       {u"override", u"dimensions, leaders and tolerances give an override of a size below 0",
        u"which no dimension style holds", u"", u"its size"},
       {u"", u"arrays of inserts give 0 columns or rows", u"which no array of inserts has", u"", u"1"},
+      {u"", u"values of viewports' view data lie beyond their fields", u"which no viewport holds", u"",
+       u"what the field holds"},
   };
   static_assert(std::size(wordings) == rrStandaloneAttribute);
   return wordings[AKind];
 }
 
-UnicodeString Listed(const std::vector<UnicodeString>& AItems, int ACount)
+// The items named, then the count of the others by kind: "LINE 2F: 0 as 1, ..., and 3 more values: 2 in ARC, 1 in
+// HATCH".
+UnicodeString Listed(const std::vector<UnicodeString>& AItems, int ACount, const std::map<UnicodeString, int>& AMore)
 {
   UnicodeString list;
   for (const UnicodeString& item : AItems) list += (list.empty() ? u"" : u", ") + item;
-  if (static_cast<size_t>(ACount) > AItems.size()) list += u", ...";
-  return list;
+  if (static_cast<size_t>(ACount) <= AItems.size()) return list;
+  UnicodeString kinds;
+  for (const auto& [kind, count] : AMore)
+    if (!kind.empty()) kinds += (kinds.empty() ? u": " : u", ") + IntToStr(count) + u" in " + kind;
+  return list + u", and " + IntToStr(ACount - static_cast<int>(AItems.size())) + u" more values" + kinds;
 }
 
 }  // namespace
@@ -56,15 +64,19 @@ UnicodeString Listed(const std::vector<UnicodeString>& AItems, int ACount)
 void TkvReadRepairs::Note(TkvReadRepair AKind, const TkvDXFEntity* AObject, const UnicodeString& AGiven,
                           const UnicodeString& AReadAs)
 {
-  NoteNamed(AKind, ReadRepairLabel(AObject), AGiven, AReadAs);
+  NoteNamed(AKind, ReadRepairLabel(AObject), AGiven, AReadAs,
+            AObject ? EntNameOfClassName(AObject->ClassType()->Name) : UnicodeString());
 }
 
 void TkvReadRepairs::NoteNamed(TkvReadRepair AKind, const UnicodeString& AName, const UnicodeString& AGiven,
-                               const UnicodeString& AReadAs)
+                               const UnicodeString& AReadAs, const UnicodeString& AObjectKind)
 {
   TKind& kind = FKinds[AKind];
   ++kind.Count;
-  if (kind.First.size() < RepairsNamed) kind.First.push_back({AName, AGiven, AReadAs});
+  if (kind.First.size() < RepairsNamed)
+    kind.First.push_back({AName, AGiven, AReadAs});
+  else
+    ++kind.MoreByKind[AObjectKind];
 }
 
 void TkvReadRepairs::Clear() { FKinds = {}; }
@@ -87,7 +99,7 @@ std::vector<UnicodeString> TkvReadRepairs::TakeWarnings()
                              : IntToStr(noted.Count) +
                                    u" ATTRIBs belong to no INSERT that holds attributes, and no attribute stands "
                                    u"alone: they were read as TEXTs of their values (" +
-                                   Listed(names, noted.Count) + u")");
+                                   Listed(names, noted.Count, noted.MoreByKind) + u")");
       continue;
     }
     if (kind == rrLayoutBlock) {
@@ -109,7 +121,7 @@ std::vector<UnicodeString> TkvReadRepairs::TakeWarnings()
     std::vector<UnicodeString> items;
     for (const TNoted& n : noted.First) items.push_back(n.Name + u": " + n.Given + u" as " + n.ReadAs);
     warnings.push_back(IntToStr(noted.Count) + u" " + w.Objects + u", " + w.Which + u": they were read as " +
-                       w.ReadAsMany + u" (" + Listed(items, noted.Count) + u")");
+                       w.ReadAsMany + u" (" + Listed(items, noted.Count, noted.MoreByKind) + u")");
   }
   Clear();
   return warnings;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "foundation/kvSysUtils.h"
@@ -36,6 +37,10 @@ enum TkvReadRepair : uint8_t {
   rrDimensionOverride,
   // A multiple insert's count of columns or rows of 0: 1.
   rrInsertArray,
+  // A value of a viewport's MVIEW data (files before R2000) beyond its field: a view mode beyond its flags (0 to 31),
+  // a switch beyond 0 and 1, the UCS icon's and isometric plane's beyond 0 to 3: the bits its field holds; a circle
+  // zoom beyond 1 to 20000: 100.
+  rrMViewValue,
   // An ATTRIB that no INSERT holds (none before it, or one whose 66 says it holds none, or among a block's entities):
   // kept as the TEXT of its value.
   rrStandaloneAttribute,
@@ -51,9 +56,10 @@ public:
   // read, counts all the same.
   void Note(TkvReadRepair AKind, const TkvDXFEntity* AObject, const UnicodeString& AGiven,
             const UnicodeString& AReadAs);
-  // As Note, with the object named by the caller (a header variable, a layout and its block).
+  // As Note, with the object named by the caller (a header variable, a layout and its block); AObjectKind, the kind
+  // its count names it by past the objects named ("LINE").
   void NoteNamed(TkvReadRepair AKind, const UnicodeString& AName, const UnicodeString& AGiven,
-                 const UnicodeString& AReadAs);
+                 const UnicodeString& AReadAs, const UnicodeString& AObjectKind = {});
   int Count(TkvReadRepair AKind) const { return FKinds[AKind].Count; }
   // One warning per kind noted since the last call, in the kinds' order; the notes are cleared.
   std::vector<UnicodeString> TakeWarnings();
@@ -65,7 +71,8 @@ private:
   };
   struct TKind {
     int Count = 0;
-    std::vector<TNoted> First;  // the first few, named in the warning
+    std::vector<TNoted> First;                 // the first few, named in the warning
+    std::map<UnicodeString, int> MoreByKind;  // the others, counted by their objects' kind ("" for a named one)
   };
   std::array<TKind, rrReadRepairCount> FKinds;
 };

@@ -47,7 +47,7 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
     if (const double arrowSize = ACursor.ReadBD(); arrowSize < 0)
       reader.FConverter->ReadRepairs().NoteNamed(rrDimStyleValue, ReadRepairEntryLabel(u"dimension style", FEntryName),
                                                  u"DIMASZ " + ReadRepairNumber(arrowSize),
-                                                 ReadRepairNumber(style->GetArrowSize()));
+                                                 ReadRepairNumber(style->GetArrowSize()), u"DIMSTYLE");
     else
       style->SetArrowSize(arrowSize);
     style->SetExtLineOffset(ACursor.ReadBD());

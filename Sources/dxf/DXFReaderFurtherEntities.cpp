@@ -183,7 +183,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     }
     // The view switches and the drawing aids (ApplyMViewInteger).
     case 1070:
-      if (FIsAcad) ApplyMViewInteger(FCount_1070++, AReader.IntValue(), FMViewFlags, FAids);
+      if (FIsAcad) ApplyMViewInteger(FCount_1070++, AReader.IntValue(), FMViewFlags, FAids, *AReader.Conv(), FEnt);
       return;
     // The drawing aids and render mode.
     case 13: FAids.SnapBase.X = AReader.FloatValue(); return;

@@ -442,7 +442,7 @@ void TdxfDimStyle::Apply(TdxfReader& AReader)
   if (FNegativeArrowSize < 0)
     AReader.Conv()->ReadRepairs().NoteNamed(rrDimStyleValue, ReadRepairEntryLabel(u"dimension style", style->GetName()),
                                             u"DIMASZ " + ReadRepairNumber(FNegativeArrowSize),
-                                            ReadRepairNumber(style->GetArrowSize()));
+                                            ReadRepairNumber(style->GetArrowSize()), u"DIMSTYLE");
   // An arrow the entry does not give by handle takes the placeholder of its kind's arrow block ("_CLOSEDFILLED"
   // unless the header gave the style another kind): one placeholder per name for every style, whose blocks the
   // standard tables make (AddStandardTables).

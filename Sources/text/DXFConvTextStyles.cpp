@@ -73,7 +73,7 @@ void TkvDXFStyle::RepairReadValues(TkvDXFConverter& AConverter)
   TkvDXFPenTableItem::RepairReadValues(AConverter);
   if (FWidthFactor >= 1e-6) return;
   AConverter.ReadRepairs().NoteNamed(rrStyleWidthFactor, ReadRepairEntryLabel(u"text style", GetName()),
-                                     ReadRepairNumber(FWidthFactor), u"1");
+                                     ReadRepairNumber(FWidthFactor), u"1", u"STYLE");
   FWidthFactor = 1;
 }
 

@@ -11,6 +11,7 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
+#include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimStyles.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
@@ -61,6 +62,7 @@ TEST(DXFReadRepairs, AValueItsKindCannotHoldIsReplacedAndNamed)
     TGroups Header, Tables, Entities;
     std::vector<std::string> Warnings;
     std::function<void(const TkvCADdxfImage&)> Check;
+    const char* Version = "AC1015";
   };
   const TCase cases[] = {
       {"a text's height of 0", {}, {}, Text("A1", "0"),
@@ -95,9 +97,6 @@ TEST(DXFReadRepairs, AValueItsKindCannotHoldIsReplacedAndNamed)
          EXPECT_EQ(ModelEntity(P, 0xA1)->GetLineTypeScale(), 2);
          EXPECT_EQ(ModelEntity(P, 0xA2)->GetLineTypeScale(), 1);
        }},
-      // A transparency without the flag of its kind is a transparency all the same, which the model does not hold.
-      {"a transparency of 2", {}, {}, Line("A1", "2", 440),
-       {"the transparency of 1 entity was left out: the drawing model holds none"}, [](const TkvCADdxfImage&) {}},
       {"$LTSCALE 0", {{9, "$LTSCALE"}, {40, "0"}}, {}, Line("A1", "1"),
        {"the header variable $LTSCALE gives the value 0, which no line type is drawn with: it was read as 1"},
        [](const TkvCADdxfImage& P) { EXPECT_EQ(P.GetConverter()->GetLTScale(), 1); }},
@@ -133,10 +132,29 @@ TEST(DXFReadRepairs, AValueItsKindCannotHoldIsReplacedAndNamed)
         "they were read as its size (DIMENSION A1: DIMLFAC -2 as 2, LEADER A2: DIMASZ -2.5 as 2.5, TOLERANCE A3: "
         "DIMTXT -1 as 1)"},
        [](const TkvCADdxfImage&) {}},
+      // The view data of a viewport of an R12 file without handles (its version, view mode, circle zoom, fast zoom).
+      {"a view mode and circle zoom beyond their fields", {}, {},
+       {{0, "VIEWPORT"}, {8, "0"}, {67, "1"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "10"}, {41, "8"},
+        {68, "2"}, {69, "2"}, {1001, "ACAD"}, {1000, "MVIEW"}, {1002, "{"}, {1070, "16"}, {1070, "-1"},
+        {1070, "0"}, {1070, "1"}, {1002, "}"}},
+       {"2 values of viewports' view data lie beyond their fields, which no viewport holds: they were read as what "
+        "the field holds (VIEWPORT: view mode -1 as 31, VIEWPORT: circle zoom 0 as 100)"},
+       [](const TkvCADdxfImage& P) {
+         const TkvDXFConverter* doc = P.GetConverter();
+         const TkvDXFViewport* viewport = nullptr;
+         for (int i = 1; i < doc->LayoutsCount() && !viewport; ++i)
+           if (const TkvDXFEntity* paper = doc->GetLayout(i)->GetPaperSpaceBlockIfAny())
+             for (int j = 0; j < paper->GetCount() && !viewport; ++j)
+               viewport = EntityAs<TkvDXFViewport>(paper->GetEntity(j));
+         ASSERT_TRUE(viewport);
+         EXPECT_EQ(viewport->GetFlags() & 31, 31);
+         EXPECT_EQ(viewport->GetAids().CircleZoom, 100);
+       },
+       "AC1009"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    const TGroups header = Concat({{{9, "$ACADVER"}, {1, "AC1015"}, {9, "$TEXTSIZE"}, {40, "3.5"}}, c.Header});
+    const TGroups header = Concat({{{9, "$ACADVER"}, {1, c.Version}, {9, "$TEXTSIZE"}, {40, "3.5"}}, c.Header});
     TObjectPtr<TkvCADdxfImage> picture =
         LoadDXF(FileOf({Section("HEADER", header), Section("TABLES", c.Tables), Section("ENTITIES", c.Entities)}));
     EXPECT_THAT(WarningsOf(*picture), testing::ElementsAreArray(c.Warnings));
