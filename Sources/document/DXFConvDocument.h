@@ -44,6 +44,7 @@ class TkvSHXFontList;
 class TkvDXFVport;
 class TkvDXFViewport;
 class TkvConverterExtented;
+class TkvReadRepairs;
 class TkvDXFSectionHeader;
 class TkvDXFSectionEntities;
 namespace plat {
@@ -400,6 +401,9 @@ public:
   // The warnings of the repairs the check before a write (CheckDrawingForWrite) made to the drawing itself, one per
   // kind of repair: each later save names them again, though the drawing no longer shows what was mended.
   std::vector<UnicodeString>& WriteRepairs() { return FWriteRepairs; }
+  // The values a read gave that the model replaced as it completed the drawing (TkvReadRepairs): the pictures say
+  // them once the read is over (TakeWarnings).
+  TkvReadRepairs& ReadRepairs() { return *FReadRepairs; }
   // The drawing's plot style names (its ACAD_PLOTSTYLENAME dictionary), in the file's order, and the index of the
   // default one among them (-1: none); empty when the file gave none. Layers name theirs (TkvDXFLayer's
   // GetPlotStyleName).
@@ -669,6 +673,7 @@ private:
   TkvHeaderVariables FHeaderVariables;
   std::vector<uint8_t> FThumbnail;
   std::vector<UnicodeString> FWriteRepairs;
+  std::unique_ptr<TkvReadRepairs> FReadRepairs;
   std::vector<UnicodeString> FPlotStyleNames;
   int FDefaultPlotStyle = -1;
   TkvImportMode FImportMode = imView;
@@ -729,9 +734,13 @@ private:
 // --- The after-load passes ------------------------------------------------------------------------------------------
 // The link-resolution pass: ResolveLinks on every object, in the order of the source.
 void ResolveConverterLinks(TkvDXFConverter* AConverter);
-// The load pass: Loads on every object, references before the objects that use them, each block once even when it
-// holds an insert of itself, layouts last. A size of point marks worked out before is forgotten first.
+// The load pass: RepairReadHeaderValues, then Loads on every object, references before the objects that use them,
+// each block once even when it holds an insert of itself, layouts last. A size of point marks worked out before is
+// forgotten first.
 void LoadConverterEntities(TkvDXFConverter* AConverter);
+// The header values a read gave that the drawing cannot be drawn with, replaced and noted in the read repairs: a
+// $LTSCALE of 0 (or no number) becomes 1. Readers that load their entities one by one run it themselves.
+void RepairReadHeaderValues(TkvDXFConverter& ADocument);
 // For each child: ResolveLinks on its children, then on it; finally on AContainer. Nil is skipped.
 void ResolveLinksTree(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter);
 // ResolveLinks on everything under AObject, children before their owner, AObject last.

@@ -330,6 +330,7 @@ void TkvDXFEntity::ReleaseReferences()
 
 void TkvDXFEntity::FreeOwnedParts() {}
 void TkvDXFEntity::Loaded(TkvDXFConverter*) {}
+void TkvDXFEntity::RepairReadValues(TkvDXFConverter&) {}
 void TkvDXFEntity::ResolveLinks(TkvDXFConverter*) {}
 
 void TkvDXFEntity::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
@@ -495,6 +496,7 @@ void TkvDXFEntity::LoadedByConverter(TkvDXFConverter* AConverter)
 {
   AssignHandle(AConverter);
   SetConverter(AConverter);
+  if (AConverter) RepairReadValues(*AConverter);
   Loaded(AConverter);
 }
 

@@ -9,6 +9,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "foundation/kvFunctionGeometry.h"
 
@@ -706,6 +707,14 @@ void TkvCADMInsert::SetNumCols(int AValue)
 void TkvCADMInsert::SetNumRows(int AValue)
 {
   if (AValue >= 1 && AValue <= 65535) FNumRows = static_cast<uint16_t>(AValue);
+}
+
+void TkvCADMInsert::SetCountsAsRead(TkvDXFConverter& ADocument, int ACols, int ARows)
+{
+  SetNumCols(ACols);
+  SetNumRows(ARows);
+  for (const auto& [count, what] : {std::pair{ACols, u" columns"}, std::pair{ARows, u" rows"}})
+    if (count < 1) ADocument.ReadRepairs().Note(rrInsertArray, this, IntToStr(count) + what, u"1");
 }
 
 void TkvCADMInsert::AssignEntity(const TkvDXFEntity* ASource)

@@ -302,6 +302,9 @@ public:
   void SetNumCols(int AValue);
   int GetNumRows() const { return FNumRows; }
   void SetNumRows(int AValue);
+  // The counts a read gives (SetNumCols, SetNumRows): a count below 1, which no array has, is read as 1 and noted
+  // in ADocument's read repairs (rrInsertArray).
+  void SetCountsAsRead(TkvDXFConverter& ADocument, int ACols, int ARows);
   double GetColSpacing() const { return FColSpacing; }
   void SetColSpacing(double AValue) { FColSpacing = AValue; }
   double GetRowSpacing() const { return FRowSpacing; }

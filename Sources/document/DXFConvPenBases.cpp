@@ -7,6 +7,7 @@
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "document/kvLines.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -16,7 +17,14 @@
 
 KV_IMPLEMENT_CLASS(TkvDXFPenEntity, TkvDXFObjectEntityColor)
 
-void TkvDXFPenEntity::SetLineTypeScale(double AValue) { FLineTypeScale = std::fabs(AValue); }
+void TkvDXFPenEntity::RepairReadValues(TkvDXFConverter& AConverter)
+{
+  TkvDXFObjectEntityColor::RepairReadValues(AConverter);
+  const double given = FLineTypeScale;
+  if (given > 0 && std::isfinite(given)) return;
+  FLineTypeScale = given < 0 && std::isfinite(given) ? -given : 1.0;
+  AConverter.ReadRepairs().Note(rrLineTypeScale, this, ReadRepairNumber(given), ReadRepairNumber(FLineTypeScale));
+}
 
 bool TkvDXFPenEntity::IsOnePixelOptimisationValid() const
 {

@@ -18,6 +18,7 @@
 #include "entities/DXFConvMLines.h"
 #include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionText.h"
+#include "text/DXFConvAttribs.h"
 #include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -219,6 +220,7 @@ void TdwgReader::BuildDrawing()
   ReleaseSourceData();
   ResolveConverterLinks(&document);
   document.ApplyLayerTrueColors();
+  KeepStandaloneAttributesAsTexts(document);
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);
 }
@@ -736,6 +738,21 @@ void TdwgReader::BuildLayouts()
     if (space && blocks && !space->GetOwner()) blocks->AddEntity(space);
 
   MakeLayoutsOfLeftOut(*layouts);
+  // The LAYOUTs that named a block they may not take get blocks of their own: the paper block whose record names
+  // the layout first.
+  for (const auto& [layoutHandle, recordHandle] : FRefusedLayouts) {
+    auto* layout = EntityAs<TkvDXFLayout>(ObjectOfClass(TkvDXFLayout::StaticClass(), layoutHandle));
+    const auto* record = EntityAs<TkvDXFBlockRecord>(ObjectOfClass(TkvDXFBlockRecord::StaticClass(), recordHandle));
+    const TkvDXFBlock* named = record ? record->GetBlock() : nullptr;
+    if (!layout || !named || layout->GetPaperSpaceBlockIfAny()) continue;
+    TkvDXFBlock* preferred = nullptr;
+    for (int i = 0; blocks && i < blocks->GetCount() && !preferred; ++i)
+      if (auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i)); block && block->GetBlockRecord())
+        if (const auto it = FRecordLayouts.find(block->GetBlockRecord()->GetHandle());
+            it != FRecordLayouts.end() && it->second == layoutHandle)
+          preferred = block;
+    GiveLayoutBlockOfItsOwn(document, *layout, *named, preferred);
+  }
 
   TkvDXFLayout* model = ModelBlock() ? ModelBlock()->GetLayout() : nullptr;
   if (ModelBlock() && !model) {

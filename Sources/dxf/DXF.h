@@ -428,6 +428,9 @@ public:
   // record) the file does not hold.
   void NoteRecordLayout(uint64_t ARecord, uint64_t ALayout);
   void NoteLayoutOwner(uint64_t ALayout, uint64_t AOwner);
+  // A LAYOUT names a block record whose block it may not take (MayTakeLayoutBlock: an ordinary block, another
+  // layout's block): it is given a layout block of its own once the file is read (GiveRefusedLayoutsBlocks).
+  void NoteLayoutRefused(uint64_t ALayout, uint64_t ARecord) { FRefusedLayouts.emplace_back(ALayout, ARecord); }
   void NoteBlockOwner(TkvDXFBlock* ABlock, uint64_t AOwner);
   // Blocks made before the file gave their BLOCK_RECORD (the spaces an ENTITIES section before the TABLES section
   // needs, a BLOCK read before its record): the record of that name read later takes the block over, so that a file
@@ -603,6 +606,9 @@ private:
   // The LAYOUTs whose owner names no block record get their blocks by the other links the file holds (the block
   // record's 340, an owner the BLOCK names too; else, when as many stay on both sides, in order), with a warning.
   void LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary);
+  // The LAYOUTs that named a block they may not take (NoteLayoutRefused) get a layout block of their own
+  // (GiveLayoutBlockOfItsOwn): the paper block whose record names the layout first.
+  void GiveRefusedLayoutsBlocks(TkvDXFGroup* AObjects);
   // The LAYOUTs no entry of the layout dictionary names stay (an entry of their name that names nothing names them
   // again; otherwise they join the dictionary), with a warning; answers the entries that still name nothing.
   std::vector<TkvDXFEntity*> KeepLayoutsNoEntryNames(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary);
@@ -633,6 +639,8 @@ private:
   // by the record's handle), the owner each LAYOUT names when no block record has it (by the layout's handle), and
   // the owner each BLOCK names when no block record has it (the block tracked by a holder that does not count).
   std::unordered_map<uint64_t, uint64_t> FRecordLayouts, FLayoutOwners;
+  // The LAYOUTs that named a block they may not take, with the record they named (NoteLayoutRefused).
+  std::vector<std::pair<uint64_t, uint64_t>> FRefusedLayouts;
   std::vector<std::pair<uint64_t, std::unique_ptr<TkvWeakTableItem>>> FBlockOwners;
   TdxfBlockMarks FProvisionalBlocks, FFilledBlocks;
   std::vector<UnicodeString> FRepairs;

@@ -25,6 +25,7 @@
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImages.h"
 #include "foundation/kvFunctionText.h"
+#include "text/DXFConvAttribs.h"
 #include "text/DXFConvFields.h"
 #include "text/DXFConvTable.h"
 
@@ -212,6 +213,7 @@ void TdxfReader::CompleteDocument()
   ApplyCellFields();
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
+  KeepStandaloneAttributesAsTexts(*doc);
   LoadConverterEntities(doc);
   DropDanglingHatchLinks();
   if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
@@ -501,6 +503,7 @@ void TdxfReader::BuildLayouts()
   if (doc->HeadVarStruct().TileMode == 0 && FPapers.Count() == 1 && FPapers.IndexOfKind(1) < 0)
     FPapers.Enter(EntityAs<TkvDXFBlock>(
         doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*PAPER_SPACE")));
+  GiveRefusedLayoutsBlocks(objects);
   LinkLayoutsToBlocks(objects, dictionary);
   // The entries of the layout dictionary name the file's LAYOUTs first (an entry that names nothing names the LAYOUT
   // of its name), so that the model layout is found below whatever its entry named.
@@ -591,6 +594,26 @@ void TdxfReader::BuildLayouts()
 
   doc->SetDefaultLayoutIndex(-1);
   if (doc->HeadVarStruct().TileMode == 0) doc->SetDefaultLayoutIndex(FPapers.IndexOfKind(1));
+}
+
+void TdxfReader::GiveRefusedLayoutsBlocks(TkvDXFGroup* AObjects)
+{
+  TChildHandles byHandle(AObjects);
+  for (const auto& [layoutHandle, recordHandle] : FRefusedLayouts) {
+    auto* layout = EntityAs<TkvDXFLayout>(byHandle.Last(layoutHandle));
+    const auto* record = EntityAs<TkvDXFBlockRecord>(BlockRecordByHandle(recordHandle));
+    const TkvDXFBlock* named = record ? record->GetBlock() : nullptr;
+    if (!layout || !named || layout->GetPaperSpaceBlockIfAny()) continue;
+    // The paper block whose BLOCK_RECORD names the layout (340) is its own.
+    TkvDXFBlock* preferred = nullptr;
+    for (int i = 0; i < FPapers.Count() && !preferred; ++i)
+      if (TkvDXFBlock* block = FPapers.Get(i); block && !block->GetLayout())
+        if (const TkvDXFBlockRecord* own = block->GetBlockRecord())
+          if (const auto it = FRecordLayouts.find(own->GetHandle());
+              it != FRecordLayouts.end() && it->second == layoutHandle)
+            preferred = block;
+    if (TkvDXFBlock* given = GiveLayoutBlockOfItsOwn(*FConverter, *layout, *named, preferred)) FPapers.Enter(given);
+  }
 }
 
 void TdxfReader::LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary)

@@ -41,10 +41,10 @@ void TdxfTolerance::ReadGroup(TdxfReader& AReader)
       return;
     case 1040:
       if (FCodeValue == 40) {
-        FScale = std::fabs(AReader.FloatValue());
+        FScale = AReader.FloatValue();
         FScaleRead = true;
       } else if (FCodeValue == 140) {
-        FHeight = std::fabs(AReader.FloatValue());
+        FHeight = AReader.FloatValue();
         FHeightRead = true;
       }
       return;
@@ -68,8 +68,9 @@ void TdxfTolerance::Apply(TdxfReader& AReader)
   if (const UnicodeString style = TrimSpaces(FTexts[3 - 1]); !style.empty())
     tolerance->SetDimStyle(AReader.Conv()->DimensionStyleByName(style));
   if (FColorRead) tolerance->SetDimlineColor(ColorCADOf(acIndexColor, static_cast<uint32_t>(FColor)));
-  if (FScaleRead) tolerance->SetDimScaleOverall(FScale);
-  if (FHeightRead) tolerance->SetHeight(FHeight);
+  // A size below 0 is read as its size.
+  if (FScaleRead) tolerance->SetDimScaleOverall(NoteNegativeOverride(AReader, u"DIMSCALE", FScale));
+  if (FHeightRead) tolerance->SetHeight(NoteNegativeOverride(AReader, u"DIMTXT", FHeight));
   if (FStyleHandle != 0) tolerance->SetStyle(AReader.GetHStyles(FStyleHandle));
 }
 
@@ -182,7 +183,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     }
     // The view switches and the drawing aids (ApplyMViewInteger).
     case 1070:
-      if (FIsAcad) ApplyMViewInteger(FCount_1070++, AReader.IntValue(), FMViewFlags, FAids);
+      if (FIsAcad) ApplyMViewInteger(FCount_1070++, AReader.IntValue(), FMViewFlags, FAids, *AReader.Conv(), FEnt);
       return;
     // The drawing aids and render mode.
     case 13: FAids.SnapBase.X = AReader.FloatValue(); return;
@@ -195,7 +196,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 72: FAids.CircleZoom = AReader.IntValueIn(1, 20000, 100); return;
     case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0, true); return;
     case 71: FAids.UCSPerViewport = AReader.SwitchValue(); return;
-    case 74: FAids.UCSIconAtOrigin = AReader.IntValue() != 0; return;
+    case 74: FAids.UCSIconAtOrigin = AReader.SwitchValue(); return;
     case 110: FAids.UCSOrigin.X = AReader.FloatValue(); return;
     case 120: FAids.UCSOrigin.Y = AReader.FloatValue(); return;
     case 130: FAids.UCSOrigin.Z = AReader.FloatValue(); return;

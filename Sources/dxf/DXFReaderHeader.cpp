@@ -419,7 +419,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
       break;
     case 17: h.PointDisplayMode = number; break;
     case 18: h.TileMode = number; break;
-    case 19: h.LTScale = value == 0 ? 1.0 : value; break;
+    case 19: h.LTScale = value; break;
     case 20: d.Asz = value; break;
     case 21: d.Scale = value; break;
     case 22: h.DimStyle = TrimSpaces(text); break;

@@ -199,6 +199,12 @@ void TdxfLayout::Apply(TdxfReader& AReader)
     AReader.NoteLayoutOwner(FHandle, FRecordNamed);
     return;
   }
+  // An ordinary block, or another layout's, stays what it is: the layout takes a block of its own once the file is
+  // read.
+  if (const TkvDXFBlock* block = record->GetBlock(); block && !MayTakeLayoutBlock(*layout, *block)) {
+    AReader.NoteLayoutRefused(FHandle, record->GetHandle());
+    return;
+  }
   layout->SetPaperSpaceBlock(record);
   // The model layout names the view record that was active last.
   if (record->GetBlock() && record->GetBlock() == AReader.Papers().Get(0) && FPointerIDs.Count() > 0)

@@ -17,6 +17,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSections.h"
 #include "document/DXFConvSortEnts.h"
@@ -950,6 +951,14 @@ void TdxfEntity::Apply(TdxfReader& AReader)
     weight = below;
   }
   FEnt->SetLineWeight(weight <= 0 ? weight : weight * 0.01);
+}
+
+double TdxfEntity::NoteNegativeOverride(TdxfReader& AReader, const char16_t* AName, double AValue) const
+{
+  if (!(AValue < 0)) return AValue;
+  AReader.Conv()->ReadRepairs().Note(rrDimensionOverride, FEnt, UnicodeString(AName) + u" " + ReadRepairNumber(AValue),
+                                     ReadRepairNumber(-AValue));
+  return -AValue;
 }
 
 TkvColorCAD TdxfEntity::SlotColor(int32_t AIndex) const

@@ -295,6 +295,10 @@ public:
   // leader arrowhead flag, the attribute lock from extended data); nothing here.
   virtual void FinishRecord(TdxfReader& AReader);
 
+  // A dimension-style override of a size the record gives (AName: "DIMASZ") as it reads: below 0, its size, noted
+  // in the document's read repairs for the record's object (rrDimensionOverride).
+  double NoteNegativeOverride(TdxfReader& AReader, const char16_t* AName, double AValue) const;
+
   double Float(int AGroup) const { return FFloats[AGroup - 40]; }
   int32_t Int(int AGroup) const { return FInts[AGroup - 60]; }
   // Integer group AGroup (60-79) for a field of the model that holds AMin to AMax: a value the record gave beyond
@@ -671,6 +675,8 @@ private:
   // DIMLTYPE, DIMLTEX1, DIMLTEX2 (345 .. 347) as read: a handle, or the name some writers give instead.
   uint64_t FLineTypeHandles[3] = {};
   UnicodeString FLineTypeNames[3];
+  // A DIMASZ below 0 (no arrow has one: the style keeps its default), named once the entry has its name.
+  double FNegativeArrowSize = 0;
 };
 
 // "BLOCK_RECORD": the model object is the record of a new block.

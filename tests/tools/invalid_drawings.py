@@ -619,7 +619,7 @@ KIND_WORDS = {"LWPOLYLINE": {"polyline", "polylines"}, "POLYLINE": {"polyline", 
               "INSERT": {"insert", "inserts"}, "HATCH": {"hatch", "hatches"}, "LEADER": {"leader", "leaders"},
               "LAYOUT": {"layout", "layouts"}, "IMAGEDEF": {"image definition", "image definitions"},
               "IMAGE": {"image", "images"}, "WIPEOUT": {"wipeout", "wipeouts"},
-              "TOLERANCE": {"tolerance", "tolerances"}}
+              "TOLERANCE": {"tolerance", "tolerances"}, "STYLE": {"text style", "text styles"}}
 # The words a warning names every entity by.
 ENTITY_WORDS = {"entity", "entities"}
 # The words of a warning that says values were changed.
