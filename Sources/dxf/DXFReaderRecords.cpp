@@ -519,7 +519,7 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
     if (ReadAppDataGroup(AReader)) continue;
     if (code == 101) {
       embedded = true;
-    } else if (code == 66 && !Owns66And67()) {
+    } else if (code == 66 && !Owns66And67() && TakesFollowingRecords()) {
       FComplex = AReader.IntValue() != 0;
     } else if (code == 67 && !Owns66And67()) {
       FPaperSpace = AReader.IntValue() != 0 ? 1 : 0;

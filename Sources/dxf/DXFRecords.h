@@ -187,6 +187,10 @@ protected:
   bool HoldsNoDrawing() const;
   // Groups 66 (children follow) and 67 (paper space) are the record's own data, for ReadGroup, not those flags.
   virtual bool Owns66And67() const { return false; }
+  // Group 66 ("entities follow") makes the records after this one its own: an INSERT's attributes, a POLYLINE's
+  // vertices. No other kind holds records, whatever its 66 says (some writers put "66 1" on every entity): there the
+  // group is read as any other, and the records after it are the next ones of the section or block.
+  virtual bool TakesFollowingRecords() const { return false; }
   // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a
   // reader without model object).
   std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
@@ -749,6 +753,8 @@ public:
   void Apply(TdxfReader& AReader) override;
 
 protected:
+  // Its attributes, up to their SEQEND.
+  bool TakesFollowingRecords() const override { return true; }
   // The extended-data pairs of inserts; false for a group that is none of them.
   bool ReadInsertExtData(TdxfReader& AReader);
   // The insert steps: the entity steps, point, extrusion, scale, rotation, block.
@@ -775,6 +781,9 @@ public:
   TdxfDimension();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+
+protected:
+  bool TakesFollowingRecords() const override { return false; }
 
 private:
   // The override pairs; false for a group the decoder does not take.
@@ -845,6 +854,9 @@ public:
   void Apply(TdxfReader& AReader) override;
   // The elevation: Z of point 0.
   void FinishRecord(TdxfReader& AReader) override;
+
+protected:
+  bool TakesFollowingRecords() const override { return true; }
 };
 
 // "LWPOLYLINE": each group 10 completes the vertex before it.
@@ -854,6 +866,9 @@ public:
   void Apply(TdxfReader& AReader) override;
   // The elevation: group 38.
   void FinishRecord(TdxfReader& AReader) override;
+
+protected:
+  bool TakesFollowingRecords() const override { return false; }
 
 private:
   // The most vertices a count read from the file reserves room for.
@@ -1192,6 +1207,7 @@ public:
 protected:
   // In the table part (after its AcDbTable marker) 65 to 69 are a cell's border colours, not the entity flags.
   bool Owns66And67() const override { return FIsTableSubClass; }
+  bool TakesFollowingRecords() const override { return false; }
 
 private:
   // The cell under the cursor; nil while the grid has no cell there.
