@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "document/DXFConvGroups.h"
@@ -93,6 +94,18 @@ private:
   UnicodeString FDescription = u"1:1";
   double FLayoutScale = 1.0;
 };
+
+// One annotation scale of the authoring program's standard list: its name, and the paper units the drawing units
+// show at.
+struct TkvStandardScale {
+  const char16_t* Name;
+  double PaperUnits;
+  double DrawingUnits;
+};
+
+// The authoring program's standard list of annotation scales, in its order ("1:1", of unit scale, first; the metric
+// ones, then the imperial ones): the scale list the DWG writer writes, and the scales a read leaves out without a loss.
+std::span<const TkvStandardScale> StandardAnnotationScales();
 
 // Object-context data: refers to its scale through a counting holder, so that the scale stays alive while it is
 // referred to, also after it left its dictionary.
