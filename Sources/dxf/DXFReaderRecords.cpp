@@ -973,6 +973,7 @@ uint8_t TdxfEntity::ByteOf(TdxfReader& AReader, int AGroup) const
 void TdxfLeftOutRecord::ReadGroup(TdxfReader& AReader)
 {
   if (AReader.Code() == 91) FClassNumber = AReader.IntValue();
+  if (AReader.Code() == 300 && FOwnName.empty()) FOwnName = AReader.UValue();
   TdxfEntity::ReadGroup(AReader);
 }
 
@@ -995,8 +996,8 @@ void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
     AReader.LeftOut().NoteDropped(FName, lpObject, lwMisplaced, FMisplaced, where);
     return;
   }
-  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace),
-                         lfOwnKind, where);
+  AReader.NoteLeftOutRecord(proxy ? AReader.ClassName(FClassNumber, FName) : FName,
+                            static_cast<TkvLeftOutPlace>(FPlace), FHandle, FOwnName, where);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

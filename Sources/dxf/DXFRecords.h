@@ -325,8 +325,9 @@ protected:
 };
 
 // A record of a kind without a reader: read and dropped. Standing among the drawing's entities, the objects or the
-// entries of a table (APlace), it is counted by kind in the reader's LeftOut as it is applied; an ACAD_PROXY_OBJECT by
-// the name of its class (group 91, the class numbers of the CLASSES section from 500). A CLASS record of the CLASSES
+// entries of a table (APlace), it is counted by kind in the reader's LeftOut as it is applied (an object through
+// TdxfReader::NoteLeftOutRecord, which passes over the standard ones); an ACAD_PROXY_OBJECT by the name of its class
+// (group 91, the class numbers of the CLASSES section from 500). A CLASS record of the CLASSES
 // section gives that list its next name (group 1).
 class TdxfLeftOutRecord : public TdxfEntity {
 public:
@@ -347,6 +348,7 @@ private:
   UnicodeString FWhere;
   UnicodeString FMisplaced;  // where a record of no known kind stood that the place holds none of
   int32_t FClassNumber = 0;
+  UnicodeString FOwnName;  // the first group 300: a scale's name
 };
 
 // The current group as an item of AData under its own group code, by the value kind of the code: the values of an
