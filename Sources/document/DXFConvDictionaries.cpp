@@ -1,6 +1,7 @@
 // Dictionaries, dictionary variables, XRecords, scales and object-context data.
 #include "document/DXFConvDictionaries.h"
 
+#include <functional>
 #include <unordered_set>
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -154,27 +155,33 @@ bool IsPlainDictionary(const TkvDXFEntity* AObject)
   return CachedCast<const TkvDXFDictionary>(AObject) && !CachedCast<const TkvDXFDictionaryVar>(AObject);
 }
 
-bool IsXRecordTree(const TkvDXFEntity* AObject)
+bool VisitXRecordTree(const TkvDXFEntity* ADictionary, bool AExtensions,
+                      const std::function<bool(const TkvDXFEntity*)>& AVisit)
 {
-  if (CachedCast<const TkvDXFXRecord>(AObject)) return true;
-  if (!IsPlainDictionary(AObject)) return false;
+  if (!IsPlainDictionary(ADictionary)) return false;
   // Dictionaries are nested as deep as a file makes them: the walk keeps its own list.
   std::unordered_set<const TkvDXFEntity*> seen;
-  std::vector<const TkvDXFEntity*> pending{AObject};
+  std::vector<const TkvDXFEntity*> pending{ADictionary};
   while (!pending.empty()) {
     const TkvDXFEntity* dictionary = pending.back();
     pending.pop_back();
     if (!seen.insert(dictionary).second) continue;
-    // A dictionary's own extension dictionary is part of the tree (R13 and R14 files keep round-trip records so).
-    if (const TkvDXFEntity* extension = dictionary->GetDictionary(); IsPlainDictionary(extension))
+    if (const TkvDXFEntity* extension = dictionary->GetDictionary(); AExtensions && IsPlainDictionary(extension))
       pending.push_back(extension);
     for (int i = 0; i < dictionary->GetCount(); ++i) {
       const TkvDXFEntity* entry = dictionary->GetEntity(i);
-      if (CachedCast<const TkvDXFXRecord>(entry)) return true;
+      if (CachedCast<const TkvDXFXRecord>(entry) && !AVisit(entry)) return true;
       if (IsPlainDictionary(entry)) pending.push_back(entry);
     }
   }
   return false;
+}
+
+bool IsXRecordTree(const TkvDXFEntity* AObject)
+{
+  if (CachedCast<const TkvDXFXRecord>(AObject)) return true;
+  // A dictionary's own extension dictionary is part of the tree (R13 and R14 files keep round-trip records so).
+  return VisitXRecordTree(AObject, true, [](const TkvDXFEntity*) { return false; });
 }
 
 std::vector<TkvDXFEntity*> XRecordTreeEntries(const TkvDXFEntity* ADictionary)

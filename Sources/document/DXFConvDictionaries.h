@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -145,5 +146,9 @@ bool IsPlainDictionary(const TkvDXFEntity* AObject);
 // An XRECORD, or a dictionary with an XRECORD somewhere below it (through dictionaries and their extension
 // dictionaries): what the readers keep and the writers write of the dictionaries of other applications.
 bool IsXRecordTree(const TkvDXFEntity* AObject);
+// Calls AVisit with each XRECORD of a dictionary's tree (the dictionary and the dictionaries in it, as deep as they
+// go, and with AExtensions their extension dictionaries, each once) until it answers false; answers whether it did.
+bool VisitXRecordTree(const TkvDXFEntity* ADictionary, bool AExtensions,
+                      const std::function<bool(const TkvDXFEntity*)>& AVisit);
 // The entries of a dictionary that are XRECORD trees, in order.
 std::vector<TkvDXFEntity*> XRecordTreeEntries(const TkvDXFEntity* ADictionary);

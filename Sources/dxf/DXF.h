@@ -448,7 +448,7 @@ public:
 
   // --- What the post-read steps finish ----------------------------------------------------------------------------
   // An XRECORD (by handle) whose owner (330, by handle; 0 when it gives none) is no dictionary read before it: checked
-  // once the objects section is rebuilt (NoteXRecordsOwnedByNoDictionary).
+  // once the objects section is rebuilt (NoteXRecordsLeftOut).
   void NoteXRecordOwner(uint64_t AHandle, uint64_t AOwner) { FXRecordOwners[AHandle] = AOwner; }
   // A DICTIONARY (by handle) and its owner (330; 0 when it gives none), for what an XRECORD the rebuild of the
   // objects section leaves out stood in (NoteXRecordsLeftOut).
@@ -585,9 +585,9 @@ private:
   // drop them).
   void NoteDanglingEntries();
   // The XRECORDs noted (NoteXRecordOwner) whose owner (330) is no dictionary, or that an object names as its
-  // extension dictionary (360) in place of a DICTIONARY, with the warning each gives when it is left out, by handle;
-  // then those the rebuild of the objects section left out (AHandles) are named: the model keeps an XRECORD only in
-  // a dictionary.
+  // extension dictionary (360) in place of a DICTIONARY, with the warning each gives when it is left out, by handle
+  // (NoteXRecordsLeftOut names those the rebuild of the objects section left out: the model keeps an XRECORD only in
+  // a dictionary).
   std::unordered_map<uint64_t, UnicodeString> XRecordsOwnedByNoDictionary() const;
   // The XRECORDs the rebuild of the objects section left out (each with the top-level dictionary it stood in, 0 for
   // none): those AOwners names get their warning; those that belong to an object left out (held by it, or in its
@@ -770,7 +770,7 @@ private:
   std::unordered_map<uint64_t, TLeftOutObject> FLeftOutObjects;
   struct TStandardKindObject {
     UnicodeString Kind, OwnName, Where;
-    uint64_t Handle;
+    uint64_t Handle = 0;
   };
   std::vector<TStandardKindObject> FStandardKindObjects;
   std::unordered_map<UnicodeString, size_t> FOutsideSectionPlaces;

@@ -968,9 +968,11 @@ public:
     if (FXRecordsLeftOut)
       for (const TkvDXFEntity* object : *FObjects) {
         if (CachedCast<const TkvDXFXRecord>(object)) FXRecordsLeftOut->emplace_back(object->GetHandle(), 0);
-        if (IsPlainDictionary(object))
-          for (const TkvDXFEntity* record : XRecordsIn(object))
-            FXRecordsLeftOut->emplace_back(record->GetHandle(), object->GetHandle());
+        // (Its extension dictionary, if it has one, stands in the section too.)
+        VisitXRecordTree(object, false, [&](const TkvDXFEntity* ARecord) {
+          FXRecordsLeftOut->emplace_back(ARecord->GetHandle(), object->GetHandle());
+          return true;
+        });
       }
     // The variables outside the variable dictionary (those other applications keep in dictionaries of their own, one
     // no entry names) go with the rest: a loss the read counts.
@@ -1221,25 +1223,6 @@ private:
     FObjects->RemoveEntity(object);
     object->SetName(ANewName);
     Keep(object);
-  }
-
-  // The XRECORDs of a dictionary and of the dictionaries in it, as deep as they go.
-  static std::vector<const TkvDXFEntity*> XRecordsIn(const TkvDXFEntity* ADictionary)
-  {
-    std::vector<const TkvDXFEntity*> records;
-    std::unordered_set<const TkvDXFEntity*> seen;
-    std::vector<const TkvDXFEntity*> pending{ADictionary};
-    while (!pending.empty()) {
-      const TkvDXFEntity* dictionary = pending.back();
-      pending.pop_back();
-      if (!seen.insert(dictionary).second) continue;
-      for (int i = 0; i < dictionary->GetCount(); ++i) {
-        const TkvDXFEntity* entry = dictionary->GetEntity(i);
-        if (CachedCast<const TkvDXFXRecord>(entry)) records.push_back(entry);
-        if (IsPlainDictionary(entry)) pending.push_back(entry);
-      }
-    }
-    return records;
   }
 
   void FreeIfEmpty(TkvDXFEntity* AObject)

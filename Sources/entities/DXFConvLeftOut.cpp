@@ -53,7 +53,7 @@ constexpr std::u16string_view NotNeededKinds[] = {
 // program's.
 struct TStandardObjects {
   std::u16string_view Kind;
-  std::initializer_list<std::u16string_view> Names;
+  std::vector<std::u16string_view> Names;
 };
 const TStandardObjects StandardObjects[] = {
     {u"MATERIAL", {u"Global", u"ByLayer", u"ByBlock"}},
