@@ -379,11 +379,14 @@ void TdwgReader::NoteKindsWithoutReader()
                                   : type == 61 || type == 63           ? lpTableEntry
                                                                        : lpObject;
     const UnicodeString kind = ObjectKindName(type);
-    if (FClassesDamaged && type >= 500 && !FClassesTaken.count(type))
-      ofDamagedClasses[kind].push_back(FObjMap.GetMapElement(AIndex).Handle);
+    const uint64_t handle = FObjMap.GetMapElement(AIndex).Handle;
+    if (FClassesDamaged && type >= 500 && !FClassesTaken.count(type)) ofDamagedClasses[kind].push_back(handle);
+    // A standard object of its kind (a visual style, a render preset ...), by the name its dictionary gives it.
+    if (const auto entry = FEntryNames.find(handle);
+        IsStandardObject(kind, entry != FEntryNames.end() ? entry->second : UnicodeString()))
+      return;
     const bool graph = kind == u"ACAD_EVALUATION_GRAPH";
-    FLeftOut.Note(kind, place,
-                  graph ? EvaluationGraphFamily(AFrame, FObjMap.GetMapElement(AIndex).Handle) : lfOwnKind);
+    FLeftOut.Note(kind, place, graph ? EvaluationGraphFamily(AFrame, handle) : lfOwnKind);
   });
   if (!ofDamagedClasses.empty())
     FLoadWarnings.push_back(u"the damaged DWG section \"AcDb:Classes\" gives the class of these objects, which were "

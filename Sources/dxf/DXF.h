@@ -457,8 +457,17 @@ public:
 
   // --- What the post-read steps finish ----------------------------------------------------------------------------
   // An XRECORD (by handle) whose owner (330, by handle; 0 when it gives none) is no dictionary read before it: checked
-  // once the objects section is rebuilt (NoteXRecordsOwnedByNoDictionary).
+  // once the objects section is rebuilt (NoteXRecordsLeftOut).
   void NoteXRecordOwner(uint64_t AHandle, uint64_t AOwner) { FXRecordOwners[AHandle] = AOwner; }
+  // A DICTIONARY (by handle) and its owner (330; 0 when it gives none), for what an XRECORD the rebuild of the
+  // objects section leaves out stood in (NoteXRecordsLeftOut).
+  void NoteDictionaryOwner(uint64_t AHandle, uint64_t AOwner) { FDictionaryOwners[AHandle] = AOwner; }
+  // A record of a kind the model does not hold (AKind; a proxy by its class) standing at APlace, left out: counted in
+  // LeftOut at once, or, an object of a kind with standard objects (HasStandardObjects), once the dictionaries'
+  // entries name it (CountLeftOutObjectsOfStandardKinds), unless it is a standard one. AOwnName: its own name where it
+  // gives one (a scale's, 300). The XRECORDs it holds go with it, and are counted when it is (NoteXRecordsLeftOut).
+  void NoteLeftOutRecord(const UnicodeString& AKind, TkvLeftOutPlace APlace, uint64_t AHandle,
+                         const UnicodeString& AOwnName, const UnicodeString& AWhere);
   // A top-level object of the objects section (each entry of a dictionary among them too), found by handle while
   // the records are read.
   void NoteObject(TkvDXFEntity* AObject);
@@ -585,12 +594,20 @@ private:
   // drop them).
   void NoteDanglingEntries();
   // The XRECORDs noted (NoteXRecordOwner) whose owner (330) is no dictionary, or that an object names as its
-  // extension dictionary (360) in place of a DICTIONARY, with the warning each gives when it is left out, by handle;
-  // then those the rebuild of the objects section left out (AHandles) are named: the model keeps an XRECORD only in
-  // a dictionary.
+  // extension dictionary (360) in place of a DICTIONARY, with the warning each gives when it is left out, by handle
+  // (NoteXRecordsLeftOut names those the rebuild of the objects section left out: the model keeps an XRECORD only in
+  // a dictionary).
   std::unordered_map<uint64_t, UnicodeString> XRecordsOwnedByNoDictionary() const;
-  void NoteXRecordsOwnedByNoDictionary(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
-                                       const std::vector<uint64_t>& AHandles);
+  // The XRECORDs the rebuild of the objects section left out (each with the top-level dictionary it stood in, 0 for
+  // none): those AOwners names get their warning; those that belong to an object left out (held by it, or in its
+  // extension dictionary) go with it, counted in one warning by the owners' kinds when the owner was counted; those
+  // in a dictionary that nothing the drawing holds lists (neither a dictionary of the root's tree nor an object as its
+  // extension dictionary) are counted in one warning that names the first.
+  void NoteXRecordsLeftOut(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
+                           const std::vector<std::pair<uint64_t, uint64_t>>& AXRecords);
+  // The objects of kinds with standard objects that the read left out are counted in LeftOut, but for the standard
+  // ones (IsStandardObject, by the names the dictionaries give them): while the dictionaries' entries are known.
+  void CountLeftOutObjectsOfStandardKinds();
   // The annotation links (NoteAnnotationLink) that name a handle no record of the file gave are named in warnings.
   void NoteDanglingAnnotations();
   // The images whose definition (NoteImageDefLink) the file does not hold are named in warnings.
@@ -756,8 +773,20 @@ private:
   // NoteOutsideSections: the names in the order first met, with their counts, and each name's place among them (a
   // damaged file may hold any number of names).
   std::vector<std::pair<UnicodeString, int>> FOutsideSections;
-  // NoteXRecordOwner.
-  std::unordered_map<uint64_t, uint64_t> FXRecordOwners;
+  // NoteXRecordOwner, NoteDictionaryOwner.
+  std::unordered_map<uint64_t, uint64_t> FXRecordOwners, FDictionaryOwners;
+  // NoteLeftOutRecord: by handle, the kind and whether LeftOut counts it; the objects of kinds with standard objects
+  // still to be counted.
+  struct TLeftOutObject {
+    UnicodeString Kind;
+    bool Counted = false;
+  };
+  std::unordered_map<uint64_t, TLeftOutObject> FLeftOutObjects;
+  struct TStandardKindObject {
+    UnicodeString Kind, OwnName, Where;
+    uint64_t Handle = 0;
+  };
+  std::vector<TStandardKindObject> FStandardKindObjects;
   std::unordered_map<UnicodeString, size_t> FOutsideSectionPlaces;
 };
 
@@ -796,6 +825,6 @@ private:
 // extension dictionary held plot settings, which are freed with the rest (a loss the read counts), and sets
 // AVariablesLeftOut to the number of variables (DICTIONARYVAR) outside the variable dictionary freed alike.
 // AXRecordsLeftOut, when given, receives the handles of the XRECORDs of the objects section that no dictionary kept
-// holds (freed with the rest).
+// holds (freed with the rest), each with the handle of the dictionary of the section it stood in (0: none).
 int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, int& AVariablesLeftOut,
-                                  std::vector<uint64_t>* AXRecordsLeftOut = nullptr);
+                                  std::vector<std::pair<uint64_t, uint64_t>>* AXRecordsLeftOut = nullptr);

@@ -61,6 +61,7 @@ void TdxfDictionary::ReadGroup(TdxfReader& AReader)
 void TdxfDictionary::Apply(TdxfReader& AReader)
 {
   ApplyHandle(Converter(AReader));
+  if (FHandle != 0) AReader.NoteDictionaryOwner(FHandle, FSoftOwnerIDs.Count() > 0 ? FSoftOwnerIDs[0] : 0);
   if (!FEnt) return;
   FEnt->SetName(u"DICTIONARY");
   const auto addEntries = [this](const std::vector<UnicodeString>& ANames, const TkvInt64List& AHandles) {

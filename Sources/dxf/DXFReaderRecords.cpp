@@ -520,7 +520,7 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
     if (ReadAppDataGroup(AReader)) continue;
     if (code == 101) {
       embedded = true;
-    } else if (code == 66 && !Owns66And67()) {
+    } else if (code == 66 && !Owns66And67() && TakesFollowingRecords()) {
       FComplex = AReader.IntValue() != 0;
     } else if (code == 67 && !Owns66And67()) {
       // A drawing entity's space is a switch: model space (0) or paper space (1). A record of a kind without a
@@ -1011,6 +1011,7 @@ bool TdxfEntity::NoDirection(TdxfReader& AReader, int AIndex, const UnicodeStrin
 void TdxfLeftOutRecord::ReadGroup(TdxfReader& AReader)
 {
   if (AReader.Code() == 91) FClassNumber = AReader.IntValue();
+  if (AReader.Code() == 300 && FOwnName.empty()) FOwnName = AReader.UValue();
   TdxfEntity::ReadGroup(AReader);
 }
 
@@ -1033,8 +1034,8 @@ void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
     AReader.LeftOut().NoteDropped(FName, lpObject, lwMisplaced, FMisplaced, where);
     return;
   }
-  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace),
-                         lfOwnKind, where);
+  AReader.NoteLeftOutRecord(proxy ? AReader.ClassName(FClassNumber, FName) : FName,
+                            static_cast<TkvLeftOutPlace>(FPlace), FHandle, FOwnName, where);
 }
 
 // ---------------------------------------------------------------------------------------------------------------
