@@ -1173,6 +1173,19 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
   // What a reading handed on that breaks a rule of the formats is mended, or left out, before anything is written.
   TkvDrawingCheck check = CheckDrawingForWrite(*document);
   for (const UnicodeString& warning : check.Warnings) AddWarning(warning);
+  // The applications the drawing's data names were gathered before the check renamed any (a new name the data gave
+  // already goes once).
+  if (!check.RenamedApplications.empty()) {
+    std::vector<UnicodeString> applications;
+    for (UnicodeString name : FXDataApplications) {
+      if (const auto it = check.RenamedApplications.find(UpperCase(name)); it != check.RenamedApplications.end())
+        name = it->second;
+      if (std::none_of(applications.begin(), applications.end(),
+                       [&](const UnicodeString& AName) { return SameText(AName, name); }))
+        applications.push_back(std::move(name));
+    }
+    FXDataApplications = std::move(applications);
+  }
   FLeftOutByCheck = std::move(check.LeftOut);
   std::filesystem::path target = TargetFileName();
   if (target.empty())
