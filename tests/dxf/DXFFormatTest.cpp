@@ -402,7 +402,8 @@ TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithEscapes)
 // the table entry, the header variables that name it and every reference alike; an R2000 DWG holds the same escapes.
 // Debian's python3-ezdxf (0.18) reads the names back with its recover mode: its strict reader takes the escapes of a
 // name before R2007 as they stand (it refuses to build a SEQEND on such a layer, its audit calls the name invalid),
-// and does the same with the source file.
+// and does the same with the source file. The strict check of a file written (drawing_compare.py audit) reads such a
+// file by recover so, and passes every file written here.
 TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
 {
   const UnicodeString name = u"\u039B\u0391\u0393\u0395\u03A1\u00C4\u00DC\u00D6";
@@ -476,6 +477,9 @@ TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
     }
     EXPECT_NE(std::find(layers.begin(), layers.end(), UnicodeToUtf8(name)), layers.end());
     EXPECT_EQ(clayer, UnicodeToUtf8(name));
+    int status = -1;
+    const std::string audit = StrictAudit(qtest::ReadFileBytes(file), status);
+    EXPECT_EQ(status, 0) << audit;
   }
 }
 

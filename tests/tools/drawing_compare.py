@@ -1164,9 +1164,12 @@ def strict_audit(path):
     return (1 if messages else 0), doc
 
 
-# What ezdxf's strict reader says of a layer name that holds a \U+XXXX escape on a SEQEND (it checks the name as
-# given, where the format escapes characters outside the code page so): the one refusal recover answers for.
+# What ezdxf's strict reader says of a layer name that holds a \U+XXXX escape (it takes the name as given, where a file
+# before R2007 escapes the characters outside its code page so): on a SEQEND it refuses the file, the one refusal
+# recover answers for; on any other entity its audit calls the name invalid, the one error of the audit that recover
+# answers for.
 ESCAPED_SEQEND_LAYER = re.compile(r'^Invalid value .*\\U\+[0-9A-Fa-f]{4}.* for attribute "layer" in entity SEQEND')
+ESCAPED_LAYER_AUDIT = re.compile(r'^Invalid layer name ".*\\U\+[0-9A-Fa-f]{4}.*" in ')
 
 
 def escaped_layers_defined(path):
@@ -1184,9 +1187,10 @@ def escaped_layers_defined(path):
 def strict_check(path):
     """What a strict reader finds wrong with a file we wrote (at most 20 lines of each kind: polyline faults, the
     strict read's refusal with recover's explanation, the audit's errors and counted repairs) and the drawing it read
-    (None when it refused the file). A file whose only refusal is a \\U+XXXX escape in the layer name of a SEQEND (a
-    form the format defines, which ezdxf's strict reader does not take) is read by recover instead, and every escaped
-    layer name its entities give must name a layer of its table as written."""
+    (None when it refused the file). A file whose only refusal is a \\U+XXXX escape in the layer name of a SEQEND, or
+    whose audit finds nothing but such escapes in the layer names of entities (a form the format defines, which ezdxf's
+    strict reader takes as written), is read by recover instead, which decodes them, and audited; every escaped layer
+    name its entities give must name a layer of its table as written."""
     messages = [f"polyline: {fault}" for fault in polyline_faults(path)[:20]]
     try:
         doc = ezdxf.readfile(path)
@@ -1199,13 +1203,25 @@ def strict_check(path):
         if not escaped:
             return (messages + [f"ezdxf.readfile refused it: {exc}"] +
                     [f"recover: {fix.message}" for fix in auditor.fixes[:20]]), None
-        undefined = escaped_layers_defined(path)
-        bad = auditor.errors + counted_fixes(path, auditor)
-        return (messages + [f"an escaped layer name no LAYER defines: {name}" for name in undefined[:20]] +
-                [f"audit: {err.message}" for err in bad[:20]]), doc
+        return messages + escaped_layers_check(path, auditor), doc
     auditor = doc.audit()
     bad = auditor.errors + counted_fixes(path, auditor)
+    if bad and all(ESCAPED_LAYER_AUDIT.match(err.message) for err in bad):
+        try:
+            doc, auditor = recover.readfile(path)
+        except Exception as exc:
+            return messages + [f"audit: {err.message}" for err in bad[:20]] + [f"recover failed: {exc}"], doc
+        return messages + escaped_layers_check(path, auditor), doc
     return messages + [f"audit: {err.message}" for err in bad[:20]], doc
+
+
+def escaped_layers_check(path, auditor):
+    """What is wrong with a file recover read for its escaped layer names (which it decodes): a name no LAYER entry
+    gives as written, and the errors and counted repairs of recover's audit."""
+    undefined = escaped_layers_defined(path)
+    bad = auditor.errors + counted_fixes(path, auditor)
+    return ([f"an escaped layer name no LAYER defines: {name}" for name in undefined[:20]] +
+            [f"audit: {err.message}" for err in bad[:20]])
 
 
 def linked_columns(e):
