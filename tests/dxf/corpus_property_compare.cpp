@@ -12,6 +12,9 @@
 //                       companion), written as DXF of the companion's version, against the companion;
 //     "DXF>DWG>AC1015"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as
 //                       R2000 DXF directly: what the DWG writer and reader lose;
+//     "DXF>AC1015", "DXF>AC1027", "DWG>AC1015", "DWG>DWG>AC1015"  the other DXF files written of the samples (R2000
+//                       and R2013 of a DXF sample of another version, R2000 of a DWG sample whose companion is of
+//                       another, the R2000 DXF of a DWG sample's DWG): only read and audited;
 //   the drawings of other writers (outside/, and its part library), which have no companions:
 //     "DXF>AC1027", "DXF>AC1015", "DXF>AC1009"  each DXF drawing written as R2013, R2000 and R12 DXF, against it;
 //     "DXF>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against the drawing written as R2013 DXF directly;
@@ -576,9 +579,11 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
     };
     // The file of AForm against AReference (an empty reference: the file is only read and audited), with the warnings
     // of the conversions that made it.
-    const auto add = [&](const char* ARoute, const std::string& AReference, const std::string& AForm) {
-      if (!written(AForm).empty())
-        pairs.push_back({ARoute, AReference, written(AForm), sample.Folder, corpusconv::FormWarnings(sample, AForm)});
+    std::set<std::string> paired;
+    const auto add = [&](const std::string& ARoute, const std::string& AReference, const std::string& AForm) {
+      if (written(AForm).empty()) return;
+      pairs.push_back({ARoute, AReference, written(AForm), sample.Folder, corpusconv::FormWarnings(sample, AForm)});
+      paired.insert(AForm);
     };
     const std::string back = "dwg_" + sample.Back;
     if (sample.Sweep) {
@@ -613,6 +618,12 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
       add("DXF>AC1009", source, "AC1009");
       if (!written("AC1027").empty()) add("DXF>DWG>AC1027", written("AC1027"), back);
     }
+    // Every other DXF written of the sample (of the samples: the versions no route above compares, and the DXF of
+    // their DWG where it is the reference of none) is only read and audited, on a route of its own.
+    for (const auto& [form, path] : sample.Written)
+      if (form != "dwg" && !paired.contains(form))
+        add(std::string(sample.FromDWG ? "DWG>" : "DXF>") + (form.starts_with("dwg_") ? "DWG>" + form.substr(4) : form),
+            "", form);
   }
   ASSERT_GT(pairs.size(), 0u);
 
@@ -648,7 +659,7 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
 
 TEST(PropertyCompareCorpus, SamplesDifferOnlyByAcceptedRows)
 {
-  CompareProperties(corpusconv::TSampleSet::Samples, 4);
+  CompareProperties(corpusconv::TSampleSet::Samples, 8);
 }
 
 TEST(PropertyCompareCorpus, OutsideDrawingsFirstHalfDifferOnlyByAcceptedRows)
