@@ -42,8 +42,11 @@ a range of its own, that range (Sources/dxf/DXFReaderHeader.cpp, read here); of 
 group code holds (16 bits for 70). A real, a point or a free text has no field a value can be outside of.
 
 Each record stands on a handle of its own, one refused value each, in a base record that is valid but for it (the
-kinds made as sweep_drawings.py makes them), so that one value does not hide another. Deterministic; the drawings are
-broken by design, so they are not audited.
+kinds made as sweep_drawings.py makes them; a filled area of a pattern for the pattern's attributes), so that one
+value does not hide another. A value the file written does not hold under the attribute's group code in its record
+(python3-ezdxf's writer leaves out an MPOLYGON's hatch style and the UCS of an R12 VIEWPORT, and writes a BLOCK's
+paper space as 1) is not swept: no reader sees it. Deterministic; the drawings are broken by design, so they are not
+audited.
 
 Run it with /usr/bin/python3 (the system python that has python3-ezdxf).
 """
@@ -52,6 +55,7 @@ import math
 import os
 import re
 import sys
+import tempfile
 
 import ezdxf
 from ezdxf import recover
@@ -105,8 +109,12 @@ SKIPPED_KINDS.update({
     "SUN": "a viewport's sun: python3-ezdxf 0.18 builds none that a viewport names",
     "ENDBLK": "the end of a block: no values of its own (readers take its common groups from its block)",
     "SEQEND": "the end of a polyline's vertices or an INSERT's attributes: no values of its own",
+    "VISUALSTYLE": "the model holds no visual styles: every VISUALSTYLE is left out, whatever its values, as a kind "
+                   "whose loss loses nothing of the drawing (corpus_property_compare.cpp)",
 })
 SINGLETONS = {"WIPEOUTVARIABLES", "RASTERVARIABLES"}
+# The attributes of a filled area that only a pattern fill holds (python3-ezdxf writes none of a solid fill).
+PATTERN_ATTRIBUTES = {"pattern_scale", "pattern_double"}
 TABLES = {"LAYER": "layers", "LTYPE": "linetypes", "STYLE": "styles", "DIMSTYLE": "dimstyles", "UCS": "ucs",
           "VIEW": "views", "VPORT": "viewports", "APPID": "appids"}
 
@@ -303,8 +311,9 @@ class Invalid:
             yield kind, cls
 
     # -- entities ---------------------------------------------------------------------------------------------------
-    def base_entity(self, sweep, kind):
-        """A valid record of the kind, made as sweep_drawings.py makes it (the first it makes; the others deleted)."""
+    def base_entity(self, sweep, kind, attribute):
+        """A valid record of the kind, made as sweep_drawings.py makes it (the first it makes; the others deleted),
+        for the attribute: a filled area of a pattern where the attribute is one of its pattern's."""
         msp, doc = sweep.msp, sweep.doc
         if kind == "TEXT":
             return msp.add_text("invalid", dxfattribs={"insert": (1, 2), "height": 2.5})
@@ -327,6 +336,8 @@ class Invalid:
             return None
         for extra in made[1:]:
             msp.delete_entity(extra)
+        if kind in ("HATCH", "MPOLYGON") and attribute in PATTERN_ATTRIBUTES:
+            made[0].set_pattern_fill("ANSI31", scale=2)
         return made[0]
 
     def start(self, part):
@@ -347,7 +358,7 @@ class Invalid:
             for name, attr, value in self.attributes(kind, cls):
                 stem, sweep = self.room()
                 try:
-                    e = self.base_entity(sweep, kind)
+                    e = self.base_entity(sweep, kind, name)
                 except ezdxf.DXFVersionError:
                     e = None
                 if e is None:
@@ -383,8 +394,10 @@ class Invalid:
     def base_object(self, sweep, kind):
         doc = sweep.doc
         root = doc.rootdict
-        if kind == "DICTIONARY":
-            return root.add_new_dict(self.name())
+        if kind == "DICTIONARY":  # with an entry: an empty dictionary holds nothing a reader keeps
+            dictionary = root.add_new_dict(self.name())
+            dictionary.add_xrecord("INVALID_DATA").extend([(1, "data")])
+            return dictionary
         if kind == "XRECORD":
             return root.add_xrecord(self.name())
         if kind == "GROUP":
@@ -408,12 +421,6 @@ class Invalid:
             page_setups.add(name, settings)
             settings.dxf.owner = page_setups.dxf.handle
             return settings
-        if kind == "VISUALSTYLE":
-            styles = root.get_required_dict("ACAD_VISUALSTYLE")
-            style = doc.objects.new_entity("VISUALSTYLE", {"description": "invalid", "style_type": 2,
-                                                           "internal_use_only_flag": 0, "owner": styles.dxf.handle})
-            styles.add(self.name(), style)
-            return style
         return None
 
     def objects(self):
@@ -512,21 +519,66 @@ def _number(text):
         return text.strip()
 
 
-def write_all(folder, seed=SEED, limit=0):
+def record_code(kind, name):
+    """The group code of a record's attribute (of a header variable: its own)."""
+    if kind == "HEADER":
+        return HEADER_VAR_MAP[name].code
+    return factory.ENTITY_CLASSES[kind].DXFATTRIBS.get(name).code
+
+
+def held(text, kind, handle, code, value):
+    """Whether the record of the handle (of a header variable: the variable) in the file's text holds the value under
+    the group code (a point: its coordinates under the code, +10 and +20). python3-ezdxf's writer leaves a few
+    attributes out of some records (an MPOLYGON's hatch style, a solid HATCH's pattern scale, the UCS of an R12
+    VIEWPORT), or writes another value (a BLOCK's paper space as 1): no reader sees the value given there."""
+    lines = text.split("\n")
+    at = None
+    for i in range(0, len(lines) - 1, 2):
+        if kind == "HEADER" and lines[i].strip() == "9" and lines[i + 1].strip() == handle:
+            at = i + 2
+            break
+        if kind != "HEADER" and lines[i].strip() in ("5", "105") and lines[i + 1].strip() == handle:
+            at = i
+            break
+    if at is None:
+        return False
+    wanted = dict(zip((code, code + 10, code + 20), value)) if isinstance(value, tuple) else {code: value}
+    for i in range(at, len(lines) - 1, 2):
+        group = lines[i].strip()
+        if i > at and (group == "0" or (kind == "HEADER" and group == "9")):
+            break
+        if group.lstrip("-").isdigit() and int(group) in wanted and same(wanted[int(group)], _number(lines[i + 1])):
+            del wanted[int(group)]
+    return not wanted
+
+
+def write_all(folder, seed=SEED, limit=0, not_swept=None):
+    """Writes the drawings and the records they hold; a record whose value the file does not hold is no record of
+    them, but one not swept (not_swept, when given, gets each: kind, attribute, why)."""
     os.makedirs(folder, exist_ok=True)
     written, records = [], []
     for version in VERSIONS:
         invalid = Invalid(version, seed, limit)
+        texts = {}
         for stem, doc in invalid.build():
             path = os.path.join(folder, stem + ".dxf")
             doc.saveas(path)
+            with open(path, encoding=doc.output_encoding, newline="") as f:
+                texts[stem] = f.read()
             if stem in invalid.patches:
-                with open(path, encoding=doc.output_encoding, newline="") as f:
-                    text = f.read()
+                texts[stem] = patch(texts[stem], invalid.patches[stem])
                 with open(path, "w", encoding=doc.output_encoding, newline="") as f:
-                    f.write(patch(text, invalid.patches[stem]))
+                    f.write(texts[stem])
             written.append(path)
-        records += invalid.records
+        for record in invalid.records:
+            stem, kind, name, handle, value, _ = record
+            if held(texts[stem], kind, handle, record_code(kind, name), value):
+                records.append(record)
+            else:
+                invalid.not_swept.append((kind, name, f"python3-ezdxf's writer gives the {version} record no "
+                                                      f"{value!r} there"))
+        if not_swept is not None:
+            not_swept += invalid.not_swept
     with open(os.path.join(folder, RECORDS), "w", encoding="utf-8") as f:
         for stem, kind, name, handle, value, check in records:
             f.write(f"{stem}\t{kind}\t{name}\t{handle}\t{value!r}\t{check}\n")
@@ -722,14 +774,13 @@ def main(argv):
     if len(argv) == 3 and argv[0] == "judge":
         return judge(argv[1], argv[2])
     if argv == ["--not-swept"]:
-        seen = set()
-        for version in VERSIONS:
-            invalid = Invalid(version, SEED)
-            invalid.build()
-            for kind, name, reason in invalid.not_swept:
-                if (kind, name) not in seen:
-                    seen.add((kind, name))
-                    print(f"{kind}\t{name}\t{reason}")
+        seen, not_swept = set(), []
+        with tempfile.TemporaryDirectory() as folder:
+            write_all(folder, not_swept=not_swept)
+        for kind, name, reason in not_swept:
+            if (kind, name) not in seen:
+                seen.add((kind, name))
+                print(f"{kind}\t{name}\t{reason}")
         return 0
     limit = 0
     if len(argv) == 3 and argv[1] == "--limit":
