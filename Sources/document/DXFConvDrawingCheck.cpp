@@ -10,6 +10,8 @@
 #include <unordered_set>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvApplicationNames.h"
+#include "document/DXFConvMLineStyleGiven.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvImages.h"
 #include "entities/DXFConvMLines.h"
@@ -301,21 +303,25 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
     std::map<UnicodeString, UnicodeString> byOldKey;
     std::vector<TkvDXFEntity*> entries = EntriesOf(ATable);
     RenameEntries(entries, ALeadingStar, renamed, byOldKey);
-    if (renamed.Count == 0) return;
+    if (renamed.Count == 0) return byOldKey;
     for (UnicodeString* headerName : AHeaderNames) FollowRename(byOldKey, *headerName);
     repairs.push_back(Count(renamed.Count) + u" " + ALabel +
                       u" name(s) held characters a name cannot hold and were renamed: " + renamed.Listed +
                       (renamed.Count > NamesListed ? u", ..." : u""));
+    return byOldKey;
   };
   if (const TkvDXFGroup* tables = ADocument.GetSection(csTables))
     for (int i = 0; i < tables->GetCount(); ++i) {
       const TkvDXFEntity* table = tables->GetEntity(i);
       if (!table || IsLinkObject(table)) continue;
       const UnicodeString name = UpperCase(table->GetName());
-      // Block records are named by their blocks; extended data names its applications by name.
-      if (name == u"BLOCK_RECORD" || name == u"APPID") continue;
+      // Block records are named by their blocks.
+      if (name == u"BLOCK_RECORD") continue;
       const bool leadingStar = name == u"VPORT" || name == u"DIMSTYLE";
-      if (name == u"LAYER")
+      if (name == u"APPID") {  // extended data names its applications by name
+        check.RenamedApplications = renameIn(table, name, leadingStar, {});
+        FollowApplicationRenames(ADocument, check.RenamedApplications);
+      } else if (name == u"LAYER")
         renameIn(table, name, leadingStar, {&header.CLayer});
       else if (name == u"LTYPE")
         renameIn(table, name, leadingStar, {&header.CELType});
@@ -336,6 +342,7 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
     mlineStyle = StandardMLineStyle(ADocument);
   size_t insertsLeftOut = 0, polylinesLeftOut = 0, dimensionsGiven = 0, dimensionsLeftOut = 0, mlinesGiven = 0,
          imagesLeftOut = 0;
+  std::vector<const TkvMLineStyle*> mlineStylesGiven;
   TSplineRepairs splines;
   for (const TkvDXFEntity* block : EntriesOf(blocks))
     for (int i = 0; i < block->GetCount(); ++i) {
@@ -366,14 +373,17 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
           ++imagesLeftOut;
         }
       } else if (kind == ceMLine) {
-        // A multiline of no style is drawn by the Standard one.
+        // A multiline of no style is drawn by the Standard one, or by one of as many elements as it has.
         auto* mline = CachedCast<TkvCADMLine>(entity);
         if (mline && !dynamic_cast<const TkvMLineStyle*>(mline->GetStyle())) {
           if (!mlineStyle) mlineStyle = StandardMLineStyle(ADocument);
           if (!mlineStyle) continue;
-          mline->SetStyle(mlineStyle);
+          TkvMLineStyle* given = MLineStyleGiven(ADocument, mlineStyle, *mline);
+          mline->SetStyle(given);
           ADocument.Loads(mline);
           ++mlinesGiven;
+          if (std::find(mlineStylesGiven.begin(), mlineStylesGiven.end(), given) == mlineStylesGiven.end())
+            mlineStylesGiven.push_back(given);
         }
       } else if (kind == cePolyline || kind == ceLWPolyline) {
         if (const auto* polyline = CachedCast<const TkvDXFPolyline>(entity); polyline && polyline->VertexCount() == 0) {
@@ -394,9 +404,13 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
   if (dimensionsGiven > 0)
     repairs.push_back(Count(dimensionsGiven) +
                       u" dimension(s) whose block the drawing lacks were given a block drawn from their points");
-  if (mlinesGiven > 0)
-    repairs.push_back(Count(mlinesGiven) + u" multiline(s) of no style were given the style \"" +
-                      mlineStyle->GetName() + u"\"");
+  if (mlinesGiven > 0) {
+    UnicodeString names;
+    for (const TkvMLineStyle* style : mlineStylesGiven)
+      names += (names.empty() ? u"\"" : u", \"") + style->GetName() + u"\"";
+    repairs.push_back(Count(mlinesGiven) + u" multiline(s) of no style were given the style" +
+                      (mlineStylesGiven.size() > 1 ? u"s " : u" ") + names);
+  }
   if (splines.SplinesWithRepeats > 0)
     repairs.push_back(Count(splines.RepeatedFitPoints) + u" repeated fit point(s) of " +
                       Count(splines.SplinesWithRepeats) + u" spline(s) were taken once");

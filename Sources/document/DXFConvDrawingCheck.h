@@ -17,12 +17,14 @@
 //   " * , / : ; < = > ? \ ` |, but the leading "*" of anonymous blocks, the active viewport and unnamed dimension
 //   styles, and the "|" between an external reference's name and its entry's) has each such character replaced by
 //   "_", with "_2", "_3" ... added where its table holds the name already; the header's current layer, line type,
-//   text style and dimension style names follow.
+//   text style and dimension style names follow, and so does the extended data that names a renamed application
+//   (APPID) by its name.
 // Each kind of repair is one warning counting what it changed. The repairs made to the drawing are kept with the
 // document (TkvDXFConverter::WriteRepairs), so that every save names them; the records to be left out are answered
 // for the save to skip, the drawing keeping them.
 #pragma once
 
+#include <map>
 #include <unordered_set>
 #include <vector>
 
@@ -36,6 +38,9 @@ struct TkvDrawingCheck {
   std::vector<UnicodeString> Warnings;
   // The entities a writer leaves out (each kind counted in Warnings).
   std::unordered_set<const TkvDXFEntity*> LeftOut;
+  // The applications (APPID entries) this check renamed, each new name by its old one upper-cased: for the names a
+  // writer gathered of the drawing's extended data before the check.
+  std::map<UnicodeString, UnicodeString> RenamedApplications;
 };
 
 TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument);

@@ -241,8 +241,9 @@ public:
     double EndAngle;
   };
   static TkvEllipseAxes EllipseAxesForExport(const TkvDXFEllipse& AEllipse);
-  // An object as a writer's warning names it: its kind as the model names it (EntNameOfClassName) and its handle in
-  // hexadecimal; the kind alone for an object without a handle.
+  // An object as a writer's warning names it: the kind of record a DXF file holds it as (IMAGE, LTYPE, DIMSTYLE ...,
+  // where the model's name of its class, EntNameOfClassName, names no record) and its handle in hexadecimal; the kind
+  // alone for an object without a handle.
   static UnicodeString WarningLabel(const TkvDXFEntity* AObject);
   // The warning that a text of the object named by ALabel was longer than the target holds and was cut to fit.
   void WarnTextCut(const UnicodeString& ALabel);

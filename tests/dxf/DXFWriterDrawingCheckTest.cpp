@@ -16,6 +16,7 @@
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvImages.h"
 #include "entities/DXFConvMLines.h"
+#include "foundation/ExtData.h"
 #include "foundation/kvFunctionText.h"
 
 namespace dxf_drawing_check {
@@ -371,39 +372,92 @@ TEST(DrawingCheck, ImageOfNoDefinitionIsLeftOut)
   for (int i = 0; i < model->GetCount(); ++i) EXPECT_NE(model->GetEntity(i)->GetEntType() & 0x7F, ceImageEnt);
 }
 
-// A multiline of no style (the DWG writer wrote a null style): both writers write it by the drawing's "Standard".
+// A multiline of no style (the DWG writer wrote a null style, a damaged file lost its style): both writers write it
+// by the drawing's "Standard", or, where its vertices hold another number of elements than Standard's two, by a style
+// of that many (before, by Standard, whose two elements python3-ezdxf's audit redrew the multiline of three by).
 TEST(DrawingCheck, MultilineOfNoStyleIsGivenTheDefaultStyle)
 {
-  auto picture = dxfwritertest::NewWriterPicture();
-  auto* mline = new TkvCADMLine();
-  for (const double x : {0.0, 10.0}) {
-    auto* vertex = new TkvMVertex();
-    vertex->SetPoint({x, 0, 0});
-    vertex->SetDirection({1, 0, 0});
-    vertex->SetMiter({0, 1, 0});
-    for (const double offset : {0.5, -0.5}) {
-      vertex->NewList();
-      vertex->Add(offset);
+  const struct {
+    std::vector<double> Offsets;
+    const char* Style;
+  } cases[] = {{{0.5, -0.5}, "Standard"}, {{1, 0, -1}, "Standard_3"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Style);
+    auto picture = dxfwritertest::NewWriterPicture();
+    auto* mline = new TkvCADMLine();
+    for (const double x : {0.0, 10.0}) {
+      auto* vertex = new TkvMVertex();
+      vertex->SetPoint({x, 0, 0});
+      vertex->SetDirection({1, 0, 0});
+      vertex->SetMiter({0, 1, 0});
+      for (const double offset : c.Offsets) {
+        vertex->NewList();
+        vertex->Add(offset);
+      }
+      vertex->Complete();
+      mline->AddEntity(vertex);
     }
-    vertex->Complete();
-    mline->AddEntity(vertex);
+    dxftest::Add(*picture, mline);
+    ASSERT_EQ(mline->GetStyle(), nullptr);
+    const std::string warning = std::string("1 multiline(s) of no style were given the style \"") + c.Style + "\"";
+    std::vector<std::string> warnings;
+    TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
+    EXPECT_TRUE(Warned(warnings, warning)) << Joined(warnings);
+    const TkvDXFGroup* model = dwg->GetConverter()->GetSection(csEntities);
+    int mlines = 0;
+    for (int i = 0; i < model->GetCount(); ++i)
+      if (const auto* read = dynamic_cast<const TkvCADMLine*>(model->GetEntity(i))) {
+        ++mlines;
+        const auto* style = dynamic_cast<const TkvMLineStyle*>(read->GetStyle());
+        ASSERT_NE(style, nullptr);
+        EXPECT_EQ(UnicodeToUtf8(style->GetName()), c.Style);
+        EXPECT_EQ(style->GetCount(), static_cast<int>(c.Offsets.size()));
+      }
+    EXPECT_EQ(mlines, 1);
+    WriteAudited(*picture, acR2013, warning);
   }
-  dxftest::Add(*picture, mline);
-  ASSERT_EQ(mline->GetStyle(), nullptr);
+}
+
+// An application's name of characters no name may hold (an R12 file's APPID): the entry is renamed as the entries of
+// the other tables are, the extended data that names the application follows, and the change is warned (before, the
+// name went out as it was, or, at R12, was changed by the writer alone).
+TEST(DrawingCheck, AnApplicationNameTheFormatForbidsIsRenamedWithItsData)
+{
+  const std::string text = dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", {{9, "$ACADVER"}, {1, "AC1009"}}),
+       dxfrtest::Section("TABLES", dxfrtest::Table("APPID", {{0, "APPID"}, {2, "Q\"1/2<3>4"}, {70, "0"}})),
+       dxfrtest::Section("ENTITIES", {{0, "LINE"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                                      {1001, "Q\"1/2<3>4"}, {1000, "kept"}})});
+  const std::string warning =
+      "1 APPID name(s) held characters a name cannot hold and were renamed: \"Q\"1/2<3>4\" as \"Q_1_2_3_4\"";
+  // Each write of a drawing read anew: the first save renames, and what it wrote must follow.
+  for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
+    SCOPED_TRACE(int(version));
+    TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(text).release());
+    const auto groups = dxftest::Groups(WriteAudited(*read, version, warning));
+    std::vector<std::string> applications;
+    for (const auto& entry : dxftest::Records(dxftest::Section(groups, "TABLES"), "APPID"))
+      applications.push_back(dxftest::ValueOf(entry, 2));
+    EXPECT_NE(std::find(applications.begin(), applications.end(), "Q_1_2_3_4"), applications.end());
+    EXPECT_EQ(std::find(applications.begin(), applications.end(), "Q\"1/2<3>4"), applications.end());
+    const auto lines = dxftest::Records(dxftest::Section(groups, "ENTITIES"), "LINE");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(dxftest::ValueOf(lines[0], 1001), "Q_1_2_3_4");
+    EXPECT_EQ(dxftest::ValueOf(lines[0], 1000), "kept");
+  }
   std::vector<std::string> warnings;
-  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*picture, &warnings);
-  EXPECT_TRUE(Warned(warnings, "1 multiline(s) of no style were given the style \"Standard\"")) << Joined(warnings);
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(text).release());
+  TObjectPtr<TkvCADImage> dwg = dxftest::ThroughDWG(*read, &warnings);
+  EXPECT_TRUE(Warned(warnings, warning)) << Joined(warnings);
   const TkvDXFGroup* model = dwg->GetConverter()->GetSection(csEntities);
-  int mlines = 0;
-  for (int i = 0; i < model->GetCount(); ++i)
-    if (const auto* read = dynamic_cast<const TkvCADMLine*>(model->GetEntity(i))) {
-      ++mlines;
-      const auto* style = dynamic_cast<const TkvMLineStyle*>(read->GetStyle());
-      ASSERT_NE(style, nullptr);
-      EXPECT_EQ(UnicodeToUtf8(style->GetName()), "Standard");
-    }
-  EXPECT_EQ(mlines, 1);
-  WriteAudited(*picture, acR2013, "multiline(s) of no style were given the style");
+  ASSERT_EQ(model->GetCount(), 1);
+  const TkvCADExtendedData* data = model->GetEntity(0)->GetXData();
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(UnicodeToUtf8(data->XDataBlockName(0)), "Q_1_2_3_4");
+  const TkvDXFEntity* applications = dwg->GetConverter()->GetSection(csTables)->FindEntByName(u"APPID");
+  ASSERT_NE(applications, nullptr);
+  EXPECT_NE(applications->FindEntByName(u"Q_1_2_3_4"), nullptr);
+  EXPECT_EQ(applications->FindEntByName(u"Q\"1/2<3>4"), nullptr);
 }
 
 // $CMLSTYLE of a drawing that holds no multiline style: both writers write the default "Standard" style it names,

@@ -12,6 +12,9 @@
 //                       companion), written as DXF of the companion's version, against the companion;
 //     "DXF>DWG>AC1015"  each DXF sample written as DWG, that DWG written as R2000 DXF, against the sample written as
 //                       R2000 DXF directly: what the DWG writer and reader lose;
+//     "DXF>AC1015", "DXF>AC1027", "DWG>AC1015", "DWG>DWG>AC1015"  the other DXF files written of the samples (R2000
+//                       and R2013 of a DXF sample of another version, R2000 of a DWG sample whose companion is of
+//                       another, the R2000 DXF of a DWG sample's DWG): only read and audited;
 //   the drawings of other writers (outside/, and its part library), which have no companions:
 //     "DXF>AC1027", "DXF>AC1015", "DXF>AC1009"  each DXF drawing written as R2013, R2000 and R12 DXF, against it;
 //     "DXF>DWG>AC1027"  each written as DWG, that DWG as R2013 DXF, against the drawing written as R2013 DXF directly;
@@ -538,7 +541,7 @@ const std::vector<TAcceptedDifference> kSweepByDesign = {
     {"DXF>AC1009|DXF>AC1015|DXF>DWG>*", "*", "xdata:*", "cut;file:*sweep_AC102[147]*", Warned("*was cut to 255 bytes*"), "a text of extended data holds at most 255 bytes in the version written: one that takes more (a text of R2007 or later whose characters the code page lacks, written as escapes) is cut, with the writer's warning (\"... a text of the extended data of application SWEEP_FIRST was cut to 255 bytes, the most a DXF file holds\", \"... the most a DWG file holds\")"},
     {"DXF>AC1009", "TEXT|ATTRIB|ATTDEF|DIMENSION", "text", "cut;file:*sweep_AC102[147]*", Warned("*: a text longer than the target holds was cut to fit*"), "an R12 text holds at most 255 bytes: one of R2007 or later whose characters the code page lacks takes more as escapes and is cut, with the writer's warning (\"TEXT ...: a text longer than the target holds was cut to fit\")"},
     {"DXF>AC1015|DXF>DWG>*", "HATCH", "color|pattern_name|gradient", "from:AC1018", Warned("gradients were written as solid fills of their first colours: *"), "R2000 holds no gradients: a gradient fill is written as the solid fill of its first colour, with the writer's warning (\"gradients were written as solid fills of their first colours: the version written holds no gradients\")"},
-    {"DXF>AC1015|DXF>DWG>*", "IMAGE|WIPEOUT", "clip_mode", "ref:1;ours:0", Warned("*the inverted clip was written as a normal clip: *"), "R2000 holds no clip mode (290 came with R2010): an inverted clip is written as a normal one, with the writer's warning (\"IMAGEENT ...: the inverted clip was written as a normal clip: the version written holds no clip mode\")"},
+    {"DXF>AC1015|DXF>DWG>*", "IMAGE|WIPEOUT", "clip_mode", "ref:1;ours:0", Warned("*the inverted clip was written as a normal clip: *"), "R2000 holds no clip mode (290 came with R2010): an inverted clip is written as a normal one, with the writer's warning (\"IMAGE ...: the inverted clip was written as a normal clip: the version written holds no clip mode\")"},
     {"DXF>AC1009", "MPOLYGON", "(kind)", "ours:INSERT", Warned("* MPOLYGON entit* written as what * draw*"), "R12 holds no MPOLYGON: it is written as the INSERT of a block of what it draws, with the writer's warning (\"N MPOLYGON entity was written as what it draws: the version written holds no MPOLYGON\")"},
     {"DXF>DWG>*", "LEADER", "has_hookline|vertices|vertices(count)", "any", Warned("the absence of a hook line was not kept for * leader* (an annotation at the end of a slanting last segment): *"), "a DWG leader's record leaves its hook line implicit: one that names an annotation at the end of a last segment slanting more than 15 degrees off its horizontal direction ends in a hook, which the authoring program draws and its DXF gives as a vertex with the hook-line flag; a leader without a hook line there comes back with one, with the DWG writer's warning (\"the absence of a hook line was not kept for N leaders (...): the version written implies one, which a reader adds\")"},
     {"DXF>AC1015|DXF>AC1027|DXF>DWG>*", "DIMENSION", "leader_length", "absent;file:*sweep_AC1009*", Warned("the leader length of * dimension* other than radial and diameter ones was left out: *"), "an R12 DIMENSION has no subclasses, and a file may give its leader length (40) to a dimension of any kind: from R13 only a radial or diameter dimension holds one, and the writers leave the others' out with their warning (\"the leader length of N dimensions other than radial and diameter ones was left out: the version written holds it for those alone\")"},
@@ -576,9 +579,11 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
     };
     // The file of AForm against AReference (an empty reference: the file is only read and audited), with the warnings
     // of the conversions that made it.
-    const auto add = [&](const char* ARoute, const std::string& AReference, const std::string& AForm) {
-      if (!written(AForm).empty())
-        pairs.push_back({ARoute, AReference, written(AForm), sample.Folder, corpusconv::FormWarnings(sample, AForm)});
+    std::set<std::string> paired;
+    const auto add = [&](const std::string& ARoute, const std::string& AReference, const std::string& AForm) {
+      if (written(AForm).empty()) return;
+      pairs.push_back({ARoute, AReference, written(AForm), sample.Folder, corpusconv::FormWarnings(sample, AForm)});
+      paired.insert(AForm);
     };
     const std::string back = "dwg_" + sample.Back;
     if (sample.Sweep) {
@@ -613,6 +618,12 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
       add("DXF>AC1009", source, "AC1009");
       if (!written("AC1027").empty()) add("DXF>DWG>AC1027", written("AC1027"), back);
     }
+    // Every other DXF written of the sample (of the samples: the versions no route above compares, and the DXF of
+    // their DWG where it is the reference of none) is only read and audited, on a route of its own.
+    for (const auto& [form, path] : sample.Written)
+      if (form != "dwg" && !paired.contains(form))
+        add(std::string(sample.FromDWG ? "DWG>" : "DXF>") + (form.starts_with("dwg_") ? "DWG>" + form.substr(4) : form),
+            "", form);
   }
   ASSERT_GT(pairs.size(), 0u);
 
@@ -648,7 +659,7 @@ void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
 
 TEST(PropertyCompareCorpus, SamplesDifferOnlyByAcceptedRows)
 {
-  CompareProperties(corpusconv::TSampleSet::Samples, 4);
+  CompareProperties(corpusconv::TSampleSet::Samples, 8);
 }
 
 TEST(PropertyCompareCorpus, OutsideDrawingsFirstHalfDifferOnlyByAcceptedRows)

@@ -385,6 +385,10 @@ class Invalid:
                     block.add_circle((0, 0), 1)
                     e = block.block_record if kind == "BLOCK_RECORD" else block.block
                 self.give(stem, e, name, attr, value)
+                if kind == "APPID" and name == "name":
+                    # The writers write the applications the drawing's extended data names (an entry that names
+                    # nothing the drawing holds is no loss): a line's data names this one, so that it is judged.
+                    doc.modelspace().add_line((0, 0), (1, 0)).set_xdata(value, [(1000, "invalid")])
 
     # -- objects ----------------------------------------------------------------------------------------------------
     def base_object(self, sweep, kind):
