@@ -17,13 +17,18 @@
 
 KV_IMPLEMENT_CLASS(TkvDXFPenEntity, TkvDXFObjectEntityColor)
 
+double RepairedLineTypeScale(TkvDXFConverter& AConverter, const TkvDXFEntity* ARecord, double AGiven)
+{
+  if (AGiven > 0 && std::isfinite(AGiven)) return AGiven;
+  const double repaired = AGiven < 0 && std::isfinite(AGiven) ? -AGiven : 1.0;
+  AConverter.ReadRepairs().Note(rrLineTypeScale, ARecord, ReadRepairNumber(AGiven), ReadRepairNumber(repaired));
+  return repaired;
+}
+
 void TkvDXFPenEntity::RepairReadValues(TkvDXFConverter& AConverter)
 {
   TkvDXFObjectEntityColor::RepairReadValues(AConverter);
-  const double given = FLineTypeScale;
-  if (given > 0 && std::isfinite(given)) return;
-  FLineTypeScale = given < 0 && std::isfinite(given) ? -given : 1.0;
-  AConverter.ReadRepairs().Note(rrLineTypeScale, this, ReadRepairNumber(given), ReadRepairNumber(FLineTypeScale));
+  FLineTypeScale = RepairedLineTypeScale(AConverter, this, FLineTypeScale);
 }
 
 bool TkvDXFPenEntity::IsOnePixelOptimisationValid() const

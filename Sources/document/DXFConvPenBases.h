@@ -37,6 +37,10 @@ inline bool DiffersFromDefault(const TFPoint& AValue, const TFPoint& ADefault)
          DiffersFromDefault(AValue.Z, ADefault.Z);
 }
 
+// A read line-type scale no line type is drawn with (below 0, 0, no number) as one that is: below 0 its size, else 1,
+// noted under ARecord (rrLineTypeScale). A scale above 0 comes back as it is.
+double RepairedLineTypeScale(TkvDXFConverter& AConverter, const TkvDXFEntity* ARecord, double AGiven);
+
 // The line-type scale. The setter stores the value as given; one no line type is drawn with (below 0, 0, no number)
 // is repaired by the after-load sequence (RepairReadValues), which notes it.
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {

@@ -97,6 +97,13 @@ TEST(DXFReadRepairs, AValueItsKindCannotHoldIsReplacedAndNamed)
          EXPECT_EQ(ModelEntity(P, 0xA1)->GetLineTypeScale(), 2);
          EXPECT_EQ(ModelEntity(P, 0xA2)->GetLineTypeScale(), 1);
        }},
+      // A solid's pen holds its scale: repaired as any entity's.
+      {"a region's line type scale of 0", {}, {},
+       {{0, "REGION"}, {5, "A1"}, {8, "0"}, {48, "0"}, {100, "AcDbModelerGeometry"}, {70, "1"}},
+       {"1 REGION entity was not converted: its ACIS data give no wireframe the model can draw, so it was kept as a "
+        "placeholder that draws nothing",
+        "the REGION A1 gives the line type scale 0, which no line type is drawn with: it was read as 1"},
+       [](const TkvCADdxfImage& P) { EXPECT_EQ(ModelEntity(P, 0xA1)->GetLineTypeScale(), 1); }},
       {"$LTSCALE 0", {{9, "$LTSCALE"}, {40, "0"}}, {}, Line("A1", "1"),
        {"the header variable $LTSCALE gives the value 0, which no line type is drawn with: it was read as 1"},
        [](const TkvCADdxfImage& P) { EXPECT_EQ(P.GetConverter()->GetLTScale(), 1); }},
