@@ -306,12 +306,12 @@ bool TkvCADDirectExport::IsSpaceBlockName(const UnicodeString& AUpperName)
 
 namespace {
 
-// The block an INSERT, MINSERT or table inserts; nil for any other entity.
+// The block an INSERT, MINSERT or table inserts, or a DIMENSION draws with; nil for any other entity.
 const TkvDXFEntity* InsertedBlock(const TkvDXFEntity* AEntity)
 {
   if (!AEntity || IsLinkObject(AEntity)) return nullptr;
   const int kind = AEntity->GetEntType() & 0x7F;
-  if (kind != ceInsert && kind != ceACADTable) return nullptr;
+  if (kind != ceInsert && kind != ceACADTable && kind != ceDimension) return nullptr;
   const auto* insert = CachedCast<const TkvDXFInsert>(AEntity);
   const TkvDXFEntity* block = insert ? insert->GetBlock() : nullptr;
   return block && !IsLinkObject(block) ? block : nullptr;
@@ -393,12 +393,7 @@ TkvCADDirectExport::TkvEllipseAxes TkvCADDirectExport::EllipseAxesForExport(cons
   return axes;
 }
 
-UnicodeString TkvCADDirectExport::WarningLabel(const TkvDXFEntity* AObject)
-{
-  if (!AObject) return u"object";
-  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
-  return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
-}
+UnicodeString TkvCADDirectExport::WarningLabel(const TkvDXFEntity* AObject) { return EntityLabel(AObject); }
 
 void TkvCADDirectExport::WarnTextCut(const UnicodeString& ALabel)
 {
