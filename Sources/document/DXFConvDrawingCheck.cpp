@@ -24,22 +24,25 @@ namespace {
 // through them, and one of no degree (0) or above this one as the cubic too.
 constexpr int MaxSplineDegree = 25;
 
-// The names a kind of repair lists in its warning at most.
+// The names a kind of repair lists in its warning at most: of records, and of header variables (a drawing holds a
+// few hundred, each named by the writers' warnings up to as many).
 constexpr size_t NamesListed = 5;
+constexpr size_t HeaderNamesListed = 20;
 
 UnicodeString Count(size_t AValue) { return IntToStr(static_cast<int64_t>(AValue)); }
 
-// The records a kind of repair changed: their count, and the names of the first NamesListed of them.
+// The records a kind of repair changed: their count, and the names of the first Limit of them.
 struct TListed {
+  size_t Limit = NamesListed;
   size_t Count = 0;
   UnicodeString Listed;
 
   void Add(const UnicodeString& AName)
   {
-    if (++Count <= NamesListed) Listed += (Listed.empty() ? u"" : u", ") + AName;
+    if (++Count <= Limit) Listed += (Listed.empty() ? u"" : u", ") + AName;
   }
   // The names listed, ", ..." after them where there were more.
-  UnicodeString Names() const { return Listed + (Count > NamesListed ? u", ..." : u""); }
+  UnicodeString Names() const { return Listed + (Count > Limit ? u", ..." : u""); }
 };
 
 bool IsFinite(const TFPoint& APoint)
@@ -570,6 +573,7 @@ TkvDrawingCheck CheckDrawingForWrite(TkvDXFConverter& ADocument)
 
   // Header values in their fields.
   TListed headerValues;
+  headerValues.Limit = HeaderNamesListed;
   HoldHeaderFields(ADocument.HeadVarStructRef(), ADocument.HeaderVariablesRef(), headerValues);
   if (headerValues.Count > 0)
     repairs.push_back(Count(headerValues.Count) +

@@ -269,7 +269,8 @@ TEST(DrawingCheck, NamesTheFormatForbidsAreRenamed)
 namespace dxf_drawing_check {
 
 // Values the target cannot hold as they are: the header's leader arrow naming no block through DWG, an image
-// definition no image uses before R13. Each is named in a warning.
+// definition no image uses before R13, the header's arrow naming no block by a name R12 cannot hold. Each is named
+// in a warning.
 TEST(DrawingCheck, WhatATargetCannotHoldIsNamed)
 {
   auto picture = dxfwritertest::NewWriterPicture();
@@ -277,14 +278,20 @@ TEST(DrawingCheck, WhatATargetCannotHoldIsNamed)
   TkvArrows& arrows = document->HeadVarStructRef().DimProps.Arrows;
   arrows.LrBlk() = kUserArrow;
   arrows.Names[3] = u"STANDARD";
+  arrows.Blks[0] = kUserArrow;
+  arrows.Names[0] = u"Q\"1/2<3>4";
   document->NewNamedEntity(document->GetSection(csImageDefs), TkvDXFImageDef::StaticClass(), u"SITE");
   std::vector<std::string> warnings;
   dxftest::ThroughDWG(*picture, &warnings);
   EXPECT_TRUE(Warned(warnings, "the header variable $DIMLDRBLK names the arrow block \"STANDARD\", which the drawing "
                                "lacks: it was written as the default arrow"))
       << Joined(warnings);
-  dxftest::Write(*picture, acR12, &warnings);
+  const std::string r12 = dxftest::Write(*picture, acR12, &warnings);
   EXPECT_TRUE(Warned(warnings, "1 image definitions no image uses (IMAGEDEF) were left out")) << Joined(warnings);
+  EXPECT_TRUE(Warned(warnings, "the header variable $DIMBLK names the arrow block \"Q\"1/2<3>4\", which the drawing "
+                               "lacks: it was written as \"Q_1_2_3_4\", a name the version written holds"))
+      << Joined(warnings);
+  EXPECT_EQ(dxftest::ValueOf(dxftest::HeaderVar(dxftest::Groups(r12), "$DIMBLK"), 1), "Q_1_2_3_4");
 }
 
 }  // namespace dxf_drawing_check
@@ -668,7 +675,7 @@ TEST(DrawingCheck, HeaderValuesAreHeldToTheirFields)
   const std::string warning =
       "6 header variable(s) held a value that does not fit its field and were given one that does: $CELWEIGHT 500 (-3 "
       "to 211) as -1, $DIMCLRT 21012 (0 to 256) as 0, $DIMLWD 2 (none of the line weights) as 0, $DIMTAD 9 (0 to 4) "
-      "as 0, $ENDCAPS 128 (0 to 3) as 0, ...";
+      "as 0, $ENDCAPS 128 (0 to 3) as 0, $LWDISPLAY 2 (a switch, 0 or 1) as 0";
   for (const TkvDWGVersion version : {acR12, acR2000, acR2013}) {
     SCOPED_TRACE(int(version));
     const std::string written = WriteAudited(*picture, version, warning);
@@ -690,7 +697,7 @@ TEST(DrawingCheck, HeaderValuesAreHeldToTheirFields)
   EXPECT_EQ(read.InsUnits, 4);
   EXPECT_EQ(read.CELWeight, -1);
   EXPECT_EQ(dwg->GetConverter()->HeaderVariables().Number(u"$ENDCAPS", -1), 0);
-  // The sixth, listed no more: the switch.
+  // The switch; the clip frame's 2 is a value its variable holds.
   EXPECT_EQ(kept.Number(u"$LWDISPLAY", -1), 0);
   EXPECT_EQ(kept.Number(u"$XCLIPFRAME", -1), 2);
 }
