@@ -591,6 +591,13 @@ UnicodeString EntNameOfClassName(std::string_view AClassName)
   return name;
 }
 
+UnicodeString EntityLabel(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return u"object";
+  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
+  return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFObjectEntity.
 

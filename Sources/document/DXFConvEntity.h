@@ -403,6 +403,9 @@ private:
 
 // The class name of a model class as EntName gives it: upper-cased, less "TKV" and the next three characters.
 UnicodeString EntNameOfClassName(std::string_view AClassName);
+// An object as a warning names it: its kind (EntNameOfClassName) and its handle in hexadecimal ("ELLIPSE 2F"); the
+// kind alone for an object without a handle, "object" for nil.
+UnicodeString EntityLabel(const TkvDXFEntity* AObject);
 
 // An object as a class of the model: nil for nil, a placeholder or an object of another class.
 template <class T>

@@ -259,10 +259,7 @@ void TkvDXFInsert::ChildListNotify(TkvDXFEntity* AChild, TListNotification AActi
   }
 }
 
-void TkvDXFInsert::SetExtrusion(const TFPoint& AValue)
-{
-  FExtrusion = IsEqualPoints(AValue, TFPoint{}) ? DefaultExtrusion : AValue;
-}
+void TkvDXFInsert::SetExtrusion(const TFPoint& AValue) { FExtrusion = AValue; }
 
 void TkvDXFInsert::SetPoint(const TFPoint& AValue)
 {

@@ -159,7 +159,8 @@ public:
   bool HasAttribs() const { return GetCount() > 0; }
 
   TFPoint GetExtrusion() const override { return FExtrusion; }
-  // A zero vector (each coordinate within 1e-9 of 0) is stored as (0, 0, 1).
+  // Stored as given: a vector of no length places the insert as (0, 0, 1) does (GetArbitraryAxes), and the check
+  // before a write gives it (0, 0, 1) with a warning.
   void SetExtrusion(const TFPoint& AValue) override;
   double GetLineWeight() const override { return FLineWeight; }
   void SetLineWeight(double AValue) override { FLineWeight = AValue; }

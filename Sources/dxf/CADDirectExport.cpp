@@ -307,12 +307,12 @@ bool TkvCADDirectExport::IsSpaceBlockName(const UnicodeString& AUpperName)
 
 namespace {
 
-// The block an INSERT, MINSERT or table inserts; nil for any other entity.
+// The block an INSERT, MINSERT or table inserts, or a DIMENSION draws with; nil for any other entity.
 const TkvDXFEntity* InsertedBlock(const TkvDXFEntity* AEntity)
 {
   if (!AEntity || IsLinkObject(AEntity)) return nullptr;
   const int kind = AEntity->GetEntType() & 0x7F;
-  if (kind != ceInsert && kind != ceACADTable) return nullptr;
+  if (kind != ceInsert && kind != ceACADTable && kind != ceDimension) return nullptr;
   const auto* insert = CachedCast<const TkvDXFInsert>(AEntity);
   const TkvDXFEntity* block = insert ? insert->GetBlock() : nullptr;
   return block && !IsLinkObject(block) ? block : nullptr;
