@@ -61,6 +61,11 @@ enum TkvDXFTextPos : uint8_t {
   csNone, csFraction, csIndexes, csDenominator, csWord, csHiWord, csLowWord, csDivision, csDivHi, csDivLow, csDivend
 };
 
+// The alignment of a paragraph of multi-line text ("\pq"): the attachment's (none given, or "*"), left, centred,
+// right, justified (every line but the paragraph's last spread to the text's width) or distributed (every line
+// spread, the last too).
+enum TkvParagraphAlign : uint8_t { paByAttachment, paLeft, paCentre, paRight, paJustified, paDistributed };
+
 // Paragraph settings of a run of multi-line text; a fresh record is all zeros.
 struct TkvParagraphParams {
   bool IsFirstLine = false;
@@ -70,6 +75,7 @@ struct TkvParagraphParams {
   int32_t T = 0;  // tab characters before the run
   float Tabs[16] = {};
   int32_t TabsCount = 0;
+  TkvParagraphAlign Align = paByAttachment;
 };
 
 // The layout record of a text while it is a run of multi-line text: its metrics (filled by Loaded) and what the
