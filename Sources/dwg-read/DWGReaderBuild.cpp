@@ -218,7 +218,7 @@ void TdwgReader::BuildDrawing()
 
   ReleaseSourceData();
   ResolveConverterLinks(&document);
-  document.ApplyLayerTrueColors();
+  document.ApplyRoundTripRecords();
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);
 }
