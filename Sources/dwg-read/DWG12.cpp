@@ -102,6 +102,9 @@ constexpr std::u16string_view Dwg12RecordReads[] = {u"$ACADVER", u"$INSBASE", u"
                                                     u"$LIMMIN",  u"$LIMMAX",  u"$LTSCALE",  u"$TEXTSIZE",
                                                     u"$TRACEWID", u"$DIMSTYLE"};
 
+// Variables of later DXF versions an R11 or R12 header may keep, where is not known.
+constexpr std::u16string_view Dwg12LaterUnplaced[] = {u"$TREEDEPTH", u"$PICKSTYLE"};
+
 // The form in which a file of AVersion holds a variable. R11 and R12 share their DWG files, whose headers hold the
 // variables of both (the R12 DXF leaves out some R11 ones, AXISMODE and AXISUNIT among them).
 const TkvHeaderVarForm* Dwg12VarForm(std::u16string_view AName, TkvDWGVersion AVersion)
@@ -714,6 +717,11 @@ void Tdwg11Reader::ReadLaterSettings(TkvHeadVarStruct& AVars)
         std::none_of(std::begin(Dwg12RecordReads), std::end(Dwg12RecordReads), same) && !kept.Find(form.Name))
       unknown.push_back(form.Name);
   }
+  // TREEDEPTH and PICKSTYLE, which the DXF files of R13 and later hold, may stand in an R11 or R12 header as well; no
+  // sample shows a value of them (the R12 DXF files of the R11 samples hold neither): they are named with the others.
+  if (FVersion > acR10)
+    for (std::u16string_view name : Dwg12LaterUnplaced)
+      if (!kept.Find(name)) unknown.push_back(name);
   if (unknown.empty()) return;
   UnicodeString names;
   for (std::u16string_view name : unknown) names += (names.empty() ? u"" : u", ") + UnicodeString(name);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 // --- The page decompressor -----------------------------------------------------------------------------------------
@@ -179,6 +180,7 @@ public:
     result.Stream = CreateFlatSectionStream("AC1024", FSlots);
     result.RecordCount = static_cast<int>(FSlots.size());
     result.Warnings = std::move(FWarnings);
+    result.DamagedSlots = std::move(FDamagedSlots);
     return result;
   }
 
@@ -198,6 +200,7 @@ private:
   std::unordered_map<int32_t, TdwgPagedPage> FPages;
   std::vector<std::vector<uint8_t>> FSlots = std::vector<std::vector<uint8_t>>(dssStandardCount);
   std::vector<UnicodeString> FWarnings;
+  std::set<int> FDamagedSlots;
   // Why a section could not be read, by slot (empty where it was read or was not there).
   std::vector<UnicodeString> FWhyMissing = std::vector<UnicodeString>(dssStandardCount);
 
@@ -368,12 +371,15 @@ private:
         FWhyMissing[size_t(slot)] = error.Message();
       else
         FWarnings.push_back(u"DWG section \"" + AName + u"\" is damaged and was left out: " + error.Message());
+      FDamagedSlots.insert(slot);
       return;
     }
-    if (failed > 0)
+    if (failed > 0) {
+      FDamagedSlots.insert(slot);
       FWarnings.push_back(u"DWG section \"" + AName + u"\": " + IntToStr(failed) + u" of its " + IntToStr(pages) +
                           (failed == 1 ? u" pages fails its checksum: it is damaged, and was read as stored"
                                        : u" pages fail their checksum: they are damaged, and were read as stored"));
+    }
   }
 
   // The pages of a section, each in a slot of the maximum page size (compressed pages), or one after the other

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <unordered_map>
 
 #include "dwg-read/kvRSCoder.h"
@@ -234,6 +235,7 @@ public:
     result.Stream = CreateFlatSectionStream("AC1021", FSlots);
     result.RecordCount = dssStandardCount;
     result.Warnings = std::move(FWarnings);
+    result.DamagedSlots = std::move(FDamagedSlots);
     return result;
   }
 
@@ -250,6 +252,7 @@ private:
   uint64_t FLargestId = 0;
   std::vector<std::vector<uint8_t>> FSlots = std::vector<std::vector<uint8_t>>(dssStandardCount);
   std::vector<UnicodeString> FWarnings;
+  std::set<int> FDamagedSlots;
   // Why a section could not be read, by slot (empty where it was read or was not there).
   std::vector<UnicodeString> FWhyMissing = std::vector<UnicodeString>(dssStandardCount);
   int64_t* FStatedEnd = nullptr;
@@ -398,6 +401,7 @@ private:
       } catch (const Exception& error) {
         FWarnings.push_back(u"A damaged page of DWG section \"" + AName + u"\" was left out (" + page + u"): " +
                             error.Message());
+        FDamagedSlots.insert(ASlot);
         // A page missing from a section the drawing cannot do without is why the read fails, should it fail.
         if (ASlot == dssHeader || ASlot == dssHandles || ASlot == dssObjects)
           FWhyMissing[size_t(ASlot)] = u"its " + page + u" is damaged: " + error.Message();

@@ -74,14 +74,28 @@ void TdwgDictionary::ReadChildHandles(TdwgBitStream&, int)
     reader.FEntryNames.try_emplace(entry, FNames[i]);
     reader.FDictionaryEntries.emplace(FHandle, entry);
   }
+  // The standard dictionaries are the named objects dictionary's entries. The header variables name some of them
+  // as well: a handle they give that names no dictionary, or, where they fail their CRC check, another one than the
+  // entry, is damaged, and the entry is taken.
   if (FHandle != 0 && FHandle == reader.FNamedObjects && FChildren) {
     for (const TdwgStandardDictionary& d : StandardDictionaries) {
-      if (reader.*d.Field != 0) continue;
-      for (size_t i = 0; i < FNames.size() && i < static_cast<size_t>(FChildren->Count()); ++i)
-        if (SameText(FNames[i], d.Name)) {
-          reader.*d.Field = static_cast<uint64_t>(FChildren->GetItem(static_cast<int>(i)));
-          break;
+      uint64_t& given = reader.*d.Field;
+      for (size_t i = 0; i < FNames.size() && i < static_cast<size_t>(FChildren->Count()); ++i) {
+        if (!SameText(FNames[i], d.Name)) continue;
+        const uint64_t entry = static_cast<uint64_t>(FChildren->GetItem(static_cast<int>(i)));
+        if (given == entry || entry == 0) break;
+        if (given != 0) {
+          if ((!reader.FHeaderVariablesDamaged && reader.IsDictionaryType(reader.MapTypeOf(given))) ||
+              !reader.IsDictionaryType(reader.MapTypeOf(entry)))
+            break;
+          reader.FLoadWarnings.push_back(u"the header variables name the object with handle " + IntToHex(given, 1) +
+                                         u" as the dictionary " + d.Name + u", where the named objects dictionary "
+                                         u"names the one with handle " + IntToHex(entry, 1) + u": they are damaged, "
+                                         u"and that one was taken instead");
         }
+        given = entry;
+        break;
+      }
     }
   }
   NameDictionary();

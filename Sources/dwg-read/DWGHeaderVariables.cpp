@@ -43,6 +43,7 @@ void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
   const int64_t dataSize = static_cast<uint32_t>(bits.ReadRL());
   if (sizeFields == 8) (void)bits.ReadRL();
   const bool whole = WarnOfSectionCRC(u"AcDb:Header", dataSize, ASize);
+  FHeaderVariablesDamaged = !whole;
   // The variables lie in the data, which the size places before the CRC. When the CRC fails the size may be what is
   // damaged: the variables may then take the whole section, as the values read are known to be damaged anyway.
   const int64_t dataEnd = sentinelSize + sizeFields + dataSize;

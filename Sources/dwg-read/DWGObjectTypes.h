@@ -33,9 +33,10 @@ struct TdwgObjectTypeRow {
 constexpr int DwgLastObjectType = 98;
 // The type every entity class missing from the class-name table is read as.
 constexpr int DwgProxyEntityType = 83;
-// The fixed types of a dictionary and of a block record.
+// The fixed types of a dictionary, a block record and a line type.
 constexpr int DwgDictionaryType = 42;
 constexpr int DwgBlockRecordType = 49;
+constexpr int DwgLineTypeType = 57;
 // Item class ids of the classes section.
 constexpr int DwgEntityClassId = 498;
 constexpr int DwgObjectClassId = 499;

@@ -125,6 +125,8 @@ struct TdwgFlatSections {
   // Damage the container tolerated (a page or an optional section it had to leave out), one text each; the reader
   // keeps them as load warnings.
   std::vector<UnicodeString> Warnings;
+  // The slots of the sections that damage took from or that were read as stored all the same.
+  std::set<int> DamagedSlots;
 };
 using TdwgContainerStep = TdwgFlatSections (*)(TdwgReader& AReader);
 // Registers the step of a kind (nil unregisters); set once at start-up, before any read.
@@ -255,9 +257,13 @@ public:
   // class the dictionaries that hold those records give (the entries of the standard dictionaries of the named
   // objects dictionary, the images its image definitions' reactors stand for), with a load warning.
   void TakeUnlistedClassesFromDictionaries();
-  // A handle of the named objects dictionary that names no DICTIONARY (a damaged header) gives way to the owner of
-  // the multiline styles' or the layouts' dictionary, the header's handles of them, with a load warning.
+  // A handle of the named objects dictionary that names no DICTIONARY, a null one, or, in header variables that fail
+  // their CRC check, one of a dictionary that has an owner (a damaged header) gives way to the owner of the multiline
+  // styles' or the layouts' dictionary, the header's handles of them, else to the first dictionary without an owner,
+  // with a load warning.
   void CheckNamedObjectsHandle();
+  // Whether objects of stored type AStoredType are dictionaries (DICTIONARY, ACDBDICTIONARYWDFLT).
+  bool IsDictionaryType(int AStoredType) const;
   // The handles of the map's records of stored type AType, in map order (a record whose frame does not fit is passed
   // over).
   std::vector<uint64_t> HandlesOfType(int AType) const;
@@ -552,6 +558,9 @@ public:
   // numbers its records list with their DXF class names.
   bool FClassesRead = false;
   bool FHeaderVariablesRead = false;  // a header variables section was read
+  // The header variables failed their CRC check: where the handles they give and the file's objects disagree (the
+  // block control's spaces, the named objects dictionary's standard dictionaries), the objects' are taken.
+  bool FHeaderVariablesDamaged = false;
   UnicodeString FClassesDamage;
   std::map<int, UnicodeString> FListedClasses;
   std::set<int> FClassesTaken;  // class numbers the classes section lacks, given by what holds their objects
@@ -617,6 +626,8 @@ private:
   bool FObjectMapDamaged = false;  // a chunk of the object map failed its CRC check
   bool FSectionDamaged = false;    // a section failed its CRC check
   bool FClassesDamaged = false;    // the classes section failed its CRC check
+  std::set<int> FDamagedSlots;     // R2004 on: the slots of the sections the container found damaged
+  bool FMeasurementNamed = false;  // a load warning names the drawing's measurement (TakeMeasurement)
   std::set<uint64_t> FCRCFailures;  // the handles of the objects whose CRC failed
   std::map<int, int> FUnplacedObjects;  // stored type -> objects read that no owner took
   std::map<int, std::vector<UnicodeString>> FUnplacedNames;  // stored type -> the first of their names

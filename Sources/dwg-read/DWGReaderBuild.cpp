@@ -129,6 +129,7 @@ void TdwgReader::BuildDrawing()
   }
   document.FillMainSection();
   CheckControlHandles();
+  CheckNamedObjectsHandle();
   TakeUnlistedClassesFromDictionaries();
 
   for (const uint64_t control : {FAppIDControl, FStyleControl, FLTypeControl, FLayerControl})
@@ -149,7 +150,6 @@ void TdwgReader::BuildDrawing()
   }
 
   if (!IsStopped()) ObjectOfClass(nullptr, FDimStyleControl);
-  CheckNamedObjectsHandle();
   if (!IsStopped()) ObjectOfClass(nullptr, FNamedObjects);
   FDataBase->LoadChildren(*this);
   RunDeferredLoads();
@@ -569,14 +569,21 @@ void TdwgReader::CheckControlHandles()
   }
 }
 
+bool TdwgReader::IsDictionaryType(int AStoredType) const
+{
+  return AStoredType == DwgDictionaryType || ObjectKindName(AStoredType) == u"ACDBDICTIONARYWDFLT";
+}
+
 void TdwgReader::CheckNamedObjectsHandle()
 {
-  const int namedType = FNamedObjects == 0 ? DwgDictionaryType : MapTypeOf(FNamedObjects);
-  if (namedType == DwgDictionaryType || ObjectKindName(namedType) == u"ACDBDICTIONARYWDFLT") return;
   const auto ownerOf = [this](uint64_t AHandle) {
     const int index = FObjMap.IndexOfHandle(AHandle);
     return index < 0 ? 0 : OwnerAt(FObjMap.GetMapElement(index).Location, AHandle);
   };
+  // The named objects dictionary is the root of the objects: a header that names none (a null handle), or, when it
+  // fails its CRC check, names a dictionary that has an owner, is damaged as well.
+  const int namedType = FNamedObjects == 0 ? -1 : MapTypeOf(FNamedObjects);
+  if (IsDictionaryType(namedType) && !(FHeaderVariablesDamaged && ownerOf(FNamedObjects) != 0)) return;
   const int namedIndex = FObjMap.IndexOfHandle(FNamedObjects);
   // The owner of the standard dictionaries the header names, else the dictionary that has no owner.
   uint64_t found = 0;
@@ -585,14 +592,14 @@ void TdwgReader::CheckNamedObjectsHandle()
     const uint64_t owner = ownerOf(standard);
     // The object the header names owns the standard dictionaries, yet its record gives another type: the type field
     // is damaged, and the record is read as the dictionary it is.
-    if (namedIndex >= 0 && owner == FNamedObjects) {
+    if (namedIndex >= 0 && owner == FNamedObjects && !IsDictionaryType(namedType)) {
       FTakenTypes[FObjMap.GetMapElement(namedIndex).Location] = DwgDictionaryType;
       FLoadWarnings.push_back(u"the record of the named objects dictionary (handle " + IntToHex(FNamedObjects, 1) +
                               u") gives the object type " + IntToStr(namedType) +
                               u": it is damaged, and the record was read as a dictionary");
       return;
     }
-    if (found == 0 && owner != 0 && MapTypeOf(owner) == DwgDictionaryType) found = owner;
+    if (found == 0 && owner != 0 && MapTypeOf(owner) == DwgDictionaryType && ownerOf(owner) == 0) found = owner;
   }
   for (const uint64_t dictionary : found == 0 ? HandlesOfType(DwgDictionaryType) : std::vector<uint64_t>())
     if (ownerOf(dictionary) == 0) {

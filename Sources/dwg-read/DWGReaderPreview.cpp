@@ -152,6 +152,7 @@ void TdwgReader::TakeMeasurement(uint32_t AValue, bool AKnown, const UnicodeStri
 {
   // No check value guards these few bytes: a value no file holds is the only sign of damage.
   FConverter->HeadVarStructRef().Measurement = AValue != 0;
+  FMeasurementNamed = FMeasurementNamed || !AKnown;
   if (!AKnown)
     FLoadWarnings.push_back(u"the drawing's measurement (" + AWhere + u") is " + IntToStr(int64_t(AValue)) +
                             u", which says neither imperial nor metric: it is damaged, and the drawing was read as "

@@ -88,6 +88,7 @@ void TdwgReader::ReadFileSections()
     TdwgFlatSections flat = step(*this);
     if (!flat.Stream) throw EdwgError(SdwgDecompressError);
     FLoadWarnings.insert(FLoadWarnings.end(), flat.Warnings.begin(), flat.Warnings.end());
+    FDamagedSlots = std::move(flat.DamagedSlots);
     FConverter->SetOwnSource(true);
     FConverter->SetSource(flat.Stream.release());
     UseSourceData();
@@ -111,6 +112,12 @@ void TdwgReader::ReadFileSections()
     FLoadWarnings.push_back(u"the DWG file header locates no section of the drawing's measurement (locator record "
                             u"4): it is damaged, and the drawing was read as " +
                             UnicodeString(FConverter->HeadVarStruct().Measurement ? u"metric" : u"imperial"));
+  // From R2004 the measurement lies in the template section, which nothing guards but its pages' checksums: where
+  // the container found that section damaged, the value read (or, the section left out, the default) is named.
+  if (FVersion >= acR2004 && FDamagedSlots.count(dssTemplate) && !FMeasurementNamed)
+    FLoadWarnings.push_back(u"DWG section \"AcDb:Template\", which holds the drawing's measurement, is damaged: "
+                            u"$MEASUREMENT was read as " +
+                            UnicodeString(FConverter->HeadVarStruct().Measurement ? u"1 (metric)" : u"0 (imperial)"));
   CheckHeaderVariables();
   if (FVersion <= acR2000) CheckSecondHeader();
 }

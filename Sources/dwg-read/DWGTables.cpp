@@ -117,14 +117,32 @@ void TdwgBlockControl::ReadControlHandles(TdwgBitStream&)
   FModel = ReadHandle();
   FPaper = ReadHandle();
   // The header's handles name the reader's own space records; where the header's was damaged (and not used) the
-  // control's stands in, when it names a block record.
-  for (auto [handle, block] : {std::pair{&FModel, FReader->ModelBlock()}, std::pair{&FPaper, FReader->PaperBlock()}}) {
-    if (!block) continue;
-    TkvDXFEntity* record = block->GetBlockRecord();
-    if (*handle == 0)
-      *handle = record->GetHandle();
-    else if (record->GetHandle() == 0 && FReader->MapTypeOf(*handle) == DwgBlockRecordType)
-      record->SetHandle(*handle);
+  // control's stands in, when it names a block record. So it does where the header variables fail their CRC check
+  // and name another record than the control: the control's record is the space's.
+  TdwgReader& reader = *FReader;
+  const struct {
+    uint64_t& Handle;
+    TkvDXFBlock* Block;
+    uint64_t Other;
+    const char16_t* Name;
+  } spaces[] = {{FModel, reader.ModelBlock(), FPaper, u"model"}, {FPaper, reader.PaperBlock(), FModel, u"paper"}};
+  for (const auto& space : spaces) {
+    if (!space.Block) continue;
+    TkvDXFEntity* record = space.Block->GetBlockRecord();
+    const uint64_t given = record->GetHandle();
+    if (space.Handle == 0) {
+      space.Handle = given;
+      continue;
+    }
+    if (given == space.Handle || space.Handle == space.Other || (given != 0 && !reader.FHeaderVariablesDamaged) ||
+        reader.MapTypeOf(space.Handle) != DwgBlockRecordType)
+      continue;
+    record->SetHandle(space.Handle);
+    if (given != 0)
+      reader.FLoadWarnings.push_back(u"the header variables name the object with handle " + IntToHex(given, 1) +
+                                     u" as the " + space.Name + u" space's block record, which the block table's "
+                                     u"control does not: they are damaged, and the block record with handle " +
+                                     IntToHex(space.Handle, 1) + u", which the control names, was taken instead");
   }
   AddChild(FModel);
   AddChild(FPaper);
@@ -153,7 +171,8 @@ void TdwgLTControl::ReadControlHandles(TdwgBitStream&)
     FReader->FLTypeEntries.push_back(static_cast<uint64_t>((*FChildren)[i]));
   FByBlock = ReadHandle();
   FByLayer = ReadHandle();
-  AddChild(FReader->FLTContinious);
+  // The header's CONTINUOUS, which a damaged header may give as another object's handle.
+  if (FReader->MapTypeOf(FReader->FLTContinious) == DwgLineTypeType) AddChild(FReader->FLTContinious);
   AddChild(FByBlock);
   AddChild(FByLayer);
 }

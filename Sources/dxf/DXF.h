@@ -302,11 +302,17 @@ public:
   void NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValue, int32_t AMin, int32_t AMax,
                        int32_t ADefault, bool AKeepsRecord = false);
   // NoteBeyondRange with the values the field takes and what the record reads in its place given as texts ("1 to
-  // 255, negative for a layer that is off"; "no true colour").
+  // 255, negative for a layer that is off"; "no true colour"), and the value as its text ("(0, 0, 0)").
   void NoteBeyondField(int64_t APosition, int32_t ACode, int32_t AValue, const UnicodeString& AValues,
                        const UnicodeString& AReadAs, bool AKeepsRecord);
-  // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange) and ADefault.
-  int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault);
+  void NoteBeyondField(int64_t APosition, int32_t ACode, const UnicodeString& AValue, const UnicodeString& AValues,
+                       const UnicodeString& AReadAs, bool AKeepsRecord);
+  // The current group's integer when it lies in AMin..AMax; otherwise noted (NoteBeyondRange, AKeepsRecord alike) and
+  // ADefault.
+  int32_t IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault, bool AKeepsRecord = false);
+  // The current group as a switch, 0 (off) or 1 (on): another value is noted as one that does not fit its field and
+  // reads as on, as readers take any value but 0; the record holding it stays.
+  bool SwitchValue();
   // The current group's value failed as ABad (the getters note it, once per group). A text that holds a control
   // character or a zero byte is kept as read: it leaves no drawing entity out.
   void NoteCurrentBadValue(TBadValue ABad);

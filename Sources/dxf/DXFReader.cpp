@@ -405,8 +405,13 @@ void TdxfReader::NoteBeyondRange(int64_t APosition, int32_t ACode, int32_t AValu
 void TdxfReader::NoteBeyondField(int64_t APosition, int32_t ACode, int32_t AValue, const UnicodeString& AValues,
                                  const UnicodeString& AReadAs, bool AKeepsRecord)
 {
-  NoteBadValue(WhereAt(APosition), ACode, bvBeyondField, IntToStr(AValue), u"its field (" + AValues + u")", 0,
-               AKeepsRecord);
+  NoteBeyondField(APosition, ACode, IntToStr(AValue), AValues, AReadAs, AKeepsRecord);
+}
+
+void TdxfReader::NoteBeyondField(int64_t APosition, int32_t ACode, const UnicodeString& AValue,
+                                 const UnicodeString& AValues, const UnicodeString& AReadAs, bool AKeepsRecord)
+{
+  NoteBadValue(WhereAt(APosition), ACode, bvBeyondField, AValue, u"its field (" + AValues + u")", 0, AKeepsRecord);
   FPendingBad.back().ReadAs = AReadAs;
 }
 
@@ -467,14 +472,16 @@ void TdxfReader::NoteNoHandle(TkvDXFEntity* AObject, const UnicodeString& ARecor
   if (AObject) FNoHandles.push_back(TNoHandle{AObject, ARecord, AWhere, AText});
 }
 
-int32_t TdxfReader::IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault)
+int32_t TdxfReader::IntValueIn(int32_t AMin, int32_t AMax, int32_t ADefault, bool AKeepsRecord)
 {
   const int32_t value = IntValue();
   if (value >= AMin && value <= AMax) return value;
   // A value the tokenizer could not take at all was noted as such already.
-  if (!FValueBadNoted) NoteBeyondRange(Position(), FCode, value, AMin, AMax, ADefault);
+  if (!FValueBadNoted) NoteBeyondRange(Position(), FCode, value, AMin, AMax, ADefault, AKeepsRecord);
   return ADefault;
 }
+
+bool TdxfReader::SwitchValue() { return IntValueIn(0, 1, 1, true) != 0; }
 
 void TdxfReader::SettleBadValues(const UnicodeString& ARecord, bool ALeftOut)
 {

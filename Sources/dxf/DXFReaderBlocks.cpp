@@ -437,8 +437,8 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   dim->SetLineSpacingStyle(IntIn(AReader, 72, 0, 2, 1));
   dim->SetLineSpacingFactor(FFloats[41 - 40]);
   dim->SetActualMeasurement(FFloats[42 - 40]);
-  dim->SetFlipArrow1(FInts[74 - 60] != 0);
-  dim->SetFlipArrow2(FInts[75 - 60] != 0);
+  dim->SetFlipArrow1(SwitchIn(AReader, 74));
+  dim->SetFlipArrow2(SwitchIn(AReader, 75));
   // The overrides go into the dimension's own set after its style: what the file does not override reads through
   // the style.
   if (FExtHandled)
@@ -508,9 +508,9 @@ void TdxfLeader::ReadGroup(TdxfReader& AReader)
   TdxfSpline::ReadGroup(AReader);
 }
 
-void TdxfLeader::FinishRecord(TdxfReader&)
+void TdxfLeader::FinishRecord(TdxfReader& AReader)
 {
-  if (auto* leader = EntityAs<TkvDXFLeader>(FEnt)) leader->SetArrowhead(FInts[71 - 60] != 0);
+  if (auto* leader = EntityAs<TkvDXFLeader>(FEnt)) leader->SetArrowhead(SwitchIn(AReader, 71));
 }
 
 void TdxfLeader::Apply(TdxfReader& AReader)
@@ -524,7 +524,8 @@ void TdxfLeader::Apply(TdxfReader& AReader)
     AReader.AddWarning(u"the " + RecordLabel() + u" has no vertices: it was left out");
     return;
   }
-  leader->SetIsSpline(FInts[72 - 60] == 1);
+  // Its path: straight line segments (0) or a spline (1).
+  leader->SetIsSpline(IntIn(AReader, 72, 0, 1, 0, true) == 1);
   leader->SetHookLine(FHookline != 0);
   leader->SetHookDirection(FHooklineDirectional);
   leader->SetHorizontalDirection(FHooklineVector);

@@ -315,6 +315,11 @@ void TdxfSpline::Apply(TdxfReader& AReader)
   TdxfBasePolyLine::Apply(AReader);
   CompletePoints();
   if (auto* spline = EntityAs<TkvDXFSpline>(FEnt)) {
+    // A tangent of no length is none (a helix's 12 is its axis; a leader gives none).
+    if (spline->GetEntType() == ceSpline) {
+      NoDirection(AReader, 2, u"no tangent");
+      NoDirection(AReader, 3, u"no tangent");
+    }
     spline->SetBeginningTangent(FPoints[2]);
     spline->SetEndingTangent(FPoints[3]);
     spline->SetFitTolerance(FFloats[44 - 40]);
@@ -439,7 +444,7 @@ void TdxfText::Apply(TdxfReader& AReader)
   text->SetScale(FFloats[41 - 40]);
   text->SetRotation(FFloats[50 - 40]);
   text->SetObliqueAngle(FFloats[51 - 40]);
-  text->SetGeneration(FInts[71 - 60]);
+  text->SetGeneration(FlagsIn(AReader, 71, 6, u"0, 2 backward, 4 upside down, 6 both"));
   // Left, centre, right, aligned, middle, fit; baseline, bottom, middle, top.
   text->SetHAlign(static_cast<uint8_t>(IntIn(AReader, 72, 0, 5, 0)));
   text->SetVAlign(static_cast<uint8_t>(IntIn(AReader, 73, 0, 3, 0)));
@@ -471,7 +476,7 @@ void TdxfAttdef::ReadGroup(TdxfReader& AReader)
       // The lock flag is a group of its own from R2007 on.
       if (AReader.Version() >= acR2007) {
         FLock280Read = true;
-        FLock280 = AReader.IntValue() != 0;
+        FLock280 = AReader.SwitchValue();
       }
       return;
     // Before R2007: 1001 "AcDbAttr", 1070 0, 1070 the lock flag.

@@ -193,8 +193,8 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 25: FAids.GridSpacing.Y = AReader.FloatValue(); return;
     case 50: FAids.SnapAngle = AReader.FloatValue(); return;
     case 72: FAids.CircleZoom = AReader.IntValueIn(1, 20000, 100); return;
-    case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0); return;
-    case 71: FAids.UCSPerViewport = AReader.IntValue() != 0; return;
+    case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0, true); return;
+    case 71: FAids.UCSPerViewport = AReader.SwitchValue(); return;
     case 74: FAids.UCSIconAtOrigin = AReader.IntValue() != 0; return;
     case 110: FAids.UCSOrigin.X = AReader.FloatValue(); return;
     case 120: FAids.UCSOrigin.Y = AReader.FloatValue(); return;
@@ -206,7 +206,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 122: FAids.UCSYAxis.Y = AReader.FloatValue(); return;
     case 132: FAids.UCSYAxis.Z = AReader.FloatValue(); return;
     case 146: FAids.Elevation = AReader.FloatValue(); return;
-    case 79: FAids.OrthoType = AReader.IntValueIn(0, 6, 0); return;
+    case 79: FAids.OrthoType = AReader.IntValueIn(0, 6, 0, true); return;
     // The display settings the model holds none of. The authoring program gives every viewport shade plot "as
     // displayed" (170: 0), a major grid line every 5th (61), one distant light (282: 1; 292 either way), brightness
     // and contrast 0 (141, 142) and a dark grey ambient light (63: 250, 421: 0x333333; 256 from other writers): a
@@ -270,7 +270,7 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
     case 24:
       if (auto* wipeout = EntityAs<TkvCADWipeout>(FEnt)) wipeout->AddPoint(FPoints[4].X, FPoints[4].Y);
       break;
-    case 280: FUseClipping = AReader.IntValue() != 0; break;
+    case 280: FUseClipping = AReader.SwitchValue(); break;
     // Brightness, contrast and fade: 0 to 100 each.
     case 281:
     case 282:
@@ -279,7 +279,7 @@ void TdxfWipeout::ReadGroup(TdxfReader& AReader)
       FDisplay[index] = AReader.IntValueIn(0, 100, index < 2 ? 50 : 0);
       break;
     }
-    case 290: FClipInverted = AReader.IntValue() != 0; break;
+    case 290: FClipInverted = AReader.SwitchValue(); break;
     default: break;
   }
 }

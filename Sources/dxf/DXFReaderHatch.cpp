@@ -252,6 +252,9 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       AddEdge(AReader, mpolygon || (FBoundType & 2) != 0 ? AReader.IntValueIn(0, 1, 0) : AReader.IntValueIn(0, 4, 0));
       break;
     case 73:
+      // An MPOLYGON's 73 after its pattern type (76) says whether its boundary is annotated: a switch of no known
+      // use, which the model holds none of (read for its field alone).
+      if (mpolygon && FIntsWhere[76 - 60] != 0) AReader.SwitchValue();
       if (!edge || mpolygon) break;
       if (polyline)
         polyline->SetClosed(AReader.IntValue() == 1);
@@ -350,15 +353,16 @@ void TdxfHatch::Apply(TdxfReader& AReader)
   polygon->SetPatternType(IntIn(AReader, 76, 0, 2, 1));
   // A pattern fill's doubled flag.
   if (auto* hatch = EntityAs<TkvCADHatch>(FEnt); hatch && hatch->HatchPatternData())
-    hatch->HatchPatternData()->SetDoubled(FInts[77 - 60] != 0);
+    hatch->HatchPatternData()->SetDoubled(SwitchIn(AReader, 77));
   polygon->SetSeedPoints(std::move(FSeeds));
+  // The solid fill switch: an MPOLYGON's 71 (its 70 is its version), a hatch's 70.
   if (auto* mpolygon = EntityAs<TkvCADMPolygon>(FEnt)) {
-    mpolygon->SetSolidFill((FInts[71 - 60] & 1) != 0);
+    mpolygon->SetSolidFill(SwitchIn(AReader, 71));
     return;
   }
-  polygon->SetAssociative(FInts[71 - 60] != 0);
+  polygon->SetAssociative(SwitchIn(AReader, 71));
   // A solid fill is a curve polygon with the same paths and gradient.
-  if ((FInts[70 - 60] & 1) != 0) {
+  if (SwitchIn(AReader, 70)) {
     TkvDXFConverter* doc = AReader.Conv();
     TObjectPtr<TkvDXFEntity> curve(new TkvCADCurvePolygon());
     curve->SetConverter(doc);

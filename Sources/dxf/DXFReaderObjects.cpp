@@ -48,7 +48,7 @@ void TdxfDictionary::ReadGroup(TdxfReader& AReader)
       if (!FReactorsRead) FNamesHardOwnerIDs.push_back(FTexts[3 - 1]);
       break;
     case 280:
-      if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt)) dictionary->SetHardOwner(AReader.IntValue() != 0);
+      if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt)) dictionary->SetHardOwner(AReader.SwitchValue());
       break;
     case 281:
       if (auto* dictionary = EntityAs<TkvDXFDictionary>(FEnt))
@@ -187,6 +187,9 @@ void TdxfLayout::Apply(TdxfReader& AReader)
     if (const auto* settings = EntityAs<TkvDXFPlotSettings>(FPlotSettings->GetEnt())) layout->SetPlotSettings(settings);
   TdxfEntity::Apply(AReader);
   if (!layout) return;
+  // An axis of no length is none: the world's axis stands for it, as the writers give a layout without one.
+  if (NoDirection(AReader, 6, u"(1, 0, 0)")) layout->SetUCSXDir(AxisX);
+  if (NoDirection(AReader, 7, u"(0, 1, 0)")) layout->SetUCSYDir(AxisY);
   TkvDXFConverter* doc = AReader.Conv();
   const uint64_t owner = FSoftOwnerIDs.Count() > 0 ? static_cast<uint64_t>(FSoftOwnerIDs.Last()) : 0;
   auto* record = EntityAs<TkvDXFBlockRecord>(AReader.BlockRecordByHandle(owner));
@@ -278,7 +281,11 @@ void TdxfXRecord::ReadGroups(TdxfReader& AReader)
       // The data ends at the record's extended data (1001 and what follows it).
       ReadXDataGroup(AReader);
     } else if (FStartData) {
-      if (!first || code != 280) ReadData(AReader);
+      // The cloning flag: not kept (the writers give every record 1, keep existing), but read as its field.
+      if (first && code == 280)
+        AReader.IntValueIn(0, 5, 1, true);
+      else
+        ReadData(AReader);
     } else if (!ReadAppDataGroup(AReader)) {
       ReadGroup(AReader);
       if (code == 100 && IsMarker(AReader, u"AcDbXrecord")) FStartData = afterMarker = true;
@@ -419,8 +426,8 @@ void TdxfEntityGroup::ReadGroup(TdxfReader& AReader)
 {
   switch (AReader.Code()) {
     case 300: FDescription = AReader.UValue(); break;
-    case 70: FUnnamed = AReader.IntValue() != 0; break;
-    case 71: FSelectable = AReader.IntValue() != 0; break;
+    case 70: FUnnamed = AReader.SwitchValue(); break;
+    case 71: FSelectable = AReader.SwitchValue(); break;
     case 340: FMembers.push_back(AReader.HandleValue()); break;
     default: break;
   }
@@ -447,7 +454,7 @@ void TdxfWipeoutVars::Apply(TdxfReader& AReader)
 {
   TdxfEntity::Apply(AReader);
   FComplex = false;
-  if (auto* variables = EntityAs<TkvCADWipeoutVariables>(FEnt)) variables->SetDisplayFrame(FInts[70 - 60] == 1);
+  if (auto* variables = EntityAs<TkvCADWipeoutVariables>(FEnt)) variables->SetDisplayFrame(SwitchIn(AReader, 70));
 }
 
 void TdxfRasterVariables::SetLayerByName(TdxfReader&, const UnicodeString&) {}
@@ -458,8 +465,9 @@ void TdxfRasterVariables::Apply(TdxfReader& AReader)
   FComplex = false;
   auto* variables = EntityAs<TkvCADRasterVariables>(FEnt);
   if (!variables) return;
-  variables->SetDisplayFrame(FInts[70 - 60] == 1);
-  variables->SetImageDisplayQuality(FInts[71 - 60] == 1);
+  variables->SetDisplayFrame(SwitchIn(AReader, 70));
+  // Draft (0) or high (1).
+  variables->SetImageDisplayQuality(SwitchIn(AReader, 71));
   variables->SetUnitsForInsertingImages(FInts[72 - 60]);
 }
 

@@ -522,7 +522,9 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
     } else if (code == 66 && !Owns66And67()) {
       FComplex = AReader.IntValue() != 0;
     } else if (code == 67 && !Owns66And67()) {
-      FPaperSpace = AReader.IntValue() != 0 ? 1 : 0;
+      // A drawing entity's space is a switch: model space (0) or paper space (1). A record of a kind without a
+      // reader may give its 67 another meaning (a VISUALSTYLE's).
+      FPaperSpace = (HasEntityGroups() ? AReader.SwitchValue() : AReader.IntValue() != 0) ? 1 : 0;
     } else {
       if (code >= 1000 && code <= 1071) ReadXDataGroup(AReader);
       ReadGroup(AReader);
@@ -536,6 +538,8 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
 }
 
 bool TdxfObject::EndsBefore(TdxfReader&) const { return false; }
+
+bool TdxfObject::HasEntityGroups() const { return IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this); }
 
 void TdxfObject::ReadGroup(TdxfReader& AReader)
 {
@@ -776,7 +780,7 @@ void TdxfObject::Read(TdxfReader& AReader)
   if (FXData && FEnt) {
     FEnt->SetXData(std::move(FXData));
     // A later release that saves an older file keeps there what the file's own groups cannot hold.
-    if (IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this)) {
+    if (HasEntityGroups()) {
       const auto version = static_cast<TkvDWGVersion>(Converter(AReader)->HeadVarStructRef().Version);
       ApplyEntityRoundTripData(FEnt, version);
     }
@@ -816,6 +820,7 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
   const int32_t code = AReader.Code();
   if (code >= 10 && code <= 37) {
     TFPoint& point = FPoints[code % 10];
+    if (!PointGiven(code % 10)) FPointsWhere[code % 10] = AReader.Position();
     const double value = AReader.FloatValue();
     if (code < 20)
       point.X = value;
@@ -862,10 +867,17 @@ void TdxfEntity::ReadGroup(TdxfReader& AReader)
       break;
     }
     case 430: FColorName = AReader.UValue(); break;
-    case 440:
+    case 440: {
       if (AReader.KeepBadValue(u"none")) break;
-      FTransparencyGiven = (static_cast<uint32_t>(AReader.IntValue()) >> 24) != 0;  // 0: by layer
+      // By block (0x01000000), or an alpha of the entity's own (0x02000000 and the alpha in the low byte). Another
+      // value (no flag of either) is no transparency: the entity's is by layer.
+      const auto value = static_cast<uint32_t>(AReader.IntValue());
+      FTransparencyGiven = value == 0x01000000 || (value & 0x02000000) != 0;
+      if (!FTransparencyGiven && HasEntityGroups())
+        AReader.NoteBeyondField(AReader.Position(), 440, static_cast<int32_t>(value),
+                                u"16777216 by block, or 33554432 and an alpha of 0 to 255", u"by layer", true);
       break;
+    }
     // A material, plot style or visual style of the entity's own (none: by layer).
     case 347: FStylesGiven |= AReader.HandleValue() != 0 ? 1 : 0; break;
     case 390: FStylesGiven |= AReader.HandleValue() != 0 ? 2 : 0; break;
@@ -901,8 +913,7 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   // A drawing entity's colour (a polyline vertex's too, which a face record keeps) is by block (0), an index colour
   // (1 to 255) or by layer (256); another value (a table entry's may say more: a layer's negative colour is off) is
   // damage, read as by layer. The colour stays with the entity, which keeps all else it holds.
-  const bool drawn = IsDrawingEntity() || dynamic_cast<const TdxfVertex*>(this);
-  int32_t color = drawn ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
+  int32_t color = HasEntityGroups() ? IntIn(AReader, 62, 0, 256, 256, true) : FInts[62 - 60];
   // A layer's colour is an index colour, negative on a layer that is off; another value (by block, by layer, beyond
   // the palette) reads as 7, off as it was.
   if (const int64_t where = FIntsWhere[62 - 60];
@@ -965,6 +976,24 @@ int32_t TdxfEntity::IntIn(TdxfReader& AReader, int AGroup, int32_t AMin, int32_t
 uint8_t TdxfEntity::ByteOf(TdxfReader& AReader, int AGroup) const
 {
   return static_cast<uint8_t>(IntIn(AReader, AGroup, 0, 255, 0));
+}
+
+bool TdxfEntity::SwitchIn(TdxfReader& AReader, int AGroup) const { return IntIn(AReader, AGroup, 0, 1, 1, true) != 0; }
+
+int32_t TdxfEntity::FlagsIn(TdxfReader& AReader, int AGroup, int32_t AFlags, const UnicodeString& AValues) const
+{
+  const int32_t value = FInts[AGroup - 60];
+  if ((value & ~AFlags) == 0 || FIntsWhere[AGroup - 60] == 0) return value;
+  AReader.NoteBeyondField(FIntsWhere[AGroup - 60], AGroup, value, AValues, IntToStr(value & AFlags), true);
+  return value & AFlags;
+}
+
+bool TdxfEntity::NoDirection(TdxfReader& AReader, int AIndex, const UnicodeString& AReadAs) const
+{
+  if (!PointGiven(AIndex) || !(FPoints[AIndex] == ZeroPoint)) return false;
+  AReader.NoteBeyondField(FPointsWhere[AIndex], 10 + AIndex, u"(0, 0, 0)", u"a direction, of a length above 0",
+                          AReadAs, true);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -166,7 +166,7 @@ void TdxfLayer::ReadGroup(TdxfReader& AReader)
   TdxfPenTableItem::ReadGroup(AReader);
   if (AReader.Code() == 290) {
     FPlotRead = true;
-    FPlot = AReader.IntValue() != 0;
+    FPlot = AReader.SwitchValue();
   }
   if (AReader.Code() == 390) FPlotStyle = AReader.HandleValue();
 }
@@ -492,8 +492,8 @@ void TdxfBlockRecord::ReadGroup(TdxfReader& AReader)
       // The record's 70 is the block's insertion units (0 to 24).
       FUnits = static_cast<int16_t>(AReader.IntValueIn(0, 24, 0));
       break;
-    case 280: FExplodable = AReader.IntValue() != 0; break;
-    case 281: FUniformScaling = AReader.IntValue() != 0; break;
+    case 280: FExplodable = AReader.SwitchValue(); break;
+    case 281: FUniformScaling = AReader.SwitchValue(); break;
     case 340: FLayout = AReader.HandleValue(); break;
     default: break;
   }
@@ -554,9 +554,10 @@ void TdxfVport::ReadGroup(TdxfReader& AReader)
     case 112: FYDir.X = AReader.FloatValue(); break;
     case 122: FYDir.Y = AReader.FloatValue(); break;
     case 132: FYDir.Z = AReader.FloatValue(); break;
-    case 65: FUCSVP = AReader.IntValue() == 1; break;
+    case 65: FUCSVP = AReader.SwitchValue(); break;
     case 146: FElevation = AReader.FloatValue(); break;
-    case 281: FRenderMode = static_cast<int16_t>(AReader.IntValue()); break;
+    // Optimised 2D, wireframe, hidden lines, flat, Gouraud, flat and Gouraud with wireframe.
+    case 281: FRenderMode = static_cast<int16_t>(AReader.IntValueIn(0, 6, 0, true)); break;
     // The display settings of R2007 and later, which the model holds none of: those other than the ones the authoring
     // program gives every entry are noted (grid flags 60 and major lines 61, lighting type 282 (292 either way),
     // brightness and contrast 141 and 142, ambient light 63 and 421, background 332 and shade plot 333). Its visual
@@ -588,7 +589,8 @@ void TdxfVport::Apply(TdxfReader& AReader)
   vport->SetUCSVP(FUCSVP);
   vport->SetViewAspectRatio(FFloats[41 - 40]);
   vport->SetViewCenterPoint(FPoints[2]);
-  vport->SetViewDirection(FPoints[6]);
+  // A direction of no length is none: the view looks down the Z axis.
+  vport->SetViewDirection(NoDirection(AReader, 6, u"(0, 0, 1)") ? AxisZ : FPoints[6]);
   vport->SetViewTarget(FPoints[7]);
   vport->SetViewHeight(FFloats[40 - 40]);
   vport->SetViewTwistAngle(FFloats[51 - 40]);

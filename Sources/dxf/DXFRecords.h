@@ -204,6 +204,9 @@ protected:
   void EndChildren(TdxfReader& AReader, bool ATerminated);
   // The model object is a drawing entity (a block, a table entry, an object or a section is none).
   bool IsDrawingEntity() const { return FEnt && FEnt->GetEntType() != ceEntity; }
+  // The record's common groups are those of an entity (its colour, space, transparency): a drawing entity's, or a
+  // polyline vertex's, whose model object is none.
+  bool HasEntityGroups() const;
   // A record that ends the records before it (SEQEND, ENDSEC, ENDTAB, ENDBLK).
   virtual bool IsEndRecord() const { return false; }
   // A section of a name no reader knows (read to its ENDSEC, its records dropped).
@@ -302,6 +305,16 @@ public:
                 bool AKeepsRecord = false) const;
   // IntIn for a field that holds a byte: 0 to 255, else 0.
   uint8_t ByteOf(TdxfReader& AReader, int AGroup) const;
+  // IntIn for a switch, 0 (off) or 1 (on): another value reads as on, as TdxfReader::SwitchValue, and the record
+  // stays.
+  bool SwitchIn(TdxfReader& AReader, int AGroup) const;
+  // Integer group AGroup (60-79) for a field of the flags AFlags: a value with any other bit is noted as one that
+  // does not fit its field (AValues, its text), and reads without those bits; the record stays.
+  int32_t FlagsIn(TdxfReader& AReader, int AGroup, int32_t AFlags, const UnicodeString& AValues) const;
+  // Point AIndex (group 10 + AIndex) as a direction, an axis or a tangent, which has a length: one the record gave of
+  // length 0 is noted as a value that does not fit its field, which the record reads as AReadAs (its text) and keeps;
+  // true then (the caller puts that value in its place).
+  bool NoDirection(TdxfReader& AReader, int AIndex, const UnicodeString& AReadAs) const;
   const TFPoint& Point(int AIndex) const { return FPoints[AIndex]; }
 
 protected:
@@ -318,6 +331,7 @@ protected:
   double FLineWeight = -1;
   int64_t FLineWeightWhere = 0;  // where group 370 was read; 0 when the record gave none
   TFPoint FPoints[10] = {};
+  int64_t FPointsWhere[10] = {};  // where each point's first group was read (TdxfReader::Position)
 };
 
 // A record of a kind without a reader: read and dropped. Standing among the drawing's entities, the objects or the

@@ -305,8 +305,8 @@ std::vector<UnicodeString> TkvLeftOutKinds::Warnings() const
       case lvViewportDisplay:
         warnings.push_back(u"the display settings of " + IntToStr(count) +
                            (count == 1 ? u" viewport were" : u" viewports were") +
-                           u" left out (lighting, brightness and contrast, sun, shade plot mode, grid frequency): "
-                           u"the drawing model holds none");
+                           u" left out (lighting, ambient colour, brightness and contrast, sun, shade plot mode, "
+                           u"grid frequency): the drawing model holds none");
         break;
       case lvVportDisplay:
         warnings.push_back(u"the display settings of " + IntToStr(count) +

@@ -127,9 +127,12 @@ TEST(ContainerReader, ToleratedDamageBecomesALoadWarning)
                                              &layout);
   file[layout.DataPages[4]] ^= 0x55;  // the template's page
   const ContainerRead read(file, acR2004);
-  ASSERT_EQ(read.Session.Reader.FLoadWarnings.size(), 1u);
+  ASSERT_EQ(read.Session.Reader.FLoadWarnings.size(), 2u);
   EXPECT_EQ(UnicodeToUtf8(read.Session.Reader.FLoadWarnings[0]),
             "DWG section \"AcDb:Template\" is damaged and was left out: the page is not a data page (page 1 of 1 of the "
             "section, at byte " + std::to_string(layout.DataPages[4]) + " of the file)");
+  EXPECT_EQ(UnicodeToUtf8(read.Session.Reader.FLoadWarnings[1]),
+            "DWG section \"AcDb:Template\", which holds the drawing's measurement, is damaged: $MEASUREMENT was read "
+            "as 0 (imperial)");
   EXPECT_EQ(read.Objects.size(), 3u);
 }

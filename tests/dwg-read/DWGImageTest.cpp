@@ -537,9 +537,11 @@ TEST(DwgPicture, LaterReleasesLoadThroughTheirContainers)
     plat::TMemoryStream stream(file);
     ASSERT_NO_THROW(picture->loadFromStream(stream));
   }
-  ASSERT_EQ(picture->LoadWarnings().size(), 1u);
+  // The drawing is metric: the measurement it lost is named.
+  ASSERT_EQ(picture->LoadWarnings().size(), 2u);
   EXPECT_THAT(UnicodeToUtf8(picture->LoadWarnings()[0]),
               testing::StartsWith("DWG section \"AcDb:Template\" is damaged and was left out: "));
+  EXPECT_THAT(UnicodeToUtf8(picture->LoadWarnings()[1]), testing::HasSubstr("$MEASUREMENT was read as 0 (imperial)"));
   EXPECT_FALSE(picture->GetConverter()->HeadVarStruct().Measurement);
   EXPECT_GT(picture->GetConverter()->GetCount(csLayers), 0);
   plat::TMemoryStream whole(DWGDrawingBuilder(acR2000).Build());

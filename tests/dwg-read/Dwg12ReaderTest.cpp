@@ -1,5 +1,6 @@
 // The reader of R12-and-older files over files the byte-record writer builds: the tables and their entry formats, the
 // layout blocks, the blocks section, inserts and their blocks, progress, and the failures of damaged files.
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <sstream>
@@ -287,7 +288,8 @@ TEST(Dwg12Reader, HeaderVariablesByTheirPlaceAndRelease)
 }
 
 // The variables of a release whose places are not known are left out with one warning that counts and names them;
-// those read, and those whose places lie beyond a shorter header, are not among them.
+// those read, and those whose places lie beyond a shorter header, are not among them. An R11 or R12 file names
+// TREEDEPTH and PICKSTYLE too, which later DXF versions hold (before, neither read nor named).
 TEST(Dwg12Reader, HeaderVariablesOfUnknownPlacesAreWarnedOnce)
 {
   for (const char* version : {"AC1004", "AC1006", "AC1009"}) {
@@ -305,6 +307,8 @@ TEST(Dwg12Reader, HeaderVariablesOfUnknownPlacesAreWarnedOnce)
     for (std::string name; std::getline(list, name, ',');) names.push_back(name.substr(name.find('$')));
     EXPECT_EQ(std::to_string(names.size()), text.substr(0, text.find(' ')));
     EXPECT_THAT(names, testing::Contains("$OSMODE"));
+    for (const char* later : {"$TREEDEPTH", "$PICKSTYLE"})
+      EXPECT_EQ(std::count(names.begin(), names.end(), later), std::string(version) == "AC1009" ? 1 : 0) << later;
     for (const char* known : {"$DIMSCALE", "$LUNITS", "$MENU", "$TDCREATE", "$EXTMIN", "$LIMMAX", "$DIMTIH", "$CLAYER",
                               "$TEXTSTYLE", "$CELTYPE", "$CECOLOR", "$PDMODE", "$BLIPMODE"})
       EXPECT_THAT(names, testing::Not(testing::Contains(known)));

@@ -44,6 +44,13 @@ std::pair<size_t, size_t> LocatedSection(const Bytes& AFile, uint8_t ANumber = 0
   return {0, 0};
 }
 
+// A DXF file's text from the end of its HEADER section on: what a drawing holds beside its header variables.
+std::string AfterHeader(const std::string& ADxf)
+{
+  const size_t end = ADxf.find("\nENDSEC");
+  return end == std::string::npos ? ADxf : ADxf.substr(end);
+}
+
 // The records of a DXF file by kind (the values of group 0), with their counts.
 std::map<std::string, int> RecordKinds(const fs::path& AFile)
 {
@@ -210,69 +217,96 @@ TEST_F(DwgDamagedCorpus, ADamagedHeaderIsNamed)
 // its viewport and entities was lost) or whose record's type field is damaged; header variables naming BYLAYER as
 // the BYBLOCK line type (a LINE turned BYLAYER) or naming no dictionary as the named objects dictionary (every
 // dictionary, its DICTIONARYVARs among them, was lost); a classes section whose start marker, size field, locator or
-// a class record is damaged (before, the objects of the classes were not loaded, named by class number alone). Each
-// names the damage, and its DXF holds every record the whole file's does (byte for byte where the damage changed no
-// value the DXF holds).
+// a class record is damaged (before, the objects of the classes were not loaded, named by class number alone); the
+// compressed header variables of R2004 and later, whose damage takes their handles with it. Each names the damage,
+// and its DXF holds every record the whole file's does (byte for byte where the damage changed no value the DXF
+// holds, from the HEADER section's end on where it changed header variables alone).
 TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
 {
+  enum TSame { Kinds, AfterHeaderSection, Whole };  // what of the whole file's DXF the variant's is
   struct Case {
     const char* Sample;
     int Section;        // the section of the byte (its locator's number); -1 the object with handle 0xC, -2 the file
     size_t Offset;      // from the start of the section or of the object's record
     bool Flip;          // else zeroed
-    bool SameDXF;       // the DXF is the whole file's
+    TSame Same;
     std::vector<std::string> Warnings;
   };
   const std::string headerCRC =
       "DWG section \"AcDb:Header\" fails its CRC check: it is damaged, and it was read as stored";
   const Case cases[] = {
-      {"sample_2000.dwg", -1, 38, false, true,
+      {"sample_2000.dwg", -1, 38, false, Whole,
        {"the DICTIONARY with handle C fails its CRC check: its record is damaged, and it was read as stored",
         "the damaged named objects dictionary names the dictionary with handle 1A \"A^@AD_LAYOUT\", which holds the "
         "drawing's LAYOUT objects: it was read as ACAD_LAYOUT"}},
       // The type field of the named objects dictionary (before, it was left out as "1 damaged object (type 0)",
       // with the DICTIONARYVARs, XRECORDs and WIPEOUTVARIABLES its entries hold).
-      {"sample_2000.dwg", -1, 2, true, true,
+      {"sample_2000.dwg", -1, 2, true, Whole,
        {"the record of the named objects dictionary (handle C) gives the object type 0: it is damaged, and the record "
         "was read as a dictionary",
         "the DICTIONARY with handle C fails its CRC check: its record is damaged, and it was read as stored"}},
-      {"example_2000.dwg", -1, 2, true, true,
+      {"example_2000.dwg", -1, 2, true, Whole,
        {"the record of the named objects dictionary (handle C) gives the object type 0: it is damaged, and the record "
         "was read as a dictionary"}},
       // The handles of the STYLE and LTYPE controls (before, the tables were read late, another paper space record
       // became the current one and the anonymous blocks were numbered anew).
-      {"example_r14.dwg", 0, 408, true, true,
+      {"example_r14.dwg", 0, 408, true, Whole,
        {headerCRC,
         "the header variables name the object with handle C as the STYLE table's control, which it is not: they are "
         "damaged, and the control with handle 3 was taken instead"}},
       // The length of a class's DXF name in an R2004 class list (before, the class took the name with what followed
       // it, "LOFTEDSURFACE^@...", and its surface, with the applications its data named, was lost).
-      {"2004/Surface.dwg", -2, 160443, true, true,
+      {"2004/Surface.dwg", -2, 160443, true, Whole,
        {"the damaged DWG section \"AcDb:Classes\" gives class 529 a name that runs on past its end "
         "(\"LOFTEDSURFACE^@"}},
-      {"sample_2000.dwg", 0, 485, false, true,
+      {"sample_2000.dwg", 0, 485, false, Whole,
        {headerCRC, "the header variables name the line type BYLAYER (handle 15) as BYBLOCK: they are damaged, and the "
                    "line type BYBLOCK was taken instead"}},
       // The damaged handles around it give the drawing another handle seed: the records stay.
-      {"r14/v.dwg", 0, 510, false, false,
+      {"r14/v.dwg", 0, 510, false, Kinds,
        {headerCRC, "the header variables name the object with handle 11 as the named objects dictionary, which it is "
                    "not: they are damaged, and the dictionary with handle C, which owns the standard dictionaries, was "
                    "taken instead"}},
-      {"example_r14.dwg", 1, 0, false, true,
+      {"example_r14.dwg", 1, 0, false, Whole,
        {"DWG section \"AcDb:Classes\" has a damaged start marker: its data pass their CRC check, and its classes were "
         "read"}},
-      {"example_r14.dwg", 1, 17, true, true,
+      {"example_r14.dwg", 1, 17, true, Whole,
        {"DWG section \"AcDb:Classes\" has a damaged size field (it says 62752 bytes, the section holds 2630): its "
         "classes were read up to the end of the section",
         "DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored"}},
       // A byte of a class record: the records after it are found again (before, 335 objects of three classes were
       // not loaded, with two APPID records their extended data named).
-      {"example_r14.dwg", 1, 2448, true, true,
+      {"example_r14.dwg", 1, 2448, true, Whole,
        {"DWG section \"AcDb:Classes\" fails its CRC check: it is damaged, and it was read as stored"}},
       // The size the file header's locator gives the classes section (its low byte zeroed: 2560 of 2630 bytes).
-      {"example_r14.dwg", -2, 25 + 9 + 5, false, true,
+      {"example_r14.dwg", -2, 25 + 9 + 5, false, Whole,
        {"the DWG file header gives DWG section \"AcDb:Classes\" 2560 bytes, its size field 2592 bytes of data: they "
         "pass their CRC check, and the section was read whole"}},
+      // A byte of the compressed page of an R2004 drawing's header variables: the handles after it read as null
+      // (before, the model space's CIRCLE, Layout2 and its VIEWPORT were lost under warnings naming the header alone).
+      {"2004/circle.dwg", -2, 62368, false, AfterHeaderSection,
+       {headerCRC, "the header variables name the object with handle 0 as the named objects dictionary, which it is "
+                   "not: they are damaged, and the dictionary with handle C, which owns the standard dictionaries, was "
+                   "taken instead"}},
+      // The handles read one place on: the header names the paper space's record as the model space's, a standard
+      // dictionary as the named objects dictionary and the named objects dictionary as the layouts' (before, the
+      // layouts named XRECORDs as their block records, and python3-ezdxf could not read the DXF).
+      {"2010/Arc.dwg", -2, 61746, false, AfterHeaderSection,
+       {"the header variables name the object with handle 17 as the named objects dictionary, which it is not",
+        "the header variables name the object with handle 58 as the model space's block record, which the block "
+        "table's control does not: they are damaged, and the block record with handle 1F, which the control names, "
+        "was taken instead",
+        "the header variables name the object with handle C as the dictionary ACAD_LAYOUT, where the named objects "
+        "dictionary names the one with handle 1A: they are damaged, and that one was taken instead"}},
+      // Handles of the spaces' records that name no object, and an object of a class as CONTINUOUS (before, a second
+      // model layout and a block named *Model_Space were made, and the records made took handles above the damaged
+      // one).
+      {"2004/PolyLine3D.dwg", -2, 61694, true, AfterHeaderSection,
+       {"the header variables name the object with handle 51160ABF as the model space's block record, which the "
+        "block table's control does not: they are damaged, and the block record with handle 1F, which the control "
+        "names, was taken instead"}},
+      // The block control's handle as CONTINUOUS (before, the polyline and its vertices took the line type PHANTOM2).
+      {"2013/Helix.dwg", -2, 37643, true, AfterHeaderSection, {headerCRC}},
   };
   const qtest::TempDir folder;
   for (const Case& c : cases) {
@@ -302,8 +336,11 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
     const std::string wholeDxf = Written(wholeLoad, folder / "whole.dxf");
     const std::string damagedDxf = Written(damaged, folder / "damaged.dxf");
     EXPECT_EQ(RecordKinds(folder / "damaged.dxf"), RecordKinds(folder / "whole.dxf"));
-    if (c.SameDXF) {
+    if (c.Same == Whole) {
       EXPECT_TRUE(damagedDxf == wholeDxf) << "the DXF differs from the whole file's";
+    } else if (c.Same == AfterHeaderSection) {
+      EXPECT_TRUE(AfterHeader(damagedDxf) == AfterHeader(wholeDxf))
+          << "the DXF differs from the whole file's past its HEADER section";
     }
   }
 }
@@ -335,6 +372,40 @@ TEST_F(DwgDamagedCorpus, AClassListThatCannotBeReadTakesTheClassesTheDictionarie
   for (const char* kind : {"IMAGE", "IMAGEDEF", "IMAGEDEF_REACTOR", "RASTERVARIABLES"}) {
     EXPECT_GT(all[kind], 0) << kind;
     EXPECT_EQ(kept[kind], all[kind]) << kind;
+  }
+}
+
+// The template section of R2004 and later holds the drawing's measurement, which nothing guards but its page's
+// checksum: a damaged page left out (before, a metric drawing turned imperial under a warning naming the section
+// alone) or read as stored names $MEASUREMENT with the value read.
+TEST_F(DwgDamagedCorpus, ADamagedTemplateNamesTheMeasurement)
+{
+  const struct {
+    const char* Sample;
+    size_t At;  // a byte of the compressed page of "AcDb:Template", flipped
+    bool Metric;
+    const char* Warning;
+  } cases[] = {
+      {"example_2010.dwg", 442432 + 40, false, "left out"},
+      {"example_2013.dwg", 139552 + 40, false, "left out"},
+      {"example_2010.dwg", 442432 + 16, true, "fails its checksum"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Sample) + " at " + std::to_string(c.At));
+    const Bytes whole = Sample(c.Sample);
+    ASSERT_GT(whole.size(), c.At);
+    Bytes file = whole;
+    file[c.At] ^= 0xFF;
+    const LoadResult wholeLoad = Load(whole), damaged = Load(file);
+    ASSERT_FALSE(damaged.Refused) << damaged.Message;
+    EXPECT_TRUE(wholeLoad.Picture->GetConverter()->HeadVarStruct().Measurement);
+    EXPECT_EQ(damaged.Picture->GetConverter()->HeadVarStruct().Measurement, c.Metric);
+    EXPECT_THAT(damaged.Warnings, testing::Contains(testing::AllOf(testing::HasSubstr("\"AcDb:Template\""),
+                                                                   testing::HasSubstr(c.Warning))));
+    EXPECT_THAT(damaged.Warnings,
+                testing::Contains(std::string("DWG section \"AcDb:Template\", which holds the drawing's measurement, "
+                                              "is damaged: $MEASUREMENT was read as ") +
+                                  (c.Metric ? "1 (metric)" : "0 (imperial)")));
   }
 }
 

@@ -159,10 +159,22 @@ inline std::multiset<std::string> WarningsOf(const TConversion& AConversion, TWa
 //            value other than its default;
 //   Broken   the broken drawings tests/tools/broken_drawings.py writes there: one small drawing per rule a written
 //            file must keep, each breaking that rule alone (converted as the sweep drawings are, and to R2004 and
-//            R2007 besides).
+//            R2007 besides);
+//   Invalid  the invalid drawings tests/tools/invalid_drawings.py writes there: a record per attribute python3-ezdxf
+//            validates holding a value its validator refuses, a header variable per field holding a value outside
+//            it (converted as the sweep drawings are).
 // A half is a stable rule, so that each is a test of its own whatever the machine: of the set's files of one
 // extension, sorted, the first half takes those at the places 0, 2, 4 ..., the second those at 1, 3, 5 ...
-enum class TSampleSet { Samples, OutsideFirstHalf, OutsideSecondHalf, LibraryFirstHalf, LibrarySecondHalf, Sweep, Broken };
+enum class TSampleSet {
+  Samples,
+  OutsideFirstHalf,
+  OutsideSecondHalf,
+  LibraryFirstHalf,
+  LibrarySecondHalf,
+  Sweep,
+  Broken,
+  Invalid
+};
 
 // The files of AEXTENSION (lower-case, with the dot) of a set of samples other than the sweep, sorted.
 inline std::vector<fs::path> FilesOfSet(const fs::path& ASamples, const std::string& AExtension, TSampleSet ASet)
@@ -200,14 +212,15 @@ inline std::string SampleFolder(const fs::path& ASamples, const fs::path& AFile)
 //   a DXF drawing of outside/:        AC1027, AC1015, AC1009, DWG and that DWG as AC1027;
 //   a DWG drawing of outside/:        AC1027, AC1015, DWG and that DWG as AC1027;
 //   a sweep drawing:                  its own version, AC1027, AC1015, AC1009, DWG and that DWG as AC1027;
-//   a broken drawing:                 as a sweep drawing, and AC1018 and AC1021.
+//   a broken drawing:                 as a sweep drawing, and AC1018 and AC1021;
+//   an invalid drawing:               as a sweep drawing.
 struct TSample {
   fs::path Source;
-  std::string Folder;   // as SampleFolder gives it (a sweep or broken drawing: its file's stem)
+  std::string Folder;   // as SampleFolder gives it (a sweep, broken or invalid drawing: its file's stem)
   std::string Version;  // the writer's version for the sample's own
   bool FromDWG = false;
   bool Outside = false;  // a drawing of outside/ or a sweep drawing: no companion, back to AC1027
-  bool Sweep = false;  // a sweep or broken drawing
+  bool Sweep = false;  // a sweep, broken or invalid drawing
   fs::path Companion;  // of a DWG sample
   std::string Back;    // the version the DWG written is converted back to: AC1015 for the samples, AC1027 for outside/
   std::map<std::string, fs::path> Written;
@@ -222,7 +235,8 @@ struct TSampleConversions {
 };
 
 // The drawings written into AFolder by a generator of tests/tools (sweep_drawings.py, which reads each back with ezdxf's
-// strict reader and audit; broken_drawings.py); AFailure gets what the generator said when it did not write them all.
+// strict reader and audit; broken_drawings.py; invalid_drawings.py); AFailure gets what the generator said when it did
+// not write them all.
 inline std::vector<fs::path> SweepDrawings(const fs::path& AFolder, std::string& AFailure,
                                            const std::string& AGenerator = "sweep_drawings.py")
 {
@@ -249,8 +263,8 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
   const fs::path dir = made.Dir->Path();
   const unsigned workers = qtest::CorpusWorkers();
   const bool outside = ASet != TSampleSet::Samples;
-  const bool broken = ASet == TSampleSet::Broken;
-  const bool sweep = ASet == TSampleSet::Sweep || broken;
+  const bool broken = ASet == TSampleSet::Broken, invalid = ASet == TSampleSet::Invalid;
+  const bool sweep = ASet == TSampleSet::Sweep || broken || invalid;
   const std::string back = outside ? "AC1027" : "AC1015";
   std::vector<TConversion> first, second;
   std::vector<std::vector<std::pair<std::string, size_t>>> formsOf;  // per sample: form, index in first
@@ -273,7 +287,8 @@ inline const TSampleConversions& SampleConversions(const fs::path& ASamples, TSa
     formsOf.push_back(std::move(forms));
   };
   const std::vector<fs::path> dxfSamples =
-      broken  ? SweepDrawings(dir / "broken", made.GeneratorFailure, "broken_drawings.py")
+      broken    ? SweepDrawings(dir / "broken", made.GeneratorFailure, "broken_drawings.py")
+      : invalid ? SweepDrawings(dir / "invalid", made.GeneratorFailure, "invalid_drawings.py")
       : sweep ? SweepDrawings(dir / "sweep", made.GeneratorFailure)
               : FilesOfSet(ASamples, ".dxf", ASet);
   for (size_t i = 0; i < dxfSamples.size(); ++i) {

@@ -263,9 +263,9 @@ TEST(DXFKeptValues, AViewportsOwnDisplaySettingsAreWarned)
     for (const TGroup& group : viewport("C1", c.Code, c.Value)) entities.push_back(group);
     for (const TGroup& group : viewport("C2", c.Code, c.Value)) entities.push_back(group);
     EXPECT_EQ(warningsOf(entities),
-              (std::vector<UnicodeString>{u"the display settings of 2 viewports were left out (lighting, brightness "
-                                          u"and contrast, sun, shade plot mode, grid frequency): the drawing model "
-                                          u"holds none"}));
+              (std::vector<UnicodeString>{u"the display settings of 2 viewports were left out (lighting, ambient "
+                                          u"colour, brightness and contrast, sun, shade plot mode, grid frequency): "
+                                          u"the drawing model holds none"}));
   }
 }
 

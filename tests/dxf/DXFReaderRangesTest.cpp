@@ -267,6 +267,235 @@ TEST(DXFValueRanges, AColourWeightOrCountBeyondItsValuesIsNamedAndTheEntityKeptW
   }
 }
 
+// The record of the handle AHandle in the groups written (its groups from its 0 to the next), empty when none.
+std::vector<dxftest::TGroup> RecordOfHandle(const std::vector<dxftest::TGroup>& AGroups, const std::string& AHandle)
+{
+  std::vector<dxftest::TGroup> record;
+  bool found = false;
+  for (const dxftest::TGroup& group : AGroups) {
+    if (group.Code == 0) {
+      if (found) return record;
+      record.clear();
+    }
+    record.push_back(group);
+    found = found || ((group.Code == 5 || group.Code == 105) && group.Value == AHandle);
+  }
+  return found ? record : std::vector<dxftest::TGroup>{};
+}
+
+TEST(DXFValueRanges, ASwitchEnumerationTransparencyOrDirectionBeyondItsFieldIsNamedAndTheRecordKeptWithItsRepair)
+{
+  const TGroups r2013 = {{9, "$ACADVER"}, {1, "AC1027"}};
+  const auto entities = [&](const TGroups& AEntity) {
+    return Concat({Section("HEADER", r2013), Section("ENTITIES", AEntity)});
+  };
+  // A LINE 2F with the groups given after its layer.
+  const auto line = [&](const TGroups& AGroups) {
+    return entities(Concat({{{0, "LINE"}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}}, AGroups,
+                            {{100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}}}));
+  };
+  const auto text = [&](const std::string& AKind, const TGroups& AGroups) {
+    return entities(Concat({{{0, AKind}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbText"}, {10, "0"},
+                             {20, "0"}, {30, "0"}, {40, "1"}, {1, "a"}},
+                            AGroups}));
+  };
+  // A pattern fill of one polyline path, its solid fill, associative and double switches given.
+  const auto hatch = [&](const std::string& ASolid, const std::string& AAssociative, const std::string& ADouble) {
+    return entities({{0, "HATCH"}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbHatch"}, {10, "0"},
+                     {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {2, "ANSI31"}, {70, ASolid},
+                     {71, AAssociative}, {91, "1"}, {92, "3"}, {72, "0"}, {73, "1"}, {93, "3"}, {10, "0"}, {20, "0"},
+                     {10, "5"}, {20, "0"}, {10, "5"}, {20, "5"}, {97, "0"}, {75, "0"}, {76, "1"}, {52, "0"},
+                     {41, "1"}, {77, ADouble}, {78, "1"}, {53, "45"}, {43, "0"}, {44, "0"}, {45, "-2"}, {46, "2"},
+                     {79, "0"}, {98, "0"}});
+  };
+  const auto mpolygon = [&](const std::string& ASolid, const std::string& AAnnotated) {
+    return entities({{0, "MPOLYGON"}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbMPolygon"}, {70, "1"},
+                     {10, "0"}, {20, "0"}, {30, "0"}, {210, "0"}, {220, "0"}, {230, "1"}, {2, "SOLID"},
+                     {71, ASolid}, {91, "1"}, {92, "3"}, {73, "1"}, {72, "0"}, {93, "3"}, {10, "0"}, {20, "0"},
+                     {10, "5"}, {20, "0"}, {10, "5"}, {20, "5"}, {76, "1"}, {73, AAnnotated}, {63, "3"}, {11, "0"},
+                     {21, "0"}, {99, "0"}});
+  };
+  const auto wipeout = [&](const std::string& AClipping, const std::string& AInverted) {
+    return entities({{0, "WIPEOUT"}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbWipeout"}, {90, "0"},
+                     {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "0"}, {31, "0"}, {12, "0"}, {22, "1"},
+                     {32, "0"}, {13, "1"}, {23, "1"}, {70, "7"}, {280, AClipping}, {281, "50"}, {282, "50"},
+                     {283, "0"}, {360, "0"}, {71, "1"}, {91, "2"}, {14, "-0.5"}, {24, "-0.5"}, {14, "0.5"},
+                     {24, "0.5"}, {290, AInverted}});
+  };
+  const auto leader = [&](const std::string& AArrow, const std::string& APath) {
+    return entities({{0, "LEADER"}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLeader"}, {3, "STANDARD"},
+                     {71, AArrow}, {72, APath}, {73, "3"}, {74, "1"}, {75, "0"}, {76, "2"}, {10, "0"}, {20, "0"},
+                     {30, "0"}, {10, "5"}, {20, "5"}, {30, "0"}});
+  };
+  const auto dimension = [&](const std::string& AFlip1, const std::string& AFlip2) {
+    return entities({{0, "DIMENSION"}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbDimension"},
+                     {10, "0"}, {20, "5"}, {30, "0"}, {11, "5"}, {21, "6"}, {31, "0"}, {70, "32"}, {71, "5"},
+                     {3, "STANDARD"}, {74, AFlip1}, {75, AFlip2}, {100, "AcDbAlignedDimension"}, {13, "0"},
+                     {23, "0"}, {33, "0"}, {14, "10"}, {24, "0"}, {34, "0"}});
+  };
+  const auto viewport = [&](const TGroups& AGroups) {
+    return entities(Concat({{{0, "VIEWPORT"}, {5, "2F"}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
+                             {100, "AcDbViewport"}, {10, "5"}, {20, "4"}, {30, "0"}, {40, "10"}, {41, "8"},
+                             {68, "2"}, {69, "2"}},
+                            AGroups}));
+  };
+  const auto spline = [&](const TGroups& ATangents) {
+    return entities(Concat({{{0, "SPLINE"}, {5, "2F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbSpline"},
+                             {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"}},
+                            ATangents,
+                            {{40, "0"}, {40, "0"}, {40, "0"}, {40, "0"}, {40, "1"}, {40, "1"}, {40, "1"}, {40, "1"},
+                             {10, "0"}, {20, "0"}, {30, "0"}, {10, "1"}, {20, "1"}, {30, "0"}, {10, "2"}, {20, "1"},
+                             {30, "0"}, {10, "3"}, {20, "0"}, {30, "0"}}}));
+  };
+  const auto tables = [&](const std::string& ATable, const TGroups& AEntry) {
+    return Concat({Section("HEADER", r2013), Section("TABLES", Table(ATable, AEntry))});
+  };
+  const auto layer = [&](const std::string& APlot) {
+    return tables("LAYER", {{0, "LAYER"}, {5, "2F"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbLayerTableRecord"},
+                            {2, "A"}, {70, "0"}, {62, "7"}, {6, "CONTINUOUS"}, {290, APlot}});
+  };
+  const auto vport = [&](const TGroups& AGroups) {
+    return tables("VPORT", Concat({{{0, "VPORT"}, {5, "2F"}, {100, "AcDbSymbolTableRecord"},
+                                    {100, "AcDbViewportTableRecord"}, {2, "*ACTIVE"}, {70, "0"}},
+                                   AGroups}));
+  };
+  const auto blockRecord = [&](const std::string& AExplodable, const std::string& AScaling) {
+    return Concat({Section("HEADER", r2013),
+                   Section("TABLES", Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "2F"},
+                                                            {100, "AcDbSymbolTableRecord"},
+                                                            {100, "AcDbBlockTableRecord"}, {2, "B"}, {70, "0"},
+                                                            {280, AExplodable}, {281, AScaling}})),
+                   Section("BLOCKS", {{0, "BLOCK"}, {5, "30"}, {330, "2F"}, {100, "AcDbEntity"}, {8, "0"},
+                                      {100, "AcDbBlockBegin"}, {2, "B"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                                      {3, "B"}, {0, "CIRCLE"}, {5, "31"}, {330, "2F"}, {8, "0"}, {10, "0"},
+                                      {20, "0"}, {40, "1"}, {0, "ENDBLK"}, {5, "32"}, {330, "2F"}, {8, "0"}})});
+  };
+  // The named-object dictionary C, with the entry given (its name, the object's handle 2F) and the object's groups.
+  const auto objects = [&](const std::string& AEntry, const TGroups& AObject) {
+    return Concat({Section("HEADER", r2013),
+                   Section("ENTITIES", {{0, "LINE"}, {5, "40"}, {8, "0"}, {10, "0"}, {20, "0"}, {11, "1"},
+                                        {21, "1"}}),
+                   Section("OBJECTS", Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                               {3, AEntry}, {350, "2F"}},
+                                              AObject}))});
+  };
+  const auto dictionary = [&](const std::string& AHardOwner, const std::string& ACloning) {
+    return objects("MY_APP", {{0, "DICTIONARY"}, {5, "2F"}, {330, "C"}, {100, "AcDbDictionary"}, {280, AHardOwner},
+                              {281, "1"}, {3, "DATA"}, {360, "41"}, {0, "XRECORD"}, {5, "41"}, {330, "2F"},
+                              {100, "AcDbXrecord"}, {280, ACloning}, {1, "data"}});
+  };
+  const auto group = [&](const std::string& AUnnamed, const std::string& ASelectable) {
+    return objects("ACAD_GROUP", {{0, "DICTIONARY"}, {5, "2F"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "G"},
+                                  {350, "42"}, {0, "GROUP"}, {5, "42"}, {330, "2F"}, {100, "AcDbGroup"},
+                                  {300, "lines"}, {70, AUnnamed}, {71, ASelectable}, {340, "40"}});
+  };
+  const auto rasterVariables = [&](const std::string& AFrame, const std::string& AQuality) {
+    return objects("ACAD_IMAGE_VARS", {{0, "RASTERVARIABLES"}, {5, "2F"}, {330, "C"},
+                                       {100, "AcDbRasterVariables"}, {90, "0"}, {70, AFrame}, {71, AQuality},
+                                       {72, "1"}});
+  };
+  const auto wipeoutVariables = [&](const std::string& AFrame) {
+    return objects("ACAD_WIPEOUT_VARS", {{0, "WIPEOUTVARIABLES"}, {5, "2F"}, {330, "C"},
+                                         {100, "AcDbWipeoutVariables"}, {70, AFrame}});
+  };
+  const auto layout = [&](const TGroups& AAxes) {
+    return Concat({Section("HEADER", r2013),
+                   Section("TABLES", Table("BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {2, "*Model_Space"},
+                                                            {70, "0"}, {340, "50"}, {0, "BLOCK_RECORD"}, {5, "20"},
+                                                            {2, "*Paper_Space"}, {70, "0"}, {340, "2F"}})),
+                   Section("OBJECTS",
+                           Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"},
+                                    {3, "ACAD_LAYOUT"}, {350, "D"}, {0, "DICTIONARY"}, {5, "D"}, {330, "C"},
+                                    {100, "AcDbDictionary"}, {3, "Model"}, {350, "50"}, {3, "Sheet"}, {350, "2F"},
+                                    {0, "LAYOUT"}, {5, "50"}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, ""},
+                                    {70, "1712"}, {100, "AcDbLayout"}, {1, "Model"}, {70, "1"}, {71, "0"},
+                                    {330, "1F"}, {0, "LAYOUT"}, {5, "2F"}, {330, "D"}, {100, "AcDbPlotSettings"},
+                                    {1, ""}, {70, "688"}, {100, "AcDbLayout"}, {1, "Sheet"}, {70, "0"}, {71, "1"},
+                                    {13, "0"}, {23, "0"}, {33, "0"}},
+                                   AAxes, {{76, "0"}, {330, "20"}}}))});
+  };
+  const TGroups unitX = {{16, "1"}, {26, "0"}, {36, "0"}}, unitY = {{17, "0"}, {27, "1"}, {37, "0"}};
+  const TGroups zeroX = {{16, "0e0"}, {26, "0"}, {36, "0"}}, zeroY = {{17, "0e0"}, {27, "0"}, {37, "0"}};
+  const std::string transparencies = "(16777216 by block, or 33554432 and an alpha of 0 to 255)";
+  const std::string direction = "(a direction, of a length above 0)";
+  struct TCase {
+    TGroups File;
+    std::string Mark;  // the value beyond its field ("0e0": the X of a vector of no length)
+    int Code;
+    std::string Field, Read;
+    std::string Kind;  // the record's kind (its handle is 2F)
+    int WrittenCode;   // the group written with the value read (its last; none: "<none>")
+    std::string Written;
+  };
+  const TCase cases[] = {
+      // The space of a drawing entity (of every kind: one reader), and a transparency without its flag.
+      {line({{67, "-1"}}), "-1", 67, "(0 to 1)", "1", "LINE", 67, "1"},
+      {line({{440, "2"}}), "2", 440, transparencies, "by layer", "LINE", 440, "<none>"},
+      // A text's generation flags: backward (2) and upside down (4).
+      {text("TEXT", {{71, "-1"}, {100, "AcDbText"}}), "-1", 71, "(0, 2 backward, 4 upside down, 6 both)", "6",
+       "TEXT", 71, "6"},
+      {text("ATTDEF", {{100, "AcDbAttributeDefinition"}, {3, "p"}, {2, "TAG"}, {70, "0"}, {280, "-1"}}), "-1", 280,
+       "(0 to 1)", "1", "ATTDEF", 280, "1"},
+      {hatch("-1", "0", "0"), "-1", 70, "(0 to 1)", "1", "HATCH", 70, "1"},
+      // (Written associative only where the objects it follows are written: none are here.)
+      {hatch("0", "-1", "0"), "-1", 71, "(0 to 1)", "1", "HATCH", 71, "0"},
+      {hatch("0", "0", "-1"), "-1", 77, "(0 to 1)", "1", "HATCH", 77, "1"},
+      {mpolygon("-1", "0"), "-1", 71, "(0 to 1)", "1", "MPOLYGON", 71, "1"},
+      {mpolygon("1", "-1"), "-1", 73, "(0 to 1)", "1", "MPOLYGON", 73, "1"},
+      {wipeout("-1", "0"), "-1", 280, "(0 to 1)", "1", "WIPEOUT", 280, "1"},
+      {wipeout("1", "-1"), "-1", 290, "(0 to 1)", "1", "WIPEOUT", 290, "1"},
+      {leader("-1", "0"), "-1", 71, "(0 to 1)", "1", "LEADER", 71, "1"},
+      {leader("1", "-1"), "-1", 72, "(0 to 1)", "0", "LEADER", 72, "0"},
+      {dimension("-1", "0"), "-1", 74, "(0 to 1)", "1", "DIMENSION", 74, "1"},
+      {dimension("0", "-1"), "-1", 75, "(0 to 1)", "1", "DIMENSION", 75, "1"},
+      // A viewport holding a render mode or UCS type beyond theirs was left out.
+      {viewport({{71, "-1"}}), "-1", 71, "(0 to 1)", "1", "VIEWPORT", 71, "1"},
+      {viewport({{281, "-1"}}), "-1", 281, "(0 to 6)", "0", "VIEWPORT", 281, "0"},
+      {viewport({{79, "-1"}}), "-1", 79, "(0 to 6)", "0", "VIEWPORT", 79, "0"},
+      {spline({{12, "0e0"}, {22, "0"}, {32, "0"}}), "0e0", 12, direction, "no tangent", "SPLINE", 12, "<none>"},
+      {spline({{13, "0e0"}, {23, "0"}, {33, "0"}}), "0e0", 13, direction, "no tangent", "SPLINE", 13, "<none>"},
+      {layer("-1"), "-1", 290, "(0 to 1)", "1", "LAYER", 290, "1"},
+      {vport({{65, "-1"}}), "-1", 65, "(0 to 1)", "1", "VPORT", 65, "1"},
+      // (Kept as read, -1 went into DWG as 255.)
+      {vport({{281, "-1"}}), "-1", 281, "(0 to 6)", "0", "VPORT", 281, "0"},
+      {vport({{16, "0e0"}, {26, "0"}, {36, "0"}}), "0e0", 16, direction, "(0, 0, 1)", "VPORT", 36, "1"},
+      // (An explodable block is the default: no 280 is written.)
+      {blockRecord("-1", "0"), "-1", 280, "(0 to 1)", "1", "BLOCK_RECORD", 280, "<none>"},
+      {blockRecord("1", "-1"), "-1", 281, "(0 to 1)", "1", "BLOCK_RECORD", 281, "1"},
+      {dictionary("-1", "1"), "-1", 280, "(0 to 1)", "1", "DICTIONARY", 280, "1"},
+      {dictionary("1", "-1"), "-1", 280, "(0 to 5)", "1", "XRECORD 41", 280, "1"},
+      {group("-1", "1"), "-1", 70, "(0 to 1)", "1", "GROUP 42", 70, "1"},
+      {group("0", "-1"), "-1", 71, "(0 to 1)", "1", "GROUP 42", 71, "1"},
+      {rasterVariables("-1", "1"), "-1", 70, "(0 to 1)", "1", "RASTERVARIABLES", 70, "1"},
+      {rasterVariables("1", "-1"), "-1", 71, "(0 to 1)", "1", "RASTERVARIABLES", 71, "1"},
+      {wipeoutVariables("-1"), "-1", 70, "(0 to 1)", "1", "WIPEOUTVARIABLES", 70, "1"},
+      {layout(Concat({zeroX, unitY})), "0e0", 16, direction, "(1, 0, 0)", "LAYOUT", 16, "1"},
+      {layout(Concat({unitX, zeroY})), "0e0", 17, direction, "(0, 1, 0)", "LAYOUT", 27, "1"},
+  };
+  for (const TCase& c : cases) {
+    // The record: "KIND 2F", or the kind and handle given.
+    const std::string record = c.Kind.find(' ') == std::string::npos ? c.Kind + " 2F" : c.Kind;
+    SCOPED_TRACE(record + " " + std::to_string(c.Code));
+    const TFile file = FileMarked(c.File, c.Mark);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file.Text);
+    std::vector<std::string> warnings;
+    for (const std::string& warning : WarningsOf(*picture))
+      if (warning.find("paper-space block") == std::string::npos) warnings.push_back(warning);
+    const std::string given = c.Mark == "0e0" ? "(0, 0, 0)" : c.Mark;
+    EXPECT_THAT(warnings, ElementsAre("the value \"" + given + "\" of group " + std::to_string(c.Code) +
+                                      " on line " + std::to_string(file.Line) + " does not fit its field " + c.Field +
+                                      ": read as " + c.Read + " in " + record));
+    // The record is written with what it was read as.
+    const std::vector<dxftest::TGroup> written =
+        RecordOfHandle(dxftest::Groups(dxftest::Write(*picture, acR2013)), record.substr(record.find(' ') + 1));
+    EXPECT_FALSE(written.empty());
+    std::string value = "<none>";
+    for (const dxftest::TGroup& group : written)
+      if (group.Code == c.WrittenCode) value = group.Value;
+    EXPECT_EQ(value, c.Written);
+  }
+}
+
 TEST(DXFValueRanges, ALeaderWithoutVerticesIsLeftOutWithAWarning)
 {
   TObjectPtr<TkvCADdxfImage> picture = LoadDXF(dxfrtest::FileOf(

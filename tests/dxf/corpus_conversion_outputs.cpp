@@ -4,8 +4,8 @@
 // every DWG written is read back (as the DXF written of it) with no warning its writing did not give; every DWG
 // written decodes in libredwg-web (tests/tools/dwg-readers) with no error bit beyond the one AutoCAD's own files show
 // (64); of a DWG drawing of outside/ that libredwg-web reads, our DWG holds the layers and the entities per type it
-// finds in the source, but for the kinds no reader keeps; and libredwg-web reads the DWG of each sweep drawing and
-// each broken drawing with the entities per type our reader reads of it.
+// finds in the source, but for the kinds no reader keeps; and libredwg-web reads the DWG of each sweep, broken and
+// invalid drawing with the entities per type our reader reads of it.
 #include <gtest/gtest.h>
 
 #include <fnmatch.h>
@@ -303,6 +303,12 @@ TEST(ConversionOutputsCorpus, SweepIsWrittenAndReadsBack)
 TEST(ConversionOutputsCorpus, SweepOfBrokenDrawingsIsWrittenAndReadsBack)
 {
   OutputsOf(corpusconv::TSampleSet::Broken);
+}
+
+// The invalid drawings (corpus_invalid_values.cpp judges what their conversions made of each value).
+TEST(ConversionOutputsCorpus, InvalidValuesAreWrittenAndReadBack)
+{
+  OutputsOf(corpusconv::TSampleSet::Invalid);
 }
 
 }  // namespace outputscorpus

@@ -7,7 +7,8 @@ For every DWG file given (folders are searched), the whole file and its variants
 (qvconvert --list, a few files per process): the file cut short at several offsets, and bytes flipped (xor 0xFF)
 and zeroed at N places of each section (R13 to R2000: the file header and each section its locators place; R12 and
 older: the header, the entities and blocks sections and each table the header lists; R2004 and later: N places of
-each eighth of the file). Each variant is classed:
+each eighth of the file), and a byte of the image size of the BMP preview of a file of R13 or later flipped. Each
+variant is classed:
 
 - refused: the reader refused it (status 3), its message checked: it names more than a bare fixed text, holds no
   control character and does not begin with a class name;
@@ -24,8 +25,8 @@ each eighth of the file). Each variant is classed:
   after their end). Such a file is well formed and says something else; no reader can tell it from a whole
   one (OldValues locates the values as the reader takes them; type codes, flags, lengths, option bits, counts,
   indexes and offsets are structure and never count here, nor does a cut); and a byte of the colour palette or the
-  pixels of the BMP preview of a file of R13 or later, or of its resolution or count of important colours (the
-  preview holds no check value: preview_colours locates them), and the drawing's measurement of a file of R13 to
+  pixels of the BMP preview of a file of R13 or later, or of its image size, resolution or count of important colours
+  (the preview holds no check value: preview_colours locates them), and the drawing's measurement of a file of R13 to
   R2000 changed into its other value;
 - silent loss: anything else (loaded, and no new warning names what its DXF lacks or holds else);
 - crashed: the converter stopped on it (no end line) or answered another status.
@@ -311,33 +312,42 @@ class OldValues:
                 (new == 0 or 0x20 <= new < 0x7F or (new >= 0x80 and new not in CP1252_UNDEFINED)))
 
 
-def preview_colours(data):
-    """The (start, end) ranges of the BMP preview of a file of R13 or later that hold values and no structure: its
-    resolution (the pixels per metre across and down) and count of important colours, its colour palette and its
-    pixels (the preview holds no check value: such a byte changed is a well-formed file whose thumbnail says
-    something else); an empty list when there is none."""
+def preview_bitmap(data):
+    """(start, size) of the BMP preview of a file of R13 or later (its info header, palette and pixels); None when
+    there is none."""
     if data[:4] != b"AC10" or data[:6] < b"AC1012" or len(data) < 0x11:
-        return []
+        return None
     at = struct.unpack_from("<I", data, 0x0D)[0]
     # The sentinel, the overall size and the count of images, then per image its code, start and size.
     if at + 21 > len(data):
-        return []
+        return None
     count = data[at + 20]
     for i in range(count):
         entry = at + 21 + 9 * i
         if entry + 9 > len(data):
-            return []
+            return None
         code, start, size = struct.unpack_from("<BII", data, entry)
-        if code != 2 or start + 40 > len(data):
-            continue
-        header = struct.unpack_from("<I", data, start)[0]
-        palette = start + header
-        if palette >= start + size:
-            return []
-        # The info header: its size, width, height, planes, bits per pixel, compression, image size, then the
-        # resolution across and down (24 to 32), the colours used (32) and those important (36).
-        return [(start + 24, start + 32), (start + 36, start + 40), (palette, min(start + size, len(data)))]
-    return []
+        if code == 2 and start + 40 <= len(data):
+            return start, size
+    return None
+
+
+def preview_colours(data):
+    """The (start, end) ranges of the BMP preview of a file of R13 or later that hold values and no structure: its
+    image size (which a reader need not use: the width, height and bits per pixel give it), resolution (the pixels
+    per metre across and down) and count of important colours, its colour palette and its pixels (the preview holds
+    no check value: such a byte changed is a well-formed file whose thumbnail says something else); an empty list
+    when there is none."""
+    bitmap = preview_bitmap(data)
+    if not bitmap:
+        return []
+    start, size = bitmap
+    palette = start + struct.unpack_from("<I", data, start)[0]
+    if palette >= start + size:
+        return []
+    # The info header: its size, width, height, planes, bits per pixel, compression, the image size (20), then the
+    # resolution across and down (24 to 32), the colours used (32) and those important (36).
+    return [(start + 20, start + 32), (start + 36, start + 40), (palette, min(start + size, len(data)))]
 
 
 def places(start, size, count):
@@ -390,6 +400,14 @@ def variants(data, per_section, cuts):
                 zeroed = bytearray(data)
                 zeroed[at] = 0
                 out.append((f"{name}-zero{at}", bytes(zeroed), well_formed(at, 0)))
+    # The image size of the BMP preview (at 20 of its info header), where one is, changed by a byte: a value the
+    # places above seldom meet.
+    bitmap = preview_bitmap(data)
+    if bitmap:
+        at = bitmap[0] + 21
+        flipped = bytearray(data)
+        flipped[at] ^= 0xFF
+        out.append((f"preview-flip{at}", bytes(flipped), well_formed(at, flipped[at])))
     return out
 
 
@@ -398,7 +416,9 @@ def record_groups(dxf):
     nothing when the file cannot be read."""
     try:
         with open(dxf, "rb") as f:
-            lines = f.read().decode("latin-1").splitlines()
+            # Split at line feeds alone (the values shed their carriage returns below): a value may hold other bytes
+            # that splitlines() ends a line at (0x85, NEL in latin-1, in a damaged text).
+            lines = f.read().decode("latin-1").split("\n")
     except OSError:
         return
     record = ""
