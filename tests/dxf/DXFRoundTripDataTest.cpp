@@ -11,6 +11,8 @@
 #include <string>
 
 #include "DXFReaderTestSupport.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvSplines.h"
 #include "foundation/ExtData.h"
 #include "text/MText.h"
@@ -354,5 +356,44 @@ TEST(DXFRoundTripData, TableEntriesOfOlderReleases)
     EXPECT_EQ(drt::TextsOf(entity), "AcAecLayerStandard standard Layer_lw_035");
     EXPECT_EQ(document->HeadVarStructRef().CLayer, u"0 @ 1");
     EXPECT_EQ(document->HeadVarStructRef().TextStyle, u"MyTextStyle");
+  }
+}
+
+// A layout's shade plot settings (R2004) as an older file keeps them in its round-trip record: its page settings take
+// them, and the record goes; an R2004 file holds its own, and the record stays.
+TEST(DXFRoundTripData, LayoutShadePlotOfOlderReleases)
+{
+  for (const char* version : {"AC1015", "AC1018"}) {
+    SCOPED_TRACE(version);
+    const bool applies = version == std::string("AC1015");
+    const drt::TGroups records = dxfrtest::Table(
+        "BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                         {2, "*Model_Space"}, {0, "BLOCK_RECORD"}, {5, "1E"}, {100, "AcDbSymbolTableRecord"},
+                         {100, "AcDbBlockTableRecord"}, {2, "*Paper_Space"}});
+    const drt::TGroups objects = {
+        {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {3, "ACAD_LAYOUT"}, {350, "D"},
+        {0, "DICTIONARY"}, {5, "D"}, {330, "C"}, {100, "AcDbDictionary"}, {3, "Model"}, {350, "50"}, {3, "Sheet"},
+        {350, "51"},
+        {0, "LAYOUT"}, {5, "50"}, {330, "D"}, {100, "AcDbPlotSettings"}, {1, ""}, {70, "1712"}, {100, "AcDbLayout"},
+        {1, "Model"}, {70, "1"}, {71, "0"}, {330, "1F"},
+        {0, "LAYOUT"}, {5, "51"}, {102, "{ACAD_XDICTIONARY"}, {360, "151"}, {102, "}"}, {330, "D"},
+        {100, "AcDbPlotSettings"}, {1, ""}, {70, "688"}, {100, "AcDbLayout"}, {1, "Sheet"}, {70, "0"}, {71, "1"},
+        {330, "1E"},
+        {0, "DICTIONARY"}, {5, "151"}, {330, "51"}, {100, "AcDbDictionary"}, {280, "1"}, {281, "1"},
+        {3, "ACAD_XREC_ROUNDTRIP"}, {360, "251"},
+        {0, "XRECORD"}, {5, "251"}, {330, "151"}, {100, "AcDbXrecord"}, {280, "1"}, {102, "SHADEPLOT"}, {70, "2"},
+        {102, "SHADEPLOTRESLEVEL"}, {70, "5"}, {102, "SHADEPLOTCUSTOMDPI"}, {70, "600"}};
+    TObjectPtr<TkvCADdxfImage> picture = drt::Load(dxfrtest::FileOf(
+        {drt::Header(version), dxfrtest::Section("TABLES", dxfrtest::Concat({drt::AppIds({"ACAD"}), records})),
+         dxfrtest::Section("OBJECTS", objects)}));
+    ASSERT_TRUE(picture);
+    TkvDXFConverter* document = picture->GetConverter();
+    const TkvDXFLayout* sheet = document->LayoutByName(u"Sheet");
+    ASSERT_TRUE(sheet && sheet->GetPlotSettings());
+    const TkvDXFPlotSettings& settings = *sheet->GetPlotSettings();
+    EXPECT_EQ(settings.GetShadePlotMode() == 2, applies);
+    EXPECT_EQ(settings.GetShadePlotResolutionLevel() == 5, applies);
+    EXPECT_EQ(settings.GetShadePlotCustomDPI() == 600, applies);
+    EXPECT_EQ(document->FindObjByHandle(0x251) == nullptr, applies);
   }
 }

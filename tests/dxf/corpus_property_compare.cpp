@@ -753,7 +753,7 @@ TEST(PropertyCompareCorpus, SweepDiffersOnlyByAcceptedRows)
 }
 
 // The three conversions of the round-trip drawing (a test of its own: ctest runs it in the share of the cases no
-// other share takes, test_dxf_corpus_12).
+// other share takes, test_dxf_corpus_13).
 TEST(PropertyCompareCorpus, AuthoringRoundTripDiffersOnlyByAcceptedRows)
 {
   QV_ROUNDTRIP_DIR_OR_SKIP(folder);
