@@ -45,6 +45,22 @@ private:
   bool FOld;
 };
 
+// A copy of extended data whose items are read by position (UseCode off), to change and give back (GiveBack).
+TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven)
+{
+  TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
+  data->AssignData(&AGiven);
+  data->SetUseCode(false);
+  return data;
+}
+
+// AOwner takes AData, a changed PositionalCopy of its data AGiven, read as AGiven is (a data left empty is freed).
+void GiveBack(TkvDXFEntity& AOwner, TObjectPtr<TkvCADExtendedData> AData, const TkvCADExtendedData& AGiven)
+{
+  AData->SetUseCode(AGiven.GetUseCode());
+  AOwner.SetXData(std::move(AData));
+}
+
 // --- Entities ----------------------------------------------------------------------------------------------------
 
 // The items of extended data by position (UseCode off): each item's code is its extended-data group code.
@@ -372,9 +388,7 @@ void FollowRenames(TkvDXFConverter& ADocument, const TRenames& ARenames)
     stack.pop_back();
     if (!object || (object->GetCount() > 0 && !seen.insert(object).second)) continue;
     if (const TkvCADExtendedData* given = object->GetXData()) {
-      TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
-      data->AssignData(given);
-      data->SetUseCode(false);
+      TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
       bool changed = false;
       for (int i = 0; i < data->DataCount(); ++i) {
         const int16_t code = data->GetDataCode(i);
@@ -385,8 +399,7 @@ void FollowRenames(TkvDXFConverter& ADocument, const TRenames& ARenames)
         data->SetDataString(i, name);
         changed = true;
       }
-      data->SetUseCode(given->GetUseCode());
-      if (changed) object->SetXData(std::move(data));
+      if (changed) GiveBack(*object, std::move(data), *given);
     }
     for (int i = object->GetCount() - 1; i >= 0; --i) stack.push_back(object->GetEntity(i));
   }
@@ -420,9 +433,7 @@ void TakeBlockUnits(TkvDXFBlock& ABlock)
   TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
   const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
   if (!given || ABlock.GetInsertUnits() != 0) return;
-  TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
-  data->AssignData(given);
-  data->SetUseCode(false);
+  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
     if (!SameText(data->XDataBlockName(start), u"ACAD")) continue;
@@ -437,8 +448,7 @@ void TakeBlockUnits(TkvDXFBlock& ABlock)
       ABlock.SetInsertUnits(static_cast<int16_t>(*units));
       for (int k = 0; k < 5; ++k) data->Delete(i);
       if (end - 5 == start + 1) data->Delete(start);
-      data->SetUseCode(given->GetUseCode());
-      record->SetXData(std::move(data));
+      GiveBack(*record, std::move(data), *given);
       return;
     }
   }
@@ -452,9 +462,7 @@ void TakeBlockDescription(TkvDXFBlock& ABlock)
   TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
   const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
   if (!given || !ABlock.GetDescription().empty()) return;
-  TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
-  data->AssignData(given);
-  data->SetUseCode(false);
+  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
     if (!SameText(data->XDataBlockName(start), u"CONTENTBLOCKDESCRIPTION")) continue;
@@ -464,8 +472,7 @@ void TakeBlockDescription(TkvDXFBlock& ABlock)
       return;
     ABlock.SetDescription(data->GetDataString(start + 2));
     for (int k = start; k < end; ++k) data->Delete(start);
-    data->SetUseCode(given->GetUseCode());
-    record->SetXData(std::move(data));
+    GiveBack(*record, std::move(data), *given);
     return;
   }
 }
@@ -477,9 +484,7 @@ void TakeBookColor(TkvDXFEntity& AColor)
 {
   const TkvCADExtendedData* given = AColor.GetXData();
   if (!given || AColor.GetColorCAD().Active != acIndexColor) return;
-  TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
-  data->AssignData(given);
-  data->SetUseCode(false);
+  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
     if (!SameText(data->XDataBlockName(start), u"ACAD") || !items.IsText(start + 1, u"DBColXD")) continue;
@@ -631,10 +636,7 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
   auto* spline = given ? EntityAs<TkvDXFSpline>(AEntity) : nullptr;
   if (!given || (!colours && !spline)) return false;
   auto* mtext = colours ? EntityAs<TkvDXFMText>(AEntity) : nullptr;
-  TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
-  data->AssignData(given);
-  // Items by position (a data left empty is freed when the entity takes it).
-  data->SetUseCode(false);
+  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   bool applied = false;
   for (int start = 0; start < data->DataCount();) {
@@ -677,7 +679,6 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
     start = end;
   }
   if (!applied) return false;
-  data->SetUseCode(given->GetUseCode());
-  AEntity->SetXData(std::move(data));
+  GiveBack(*AEntity, std::move(data), *given);
   return true;
 }
