@@ -602,7 +602,8 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
     if (dictionary->GetCount() > 0 || dictionary->GetOwner() != objects) continue;
     entries->Remove(handle);
     FreeObject(entry);
-    if (const auto found = byHandle.find(dictionary->GetHandle()); found != byHandle.end() && found->second == dictionary)
+    if (const auto found = byHandle.find(dictionary->GetHandle());
+        found != byHandle.end() && found->second == dictionary)
       byHandle.erase(found);
     objects->RemoveEntity(dictionary);
     FreeObject(dictionary);

@@ -1,8 +1,8 @@
 // Free routines and module-wide objects of the document module.
 //
 // BUILT SO FAR: the box routines the containers and the viewport cut use, the tree walks (ClearHandlesTree,
-// ForEachPostOrder), the standard line types, the round-trip data of older files and the registration of the document's model
-// classes. The colour, layer and line-weight resolution for drawing walks the chain of inserts and lives with the
+// ForEachPostOrder), the standard line types, the round-trip data of older files and the registration of the
+// document's model classes. The colour, layer and line-weight resolution for drawing walks the chain of inserts and lives with the
 // insert class (DXFConvInserts.h). The file-extension and entity-creator registries, the list of external references
 // being loaded, local file checks and the comparisons for sorting are in DXFConvModule.h.
 //

@@ -1,7 +1,8 @@
 // The round-trip data a later release leaves in an R14 or R2000 DWG it saves: an entity's true colour and colour-book
 // name ("RTTcAl", files before R2004: its index and flags, its colour value, its book or "$$NoName$$") and its line
-// weight ("RTLwPs", files before R2000), in the extended data of the application ACAD. Every kind of entity takes them, and they leave the extended data (the later release's own
-// DXF of such a drawing holds them as the entity's colour and line weight alone); the rest of the block stays.
+// weight ("RTLwPs", files before R2000), in the extended data of the application ACAD. Every kind of entity takes
+// them, and they leave the extended data (the later release's own DXF of such a drawing holds them as the entity's
+// colour and line weight alone); the rest of the block stays.
 #include <gtest/gtest.h>
 
 #include <string>

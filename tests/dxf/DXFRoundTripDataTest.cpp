@@ -117,7 +117,8 @@ TEST(DXFRoundTripData, ColoursAndLineWeightsOfOlderReleasesApplyToEveryKind)
     // What was applied leaves the data; an ACAD block left empty goes.
     const std::string weightTexts = c.Weights ? "" : " RTLwPs";
     EXPECT_EQ(drt::TextsOf(point), c.Colours ? (c.Weights ? "" : "ACAD RTLwPs") : "ACAD RTTcAl $$NoName$$ RTLwPs");
-    EXPECT_EQ(drt::TextsOf(circle), c.Colours ? "ACAD OWN" + weightTexts : "ACAD RTTcAl RAL CLASSIC$RAL 1006 OWN RTLwPs");
+    EXPECT_EQ(drt::TextsOf(circle),
+              c.Colours ? "ACAD OWN" + weightTexts : "ACAD RTTcAl RAL CLASSIC$RAL 1006 OWN RTLwPs");
     EXPECT_EQ(drt::TextsOf(line), c.Weights ? "" : "ACAD RTLwPs");
   }
 }
@@ -136,7 +137,8 @@ TEST(DXFRoundTripData, DataOfAnotherFormStays)
     const drt::TGroups line =
         drt::Entity("LINE", "A1", {{62, "3"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}}, xdata);
     TObjectPtr<TkvCADdxfImage> picture = drt::Load(dxfrtest::FileOf(
-        {drt::Header("AC1015"), dxfrtest::Section("TABLES", drt::AppIds({"ACAD"})), dxfrtest::Section("ENTITIES", line)}));
+        {drt::Header("AC1015"), dxfrtest::Section("TABLES", drt::AppIds({"ACAD"})),
+         dxfrtest::Section("ENTITIES", line)}));
     ASSERT_TRUE(picture);
     const TkvDXFEntity* entity = picture->GetConverter()->FindObjByHandle(0xA1);
     ASSERT_NE(entity, nullptr);
@@ -212,7 +214,8 @@ TEST(DXFRoundTripData, SplineFormOfOlderReleases)
     SCOPED_TRACE(c.Name);
     const drt::TGroups spline = drt::Entity("SPLINE", "A1", c.Own, form(c.Frame), "ACAD_SPLINE_DATA");
     TObjectPtr<TkvCADdxfImage> picture = drt::Load(
-        dxfrtest::FileOf({drt::Header(c.Version), dxfrtest::Section("TABLES", drt::AppIds({"ACAD", "ACAD_SPLINE_DATA"})),
+        dxfrtest::FileOf({drt::Header(c.Version),
+                          dxfrtest::Section("TABLES", drt::AppIds({"ACAD", "ACAD_SPLINE_DATA"})),
                           dxfrtest::Section("ENTITIES", spline)}));
     ASSERT_TRUE(picture);
     const auto* read = EntityAs<TkvDXFSpline>(picture->GetConverter()->FindObjByHandle(0xA1));
