@@ -562,14 +562,16 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
       applied = applied && !values.TrueColor && !values.Index && values.ColorName.empty() && !values.LineWeight &&
                 !values.Plots;
     }
-    // Shade plot settings came with R2004: a layout's go to its page settings; a viewport's mode, which the model
-    // does not hold, is applied only where it is 0 (as displayed), what every viewport's is.
+    // Shade plot settings came with R2004: a layout's go to its page settings, the record staying; a viewport's
+    // mode, which the model does not hold, is applied only where it is 0 (as displayed), what every viewport's is.
     const bool shadePlot = values.ShadePlot || values.ShadePlotLevel || values.ShadePlotDPI;
     if (auto* layout = EntityAs<TkvDXFLayout>(owner); layout && layout->GetPlotSettings() && version < acR2004) {
       TkvDXFPlotSettings* settings = layout->GetPlotSettings();
       if (values.ShadePlot) settings->SetShadePlotMode(*values.ShadePlot);
       if (values.ShadePlotLevel) settings->SetShadePlotResolutionLevel(*values.ShadePlotLevel);
       if (values.ShadePlotDPI) settings->SetShadePlotCustomDPI(*values.ShadePlotDPI);
+      // The record stays: the writers of R2000 and older write no shade plot settings of their own.
+      applied = applied && !shadePlot;
     } else if (EntityAs<TkvDXFViewport>(owner) && version < acR2004) {
       applied = applied && values.ShadePlot.value_or(0) == 0 && !values.ShadePlotLevel && !values.ShadePlotDPI;
     } else {

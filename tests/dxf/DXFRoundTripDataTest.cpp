@@ -363,7 +363,7 @@ TEST(DXFRoundTripData, TableEntriesOfOlderReleases)
 }
 
 // A layout's shade plot settings (R2004) as an older file keeps them in its round-trip record: its page settings take
-// them, and the record goes; an R2004 file holds its own, and the record stays.
+// them; an R2004 file holds its own. The record stays either way.
 TEST(DXFRoundTripData, LayoutShadePlotOfOlderReleases)
 {
   for (const char* version : {"AC1015", "AC1018"}) {
@@ -397,6 +397,7 @@ TEST(DXFRoundTripData, LayoutShadePlotOfOlderReleases)
     EXPECT_EQ(settings.GetShadePlotMode() == 2, applies);
     EXPECT_EQ(settings.GetShadePlotResolutionLevel() == 5, applies);
     EXPECT_EQ(settings.GetShadePlotCustomDPI() == 600, applies);
-    EXPECT_EQ(document->FindObjByHandle(0x251) == nullptr, applies);
+    // The record stays (the writers of older releases write it again).
+    EXPECT_NE(document->FindObjByHandle(0x251), nullptr);
   }
 }
