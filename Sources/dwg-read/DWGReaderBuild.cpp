@@ -219,7 +219,7 @@ void TdwgReader::BuildDrawing()
 
   ReleaseSourceData();
   ResolveConverterLinks(&document);
-  document.ApplyRoundTripRecords();
+  document.ApplyLayerTrueColors();
   KeepStandaloneAttributesAsTexts(document);
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);

@@ -189,7 +189,7 @@ void TdxfReader::CompleteDocument()
   FObjectsByHandle.clear();
   FDictionaryEntries.clear();
   doc->FillMainSection();
-  doc->ApplyRoundTripRecords();
+  doc->ApplyLayerTrueColors();
   ApplyR12ArrowNames();
   AddStandardTables();
   BuildLayouts();
