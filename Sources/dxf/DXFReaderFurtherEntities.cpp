@@ -28,9 +28,15 @@ TdxfTolerance::TdxfTolerance() { FPoints[1] = UnsetTextPoint; }
 void TdxfTolerance::ReadGroup(TdxfReader& AReader)
 {
   switch (AReader.Code()) {
-    // The extended data: (1070 176, 1070 frame colour), (1070 340, 1005 text style), (1070 40, 1040 scale),
-    // (1070 140, 1040 text height).
+    // The "ACAD" extended data: (1070 176, 1070 frame colour), (1070 340, 1005 text style), (1070 40, 1040 scale),
+    // (1070 140, 1040 text height), each code taking the one value after it. Another application's values are its
+    // own, whatever codes they follow.
+    case 1001:
+      FIsAcad = SameText(TrimSpaces(AReader.UValue()), u"ACAD");
+      FCodeValue = 0;
+      return;
     case 1070:
+      if (!FIsAcad) return;
       if (FCodeValue == 176) {
         FColor = AReader.IntValue();
         FColorRead = true;
@@ -40,16 +46,18 @@ void TdxfTolerance::ReadGroup(TdxfReader& AReader)
       }
       return;
     case 1040:
-      if (FCodeValue == 40) {
+      if (FIsAcad && FCodeValue == 40) {
         FScale = AReader.FloatValue();
         FScaleRead = true;
-      } else if (FCodeValue == 140) {
+      } else if (FIsAcad && FCodeValue == 140) {
         FHeight = AReader.FloatValue();
         FHeightRead = true;
       }
+      FCodeValue = 0;
       return;
     case 1005:
-      if (FCodeValue == 340) FStyleHandle = AReader.HandleValue();
+      if (FIsAcad && FCodeValue == 340) FStyleHandle = AReader.HandleValue();
+      FCodeValue = 0;
       return;
     default: TdxfEntity::ReadGroup(AReader); break;
   }

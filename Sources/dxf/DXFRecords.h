@@ -1056,6 +1056,8 @@ public:
   void Apply(TdxfReader& AReader) override;
 
 private:
+  // Whether the extended data read is the "ACAD" application's, and the override code (1070) whose value comes next.
+  bool FIsAcad = false;
   int32_t FCodeValue = 0;
   bool FColorRead = false;
   int32_t FColor = 0;

@@ -13,6 +13,7 @@
 #include "DXFTestSupport.h"
 #include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvTolerances.h"
 #include "text/DXFConvAttribs.h"
 #include "text/DXFConvText.h"
 #include "text/MText.h"
@@ -139,6 +140,16 @@ TEST(DXFReadRepairs, AValueItsKindCannotHoldIsReplacedAndNamed)
         "they were read as its size (DIMENSION A1: DIMLFAC -2 as 2, LEADER A2: DIMASZ -2.5 as 2.5, TOLERANCE A3: "
         "DIMTXT -1 as 1)"},
        [](const TkvCADdxfImage&) {}},
+      // A tolerance's overrides are the ACAD data's: another application's numbers after them are its own, whatever
+      // codes they follow (its 1040 after ACAD's 140 was read as the text height, here -7, and named).
+      {"a tolerance's override, then another application's numbers",
+       {},
+       Table("APPID", {{0, "APPID"}, {2, "OTHER"}, {70, "0"}}),
+       {{0, "TOLERANCE"}, {5, "A1"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {1, "{\\Fgdt;j}"}, {11, "1"},
+        {21, "0"}, {31, "0"}, {1001, "ACAD"}, {1000, "DSTYLE"}, {1002, "{"}, {1070, "140"}, {1040, "2.5"},
+        {1002, "}"}, {1001, "OTHER"}, {1040, "-7"}, {1070, "140"}, {1040, "-3"}},
+       {},
+       [](const TkvCADdxfImage& P) { EXPECT_EQ(EntityAs<TkvDXFTolerance>(ModelEntity(P, 0xA1))->GetHeight(), 2.5); }},
       // The view data of a viewport of an R12 file without handles (its version, view mode, circle zoom, fast zoom).
       {"a view mode and circle zoom beyond their fields", {}, {},
        {{0, "VIEWPORT"}, {8, "0"}, {67, "1"}, {10, "5"}, {20, "5"}, {30, "0"}, {40, "10"}, {41, "8"},
