@@ -41,6 +41,7 @@ const TWording& WordingOf(TkvReadRepair AKind)
       {u"", u"arrays of inserts give 0 columns or rows", u"which no array of inserts has", u"", u"1"},
       {u"", u"values of viewports' view data lie beyond their fields", u"which no viewport holds", u"",
        u"what the field holds"},
+      {u"cloning flag", u"XRECORDs give a cloning flag beyond 0 to 5", u"which no XRECORD holds", u"", u"1"},
   };
   static_assert(std::size(wordings) == rrStandaloneAttribute);
   return wordings[AKind];

@@ -2,6 +2,7 @@
 #include "dwg-read/DWGDictionaries.h"
 
 #include "document/DXFConv.h"
+#include "document/DXFConvReadRepairs.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -292,7 +293,13 @@ void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
     }
   }
   ACursor.SetPosition(end);
-  if (FReader->FVersion >= acR2000) (void)ACursor.ReadBS();  // cloning flag
+  if (FReader->FVersion >= acR2000) {
+    const int32_t cloning = ACursor.ReadBS();
+    if (record && cloning >= 0 && cloning <= 5)
+      record->SetCloning(static_cast<int16_t>(cloning));
+    else if (record)
+      FReader->FConverter->ReadRepairs().Note(rrCloningFlag, record, IntToStr(cloning), u"1");
+  }
   ReadOwnerHandles(ACursor);
 }
 
