@@ -40,10 +40,14 @@ void TdwgDictionary::ReadData(TdwgBitStream& ACursor)
   if (version >= acR2000) {
     const int32_t cloning = ACursor.ReadBS();
     const bool hardOwner = ACursor.ReadRC() != 0;
+    // A cloning flag of 256 is followed by one more byte.
     if (cloning == 256) ACursor.Skip(8);
     if (dictionary) {
       dictionary->SetHardOwner(hardOwner);
-      if (cloning >= 0 && cloning <= 5) dictionary->SetCloning(static_cast<int16_t>(cloning));
+      if (cloning >= 0 && cloning <= 5)
+        dictionary->SetCloning(static_cast<int16_t>(cloning));
+      else if (cloning != 256)
+        FReader->FConverter->ReadRepairs().Note(rrCloningFlag, dictionary, IntToStr(cloning), u"1");
     }
   }
   if (FSubEnts < 0) FSubEnts = 0;

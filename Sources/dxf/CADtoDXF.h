@@ -313,6 +313,9 @@ public:
   void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon, bool ASources);
   void AddPolygonBoundary(const TF2DPointList& APoints);
   void AddHatchPattern(const TkvDXFEntity* AHatch);
+  // An MPOLYGON's annotated boundary switch (73), after its pattern's kind, angle, scale and double flag; 0, the
+  // default, goes unwritten.
+  void AddAnnotatedBoundary(const TkvDXFEntity* AEntity);
   // IMAGE by its export kind: with its definition; as an image file of its own with a definition made for it; an
   // image without a definition saved to a stream that is no file raises (there is no OLE here). An image without a
   // picture writes nothing. Before R14 (no IMAGE) the outline of its frame.
