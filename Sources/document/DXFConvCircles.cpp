@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvReadRepairs.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionPlane.h"
 #include "foundation/kvSysUtils.h"
@@ -67,6 +68,12 @@ void TkvDXFCircle::SetRadius(double AValue)
 {
   if (!(AValue > 1e-9)) return;
   FRadius = AValue;
+}
+
+void TkvDXFCircle::SetRadiusAsRead(TkvDXFConverter& ADocument, double AValue)
+{
+  SetRadius(AValue);
+  if (AValue < 0) ADocument.ReadRepairs().Note(rrCircleRadius, this, ReadRepairNumber(AValue), u"0");
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -50,6 +50,9 @@ public:
   double GetRadius() const { return FRadius; }
   // Ignores a radius not above 1e-9 (and one that is not a number).
   void SetRadius(double AValue);
+  // The radius a read gives (SetRadius); one below 0, which no circle or arc has, is read as 0 and noted in
+  // ADocument's read repairs (rrCircleRadius) under the circle's handle, which the read has given it.
+  void SetRadiusAsRead(TkvDXFConverter& ADocument, double AValue);
 
 protected:
   double FRadius = 0;

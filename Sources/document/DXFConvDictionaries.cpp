@@ -1,6 +1,7 @@
 // Dictionaries, dictionary variables, XRecords, scales and object-context data.
 #include "document/DXFConvDictionaries.h"
 
+#include <functional>
 #include <unordered_set>
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -80,6 +81,46 @@ void TkvDXFXRecord::FreeOwnedParts()
 
 KV_IMPLEMENT_CLASS(TkvDXFScale, TkvDXFOwneredItem)
 
+std::span<const TkvStandardScale> StandardAnnotationScales()
+{
+  static constexpr TkvStandardScale scales[] = {
+      {u"1:1", 1, 1},
+      {u"1:2", 1, 2},
+      {u"1:4", 1, 4},
+      {u"1:5", 1, 5},
+      {u"1:8", 1, 8},
+      {u"1:10", 1, 10},
+      {u"1:16", 1, 16},
+      {u"1:20", 1, 20},
+      {u"1:30", 1, 30},
+      {u"1:40", 1, 40},
+      {u"1:50", 1, 50},
+      {u"1:100", 1, 100},
+      {u"2:1", 2, 1},
+      {u"4:1", 4, 1},
+      {u"8:1", 8, 1},
+      {u"10:1", 10, 1},
+      {u"100:1", 100, 1},
+      {u"1/128\" = 1'-0\"", 0.0078125, 12},
+      {u"1/64\" = 1'-0\"", 0.015625, 12},
+      {u"1/32\" = 1'-0\"", 0.03125, 12},
+      {u"1/16\" = 1'-0\"", 0.0625, 12},
+      {u"3/32\" = 1'-0\"", 0.09375, 12},
+      {u"1/8\" = 1'-0\"", 0.125, 12},
+      {u"3/16\" = 1'-0\"", 0.1875, 12},
+      {u"1/4\" = 1'-0\"", 0.25, 12},
+      {u"3/8\" = 1'-0\"", 0.375, 12},
+      {u"1/2\" = 1'-0\"", 0.5, 12},
+      {u"3/4\" = 1'-0\"", 0.75, 12},
+      {u"1\" = 1'-0\"", 1, 12},
+      {u"1-1/2\" = 1'-0\"", 1.5, 12},
+      {u"3\" = 1'-0\"", 3, 12},
+      {u"6\" = 1'-0\"", 6, 12},
+      {u"1'-0\" = 1'-0\"", 12, 12},
+  };
+  return scales;
+}
+
 // ---------------------------------------------------------------------------------------------------------------
 // TkvDXFObjectContextData.
 
@@ -114,27 +155,33 @@ bool IsPlainDictionary(const TkvDXFEntity* AObject)
   return CachedCast<const TkvDXFDictionary>(AObject) && !CachedCast<const TkvDXFDictionaryVar>(AObject);
 }
 
-bool IsXRecordTree(const TkvDXFEntity* AObject)
+bool VisitXRecordTree(const TkvDXFEntity* ADictionary, bool AExtensions,
+                      const std::function<bool(const TkvDXFEntity*)>& AVisit)
 {
-  if (CachedCast<const TkvDXFXRecord>(AObject)) return true;
-  if (!IsPlainDictionary(AObject)) return false;
+  if (!IsPlainDictionary(ADictionary)) return false;
   // Dictionaries are nested as deep as a file makes them: the walk keeps its own list.
   std::unordered_set<const TkvDXFEntity*> seen;
-  std::vector<const TkvDXFEntity*> pending{AObject};
+  std::vector<const TkvDXFEntity*> pending{ADictionary};
   while (!pending.empty()) {
     const TkvDXFEntity* dictionary = pending.back();
     pending.pop_back();
     if (!seen.insert(dictionary).second) continue;
-    // A dictionary's own extension dictionary is part of the tree (R13 and R14 files keep round-trip records so).
-    if (const TkvDXFEntity* extension = dictionary->GetDictionary(); IsPlainDictionary(extension))
+    if (const TkvDXFEntity* extension = dictionary->GetDictionary(); AExtensions && IsPlainDictionary(extension))
       pending.push_back(extension);
     for (int i = 0; i < dictionary->GetCount(); ++i) {
       const TkvDXFEntity* entry = dictionary->GetEntity(i);
-      if (CachedCast<const TkvDXFXRecord>(entry)) return true;
+      if (CachedCast<const TkvDXFXRecord>(entry) && !AVisit(entry)) return true;
       if (IsPlainDictionary(entry)) pending.push_back(entry);
     }
   }
   return false;
+}
+
+bool IsXRecordTree(const TkvDXFEntity* AObject)
+{
+  if (CachedCast<const TkvDXFXRecord>(AObject)) return true;
+  // A dictionary's own extension dictionary is part of the tree (R13 and R14 files keep round-trip records so).
+  return VisitXRecordTree(AObject, true, [](const TkvDXFEntity*) { return false; });
 }
 
 std::vector<TkvDXFEntity*> XRecordTreeEntries(const TkvDXFEntity* ADictionary)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "document/DXFConvGroups.h"
@@ -94,6 +96,18 @@ private:
   double FLayoutScale = 1.0;
 };
 
+// One annotation scale of the authoring program's standard list: its name, and the paper units the drawing units
+// show at.
+struct TkvStandardScale {
+  const char16_t* Name;
+  double PaperUnits;
+  double DrawingUnits;
+};
+
+// The authoring program's standard list of annotation scales, in its order ("1:1", of unit scale, first; the metric
+// ones, then the imperial ones): the scale list the DWG writer writes, and the scales a read leaves out without a loss.
+std::span<const TkvStandardScale> StandardAnnotationScales();
+
 // Object-context data: refers to its scale through a counting holder, so that the scale stays alive while it is
 // referred to, also after it left its dictionary.
 class TkvDXFObjectContextData : public TkvDXFOwneredItem {
@@ -132,5 +146,9 @@ bool IsPlainDictionary(const TkvDXFEntity* AObject);
 // An XRECORD, or a dictionary with an XRECORD somewhere below it (through dictionaries and their extension
 // dictionaries): what the readers keep and the writers write of the dictionaries of other applications.
 bool IsXRecordTree(const TkvDXFEntity* AObject);
+// Calls AVisit with each XRECORD of a dictionary's tree (the dictionary and the dictionaries in it, as deep as they
+// go, and with AExtensions their extension dictionaries, each once) until it answers false; answers whether it did.
+bool VisitXRecordTree(const TkvDXFEntity* ADictionary, bool AExtensions,
+                      const std::function<bool(const TkvDXFEntity*)>& AVisit);
 // The entries of a dictionary that are XRECORD trees, in order.
 std::vector<TkvDXFEntity*> XRecordTreeEntries(const TkvDXFEntity* ADictionary);

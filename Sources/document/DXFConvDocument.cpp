@@ -12,6 +12,7 @@
 #include "document/DXFConvHandleMap.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvSections.h"
 #include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimStyles.h"
@@ -104,6 +105,7 @@ TkvDXFConverter::TkvDXFConverter() : TkvDXFConverter(TkvConverterParams{}) {}
 TkvDXFConverter::TkvDXFConverter(const TkvConverterParams& AParams)
     : FMapEntities(new TkvMapEntities(this)), FEntityDictionary(new TkvEntityDictionary()), FKept(new TKept())
 {
+  FReadRepairs = std::make_unique<TkvReadRepairs>();
   FConvExtended = std::make_unique<TkvConverterExtented>(this);
   FFileName = AParams.FileName;
   if (AParams.CheckHandles) CreateGeneratedHandles();
@@ -269,6 +271,7 @@ void TkvDXFConverter::ClearSteps()
   FCount = 0;
   FThumbnail.clear();
   FWriteRepairs.clear();
+  FReadRepairs->Clear();
   FPlotStyleNames.clear();
   FDefaultPlotStyle = -1;
   FMapEntities->UnActivateRegister();

@@ -23,8 +23,8 @@
 // The XML form (ToXML, FromXML, the HEADER and ENTITIES sections and the extended handle table) is in
 // DXFConvXMLDocument.cpp. Not here: attaching a loaded drawing as a new external reference (AddXRef, AddXRefEx). The
 // active viewport, the search folders, the document chain, part-count propagation and draw order are in
-// DXFConvDocumentViews.cpp, the generated viewports in DXFConvViewports.cpp. AddLineType is defined in
-// DXFConvLineTypes.cpp, ApplyRoundTripRecords in DXFConvRoundTrip.cpp.
+// DXFConvDocumentViews.cpp, the generated viewports in DXFConvViewports.cpp. AddLineType and ApplyLayerTrueColors
+// are defined in DXFConvLineTypes.cpp.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +44,7 @@ class TkvSHXFontList;
 class TkvDXFVport;
 class TkvDXFViewport;
 class TkvConverterExtented;
+class TkvReadRepairs;
 class TkvDXFSectionHeader;
 class TkvDXFSectionEntities;
 namespace plat {
@@ -238,8 +239,8 @@ public:
   // missing) with the dash lengths AParts (negative for a gap, 0 for a dot; none: a solid line) and the uniform
   // flag, loaded. Nil when the LTYPE table holds an object of that name that is not a line type.
   TkvDXFLineType* AddLineType(const UnicodeString& AName, bool AUniform, std::span<const double> AParts);
-  // ApplyRoundTripRecords(this) (DXFConvRoutines.h).
-  void ApplyRoundTripRecords();
+  // ApplyLayerTrueColors(this) (DXFConvRoutines.h).
+  void ApplyLayerTrueColors();
 
   // --- Creating objects --------------------------------------------------------------------------------------------
   // The child of that name in the section's container, made (with Loads) when missing; a missing container is made
@@ -400,6 +401,9 @@ public:
   // The warnings of the repairs the check before a write (CheckDrawingForWrite) made to the drawing itself, one per
   // kind of repair: each later save names them again, though the drawing no longer shows what was mended.
   std::vector<UnicodeString>& WriteRepairs() { return FWriteRepairs; }
+  // The values a read gave that the model replaced as it completed the drawing (TkvReadRepairs): the pictures say
+  // them once the read is over (TakeWarnings).
+  TkvReadRepairs& ReadRepairs() { return *FReadRepairs; }
   // The drawing's plot style names (its ACAD_PLOTSTYLENAME dictionary), in the file's order, and the index of the
   // default one among them (-1: none); empty when the file gave none. Layers name theirs (TkvDXFLayer's
   // GetPlotStyleName).
@@ -669,6 +673,7 @@ private:
   TkvHeaderVariables FHeaderVariables;
   std::vector<uint8_t> FThumbnail;
   std::vector<UnicodeString> FWriteRepairs;
+  std::unique_ptr<TkvReadRepairs> FReadRepairs;
   std::vector<UnicodeString> FPlotStyleNames;
   int FDefaultPlotStyle = -1;
   TkvImportMode FImportMode = imView;
@@ -729,9 +734,13 @@ private:
 // --- The after-load passes ------------------------------------------------------------------------------------------
 // The link-resolution pass: ResolveLinks on every object, in the order of the source.
 void ResolveConverterLinks(TkvDXFConverter* AConverter);
-// The load pass: Loads on every object, references before the objects that use them, each block once even when it
-// holds an insert of itself, layouts last. A size of point marks worked out before is forgotten first.
+// The load pass: RepairReadHeaderValues, then Loads on every object, references before the objects that use them,
+// each block once even when it holds an insert of itself, layouts last. A size of point marks worked out before is
+// forgotten first.
 void LoadConverterEntities(TkvDXFConverter* AConverter);
+// The header values a read gave that the drawing cannot be drawn with, replaced and noted in the read repairs: a
+// $LTSCALE of 0 (or no number) becomes 1. Readers that load their entities one by one run it themselves.
+void RepairReadHeaderValues(TkvDXFConverter& ADocument);
 // For each child: ResolveLinks on its children, then on it; finally on AContainer. Nil is skipped.
 void ResolveLinksTree(TkvDXFEntity* AContainer, TkvDXFConverter* AConverter);
 // ResolveLinks on everything under AObject, children before their owner, AObject last.

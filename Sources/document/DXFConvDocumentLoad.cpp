@@ -13,6 +13,7 @@
 #include "document/DXFConvHandleMap.h"
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayouts.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvXrefs.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -531,11 +532,21 @@ private:
 
 }  // namespace
 
+void RepairReadHeaderValues(TkvDXFConverter& ADocument)
+{
+  // A line type scale of 0 (or no number) draws no dash of any line type.
+  if (const double ltScale = ADocument.GetLTScale(); ltScale == 0 || !std::isfinite(ltScale)) {
+    ADocument.SetLTScale(1);
+    ADocument.ReadRepairs().NoteNamed(rrHeaderLTScale, u"header variable $LTSCALE", ReadRepairNumber(ltScale), u"1");
+  }
+}
+
 void LoadConverterEntities(TkvDXFConverter* AConverter)
 {
   if (!AConverter) return;
   AConverter->SetStatus(stDefault);
   AConverter->ForgetPointMarks();
+  RepairReadHeaderValues(*AConverter);
   LoadsItems(AConverter->GetSection(csStyles), AConverter);
   LoadsItems(AConverter->GetSection(csLTypes), AConverter);
   LoadsItems(AConverter->GetSection(csLayers), AConverter);

@@ -330,6 +330,7 @@ void TkvDXFEntity::ReleaseReferences()
 
 void TkvDXFEntity::FreeOwnedParts() {}
 void TkvDXFEntity::Loaded(TkvDXFConverter*) {}
+void TkvDXFEntity::RepairReadValues(TkvDXFConverter&) {}
 void TkvDXFEntity::ResolveLinks(TkvDXFConverter*) {}
 
 void TkvDXFEntity::ChildListNotify(TkvDXFEntity* AChild, TListNotification AAction)
@@ -495,6 +496,7 @@ void TkvDXFEntity::LoadedByConverter(TkvDXFConverter* AConverter)
 {
   AssignHandle(AConverter);
   SetConverter(AConverter);
+  if (AConverter) RepairReadValues(*AConverter);
   Loaded(AConverter);
 }
 
@@ -587,6 +589,13 @@ UnicodeString EntNameOfClassName(std::string_view AClassName)
   UnicodeString name = UpperCase(AsciiToUnicode(AClassName));
   if (name.size() >= 3 && name.compare(0, 3, u"TKV") == 0) name.erase(0, std::min<size_t>(6, name.size()));
   return name;
+}
+
+UnicodeString EntityLabel(const TkvDXFEntity* AObject)
+{
+  if (!AObject) return u"object";
+  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
+  return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
 }
 
 // ---------------------------------------------------------------------------------------------------------------

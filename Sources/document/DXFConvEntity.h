@@ -251,6 +251,10 @@ public:
   virtual void FreeOwnedParts();
   // Builds what the class derives from its stored data; may run more than once.
   virtual void Loaded(TkvDXFConverter* AConverter);
+  // Replaces the values the object was given that its kind cannot hold or draw (a text's height of 0, a line type
+  // scale below 0), noting each in AConverter's read repairs (TkvReadRepairs); nothing here. Runs before Loaded in
+  // the after-load sequence (LoadedByConverter), once the values are read; a value already sound is left as it is.
+  virtual void RepairReadValues(TkvDXFConverter& AConverter);
   // Replaces every placeholder the object holds by the object it names in AConverter; once per read.
   virtual void ResolveLinks(TkvDXFConverter* AConverter);
   // Told of every change of the child list; here tells the document (NotifyChildListChange).
@@ -342,7 +346,7 @@ public:
   virtual void WriteXMLSubEntities(TkvNode* ANode, TkvXMLModes AMode);
 
   // --- Non-overridable operations ---------------------------------------------------------------------------------
-  // The after-load sequence of one object: AssignHandle, SetConverter, Loaded.
+  // The after-load sequence of one object: AssignHandle, SetConverter, RepairReadValues, Loaded.
   void LoadedByConverter(TkvDXFConverter* AConverter);
   // AssignEntity(ASource), then the source's handle.
   void Clone(const TkvDXFEntity* ASource);
@@ -399,6 +403,9 @@ private:
 
 // The class name of a model class as EntName gives it: upper-cased, less "TKV" and the next three characters.
 UnicodeString EntNameOfClassName(std::string_view AClassName);
+// An object as a warning names it: its kind (EntNameOfClassName) and its handle in hexadecimal ("ELLIPSE 2F"); the
+// kind alone for an object without a handle, "object" for nil.
+UnicodeString EntityLabel(const TkvDXFEntity* AObject);
 
 // An object as a class of the model: nil for nil, a placeholder or an object of another class.
 template <class T>

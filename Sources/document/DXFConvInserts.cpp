@@ -9,6 +9,7 @@
 #include "document/DXFConvDocument.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "foundation/kvFunctionGeometry.h"
 
@@ -258,10 +259,7 @@ void TkvDXFInsert::ChildListNotify(TkvDXFEntity* AChild, TListNotification AActi
   }
 }
 
-void TkvDXFInsert::SetExtrusion(const TFPoint& AValue)
-{
-  FExtrusion = IsEqualPoints(AValue, TFPoint{}) ? DefaultExtrusion : AValue;
-}
+void TkvDXFInsert::SetExtrusion(const TFPoint& AValue) { FExtrusion = AValue; }
 
 void TkvDXFInsert::SetPoint(const TFPoint& AValue)
 {
@@ -706,6 +704,14 @@ void TkvCADMInsert::SetNumCols(int AValue)
 void TkvCADMInsert::SetNumRows(int AValue)
 {
   if (AValue >= 1 && AValue <= 65535) FNumRows = static_cast<uint16_t>(AValue);
+}
+
+void TkvCADMInsert::SetCountsAsRead(TkvDXFConverter& ADocument, int ACols, int ARows)
+{
+  SetNumCols(ACols);
+  SetNumRows(ARows);
+  for (const auto& [count, what] : {std::pair{ACols, u" columns"}, std::pair{ARows, u" rows"}})
+    if (count < 1) ADocument.ReadRepairs().Note(rrInsertArray, this, IntToStr(count) + what, u"1");
 }
 
 void TkvCADMInsert::AssignEntity(const TkvDXFEntity* ASource)

@@ -159,7 +159,8 @@ public:
   bool HasAttribs() const { return GetCount() > 0; }
 
   TFPoint GetExtrusion() const override { return FExtrusion; }
-  // A zero vector (each coordinate within 1e-9 of 0) is stored as (0, 0, 1).
+  // Stored as given: a vector of no length places the insert as (0, 0, 1) does (GetArbitraryAxes), and the check
+  // before a write gives it (0, 0, 1) with a warning.
   void SetExtrusion(const TFPoint& AValue) override;
   double GetLineWeight() const override { return FLineWeight; }
   void SetLineWeight(double AValue) override { FLineWeight = AValue; }
@@ -302,6 +303,9 @@ public:
   void SetNumCols(int AValue);
   int GetNumRows() const { return FNumRows; }
   void SetNumRows(int AValue);
+  // The counts a read gives (SetNumCols, SetNumRows): a count below 1, which no array has, is read as 1 and noted
+  // in ADocument's read repairs (rrInsertArray).
+  void SetCountsAsRead(TkvDXFConverter& ADocument, int ACols, int ARows);
   double GetColSpacing() const { return FColSpacing; }
   void SetColSpacing(double AValue) { FColSpacing = AValue; }
   double GetRowSpacing() const { return FRowSpacing; }

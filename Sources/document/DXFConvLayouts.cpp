@@ -7,8 +7,10 @@
 #include "document/DXFConvInserts.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvPlotSettings.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvView.h"
+#include "foundation/kvFunctionText.h"
 
 KV_IMPLEMENT_CLASS(TkvDXFLayout, TkvDXFOwneredItem)
 
@@ -238,6 +240,52 @@ UnicodeString GetLayoutBlockName(const TkvDXFLayout* ALayout)
     case 1: return u"*PAPER_SPACE";
     default: return u"*PAPER_SPACE" + IntToStr(index - 2);
   }
+}
+
+bool MayTakeLayoutBlock(const TkvDXFLayout& ALayout, const TkvDXFBlock& ABlock)
+{
+  const TkvDXFLayout* holder = ABlock.GetLayout();
+  return LayoutBlockIndex(ABlock.GetName()) >= 0 && (!holder || holder == &ALayout);
+}
+
+TkvDXFBlock* GiveLayoutBlockOfItsOwn(TkvDXFConverter& ADocument, TkvDXFLayout& ALayout, const TkvDXFBlock& ANamed,
+                                     TkvDXFBlock* APreferred)
+{
+  TkvDXFGroup* blocks = ADocument.GetSection(csBlocks);
+  if (!blocks) return nullptr;
+  const auto free = [](const TkvDXFBlock* ABlock) { return ABlock && !ABlock->GetLayout(); };
+  TkvDXFBlock* given = free(APreferred) ? APreferred : nullptr;
+  const bool model = SameText(ALayout.GetName(), u"Model");
+  for (int i = 0; !given && i < blocks->GetCount(); ++i) {
+    auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
+    const int32_t index = block ? LayoutBlockIndex(block->GetName()) : -1;
+    if (free(block) && index == 0 && model) given = block;
+  }
+  for (int i = 0; !given && i < blocks->GetCount(); ++i) {
+    auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i));
+    if (free(block) && LayoutBlockIndex(block->GetName()) >= 1) given = block;
+  }
+  if (!given) {
+    UnicodeString name = u"*PAPER_SPACE";
+    for (int n = 0; blocks->FindEntByName(name); ++n) name = u"*PAPER_SPACE" + IntToStr(n);
+    given = EntityAs<TkvDXFBlock>(ADocument.NewNamedEntity(blocks, TkvDXFBlock::StaticClass(), name));
+    if (!given) return nullptr;
+    ADocument.AssignEntityHandle(given);
+    ADocument.AssignEntityHandle(given->GetBlockRecord());
+  }
+  ALayout.SetPaperSpaceBlock(given);
+  const TkvDXFBlockRecord* record = ANamed.GetBlockRecord();
+  const TkvDXFLayout* holder = ANamed.GetLayout();
+  UnicodeString named = u"the block record " + IntToHex(record ? record->GetHandle() : 0, 1) + u" of the block '" +
+                        EscapeForMessage(ANamed.GetName(), 64) + u"'";
+  named += holder && holder != &ALayout ? u", the block of the LAYOUT '" + EscapeForMessage(holder->GetName(), 64) +
+                                              u"' (" + IntToHex(holder->GetHandle(), 1) + u")"
+                                        : UnicodeString(u", which is no layout's block");
+  ADocument.ReadRepairs().NoteNamed(rrLayoutBlock,
+                                    u"LAYOUT '" + EscapeForMessage(ALayout.GetName(), 64) + u"' (" +
+                                        IntToHex(ALayout.GetHandle(), 1) + u")",
+                                    named, EscapeForMessage(given->GetName(), 64));
+  return given;
 }
 
 TkvDXFBlockRecord* GetLayoutBlockRecord(const TkvDXFBlock* ABlock)

@@ -148,6 +148,19 @@ private:
 // The name of a layout's block by its index in LAYOUTS: "*MODEL_SPACE" (0), "*PAPER_SPACE" (1), "*PAPER_SPACE"
 // followed by n - 2 (n >= 2), and "*[" + name + "]" outside a document or dictionary.
 UnicodeString GetLayoutBlockName(const TkvDXFLayout* ALayout);
+// Whether a file's layout may take ABlock, the block its record names: a layout's block by its name (LayoutBlockIndex:
+// "*MODEL_SPACE", "*PAPER_SPACE", "*PAPER_SPACE<n>", any case) that no other layout has (the first layout of the
+// file that names one keeps it). Any other (an ordinary block, one the drawing may insert, or another layout's)
+// stays what it is: the layout takes a block of its own (GiveLayoutBlockOfItsOwn).
+bool MayTakeLayoutBlock(const TkvDXFLayout& ALayout, const TkvDXFBlock& ABlock);
+// Gives ALayout, which has no block, a layout block of its own in place of ANamed, the block its record named that it
+// may not take (MayTakeLayoutBlock): APreferred when given and no layout has it (the paper block whose record names
+// the layout), else the model space's block for a layout named "Model" when no layout has it, else the first paper
+// block of BLOCKS (by name) that no layout has, else a new empty paper block ("*PAPER_SPACE<n>", the first number no
+// block has). The repair is noted in ADocument's read repairs (rrLayoutBlock). Answers the block given (nil only
+// without a BLOCKS section).
+TkvDXFBlock* GiveLayoutBlockOfItsOwn(TkvDXFConverter& ADocument, TkvDXFLayout& ALayout, const TkvDXFBlock& ANamed,
+                                     TkvDXFBlock* APreferred);
 // The record of the layout block of ABlock's layout; nil for nil or a block without a layout or whose layout has
 // no block.
 TkvDXFBlockRecord* GetLayoutBlockRecord(const TkvDXFBlock* ABlock);

@@ -9,13 +9,19 @@
 
 #include <cstdint>
 
+class TkvDXFConverter;
+class TkvDXFEntity;
 struct TkvViewportAids;
 
 // The integers of the MVIEW data, the version included.
 constexpr int MViewIntegerCount = 10;
 
-// The AIndex-th integer (0 the version) into the status flags AFlags or the aids; other places change nothing.
-void ApplyMViewInteger(int AIndex, int32_t AValue, int32_t& AFlags, TkvViewportAids& AAids);
+// The AIndex-th integer (0 the version) into the status flags AFlags or the aids; other places change nothing. A value
+// beyond its field (a view mode beyond its flags, 0 to 31; a switch beyond 0 and 1; a circle zoom beyond 1 to 20000)
+// is read as the bits its field holds (the circle zoom as 100), noted in AConverter's read repairs of AViewport
+// (rrMViewValue).
+void ApplyMViewInteger(int AIndex, int32_t AValue, int32_t& AFlags, TkvViewportAids& AAids,
+                       TkvDXFConverter& AConverter, const TkvDXFEntity* AViewport);
 // The AIndex-th integer as the flags and aids give it.
 int32_t MViewInteger(int AIndex, int32_t AFlags, const TkvViewportAids& AAids);
 // The AIndex-th real (0 the twist) where it is a drawing aid (7 to 13): false for the others, which it leaves alone.

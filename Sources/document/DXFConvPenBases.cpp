@@ -7,6 +7,7 @@
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "document/kvLines.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -16,7 +17,19 @@
 
 KV_IMPLEMENT_CLASS(TkvDXFPenEntity, TkvDXFObjectEntityColor)
 
-void TkvDXFPenEntity::SetLineTypeScale(double AValue) { FLineTypeScale = std::fabs(AValue); }
+double RepairedLineTypeScale(TkvDXFConverter& AConverter, const TkvDXFEntity* ARecord, double AGiven)
+{
+  if (AGiven > 0 && std::isfinite(AGiven)) return AGiven;
+  const double repaired = AGiven < 0 && std::isfinite(AGiven) ? -AGiven : 1.0;
+  AConverter.ReadRepairs().Note(rrLineTypeScale, ARecord, ReadRepairNumber(AGiven), ReadRepairNumber(repaired));
+  return repaired;
+}
+
+void TkvDXFPenEntity::RepairReadValues(TkvDXFConverter& AConverter)
+{
+  TkvDXFObjectEntityColor::RepairReadValues(AConverter);
+  FLineTypeScale = RepairedLineTypeScale(AConverter, this, FLineTypeScale);
+}
 
 bool TkvDXFPenEntity::IsOnePixelOptimisationValid() const
 {

@@ -37,7 +37,12 @@ inline bool DiffersFromDefault(const TFPoint& AValue, const TFPoint& ADefault)
          DiffersFromDefault(AValue.Z, ADefault.Z);
 }
 
-// The line-type scale. The scale is never negative: the setter stores the absolute value.
+// A read line-type scale no line type is drawn with (below 0, 0, no number) as one that is: below 0 its size, else 1,
+// noted under ARecord (rrLineTypeScale). A scale above 0 comes back as it is.
+double RepairedLineTypeScale(TkvDXFConverter& AConverter, const TkvDXFEntity* ARecord, double AGiven);
+
+// The line-type scale. The setter stores the value as given; one no line type is drawn with (below 0, 0, no number)
+// is repaired by the after-load sequence (RepairReadValues), which notes it.
 class TkvDXFPenEntity : public TkvDXFObjectEntityColor {
 public:
   KV_DECLARE_CLASS()
@@ -47,8 +52,9 @@ public:
   TkvDXFPenEntity() = default;
 
   double GetLineTypeScale() const override { return FLineTypeScale; }
-  // Stores |AValue|.
-  void SetLineTypeScale(double AValue) override;
+  void SetLineTypeScale(double AValue) override { FLineTypeScale = AValue; }
+  // A scale below 0 becomes its size, one of 0 or no number 1, each noted (rrLineTypeScale).
+  void RepairReadValues(TkvDXFConverter& AConverter) override;
   // True when the entity draws with no pattern or a solid one; false for a dashed pattern.
   bool IsOnePixelOptimisationValid() const override;
 

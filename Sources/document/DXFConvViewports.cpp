@@ -13,6 +13,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvMView.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionGeometry.h"
@@ -22,23 +23,37 @@
 
 namespace {
 
-// The integers of the MVIEW data that are fields of the status flags: their place, shift and mask. The circle zoom
-// (place 2) is an aid.
+// The integers of the MVIEW data that are fields of the status flags: their place, shift, mask and name. The circle
+// zoom (place 2) is an aid.
 struct TkvMViewSwitch {
   int Index, Shift;
   int32_t Mask;
+  const char16_t* Name;
 };
-constexpr TkvMViewSwitch MViewSwitches[] = {{1, 0, 31}, {3, 7, 1},  {4, 5, 3},  {5, 8, 1},
-                                            {6, 9, 1},  {7, 10, 1}, {8, 12, 3}, {9, 11, 1}};
+constexpr TkvMViewSwitch MViewSwitches[] = {
+    {1, 0, 31, u"view mode"}, {3, 7, 1, u"fast zoom"},    {4, 5, 3, u"UCS icon"},         {5, 8, 1, u"snap"},
+    {6, 9, 1, u"grid"},       {7, 10, 1, u"snap style"}, {8, 12, 3, u"isometric plane"}, {9, 11, 1, u"hidden lines"}};
 constexpr int MViewCircleZoom = 2;
 
 }  // namespace
 
-void ApplyMViewInteger(int AIndex, int32_t AValue, int32_t& AFlags, TkvViewportAids& AAids)
+void ApplyMViewInteger(int AIndex, int32_t AValue, int32_t& AFlags, TkvViewportAids& AAids,
+                       TkvDXFConverter& AConverter, const TkvDXFEntity* AViewport)
 {
-  if (AIndex == MViewCircleZoom) AAids.CircleZoom = AValue >= 1 && AValue <= 20000 ? AValue : 100;
+  const auto note = [&](const char16_t* AName, int32_t AReadAs) {
+    if (AViewport)
+      AConverter.ReadRepairs().Note(rrMViewValue, AViewport, UnicodeString(AName) + u" " + IntToStr(AValue),
+                                    IntToStr(AReadAs));
+  };
+  if (AIndex == MViewCircleZoom) {
+    AAids.CircleZoom = AValue >= 1 && AValue <= 20000 ? AValue : 100;
+    if (AAids.CircleZoom != AValue) note(u"circle zoom", AAids.CircleZoom);
+  }
   for (const TkvMViewSwitch& s : MViewSwitches)
-    if (s.Index == AIndex) AFlags = (AFlags & ~(s.Mask << s.Shift)) | ((AValue & s.Mask) << s.Shift);
+    if (s.Index == AIndex) {
+      AFlags = (AFlags & ~(s.Mask << s.Shift)) | ((AValue & s.Mask) << s.Shift);
+      if ((AValue & s.Mask) != AValue) note(s.Name, AValue & s.Mask);
+    }
 }
 
 int32_t MViewInteger(int AIndex, int32_t AFlags, const TkvViewportAids& AAids)

@@ -17,6 +17,7 @@
 #include "foundation/kvFunctionDWG.h"
 #include "foundation/kvFunctionText.h"
 #include "platform/Streams.h"
+#include "text/DXFConvAttribs.h"
 
 namespace {
 
@@ -957,7 +958,10 @@ void Tdwg11Reader::BuildDrawing()
   BuildLayouts();
   if (TkvDXFGroup* vports = FConverter->GetSection(csVPorts))
     if (auto* active = dynamic_cast<TkvDXFVport*>(vports->FindEntByName(u"*ACTIVE"))) FConverter->SetActiveVPort(active);
+  RepairReadHeaderValues(*FConverter);
   FConverter->Loads(FConverter->GetSection(csEntities));
+  // Once the records' readers are done with their objects (an attribute becomes another object).
+  KeepStandaloneAttributesAsTexts(*FConverter, true);
   FConverter->SetStatus(stLoading);
   ReportProgress(2);
 }

@@ -67,7 +67,7 @@ void Tdwg12Circle::ReadData(Tdwg11Reader& AReader)
   Tdwg12Entity::ReadData(AReader);
   auto* circle = static_cast<TkvDXFCircle*>(FEntity);
   circle->SetPoint(AReader.Read2DPoint());
-  circle->SetRadius(AReader.ReadRD());
+  circle->SetRadiusAsRead(*AReader.FConverter, AReader.ReadRD());
   if (FOptions & 0x01) ReadDwg12Extrusion(AReader, FEntity);
 }
 
@@ -76,7 +76,7 @@ void Tdwg12Arc::ReadData(Tdwg11Reader& AReader)
   Tdwg12Entity::ReadData(AReader);
   auto* arc = static_cast<TkvDXFArc*>(FEntity);
   arc->SetPoint(AReader.Read2DPoint());
-  arc->SetRadius(AReader.ReadRD());
+  arc->SetRadiusAsRead(*AReader.FConverter, AReader.ReadRD());
   arc->SetStartAngle(AReader.ReadRD() * Dwg12EntRadToDeg);
   arc->SetEndAngle(AReader.ReadRD() * Dwg12EntRadToDeg);
   if (FOptions & 0x01) ReadDwg12Extrusion(AReader, FEntity);
@@ -229,8 +229,9 @@ void Tdwg12Insert::ReadData(Tdwg11Reader& AReader)
   if (FOptions & 0x08) scale.Z = AReader.ReadRD();
   if (FOptions & 0x100) ReadDwg12Extrusion(AReader, FEntity);
   if (auto* minsert = EntityAs<TkvCADMInsert>(FEntity)) {
-    if (FOptions & 0x10) minsert->SetNumCols(AReader.ReadRS());
-    if (FOptions & 0x20) minsert->SetNumRows(AReader.ReadRS());
+    const int cols = (FOptions & 0x10) ? AReader.ReadRS() : minsert->GetNumCols();
+    const int rows = (FOptions & 0x20) ? AReader.ReadRS() : minsert->GetNumRows();
+    minsert->SetCountsAsRead(*AReader.FConverter, cols, rows);
     if (FOptions & 0x40) minsert->SetColSpacing(AReader.ReadRD());
     if (FOptions & 0x80) minsert->SetRowSpacing(AReader.ReadRD());
   }

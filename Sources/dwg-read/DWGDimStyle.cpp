@@ -6,6 +6,7 @@
 #include "document/DXFConv.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvReadRepairs.h"
 #include "dwg-read/DWGTables.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionColors.h"
@@ -42,7 +43,13 @@ void TdwgDimStyle::ReadData(TdwgBitStream& ACursor)
 
   auto scaleGroup = [&] {
     style->SetScale(ACursor.ReadBD());
-    style->SetArrowSize(ACursor.ReadBD());
+    // A DIMASZ below 0 (no arrow has one) leaves the style's default.
+    if (const double arrowSize = ACursor.ReadBD(); arrowSize < 0)
+      reader.FConverter->ReadRepairs().NoteNamed(rrDimStyleValue, ReadRepairEntryLabel(u"dimension style", FEntryName),
+                                                 u"DIMASZ " + ReadRepairNumber(arrowSize),
+                                                 ReadRepairNumber(style->GetArrowSize()), u"DIMSTYLE");
+    else
+      style->SetArrowSize(arrowSize);
     style->SetExtLineOffset(ACursor.ReadBD());
     real(43);  // DIMDLI
     style->SetExtLineExt(ACursor.ReadBD());

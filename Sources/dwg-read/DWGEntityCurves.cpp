@@ -50,7 +50,7 @@ void TdwgCircle::ReadEntityData(TdwgBitStream& ACursor)
 {
   auto& circle = DwgModelAs<TkvDXFCircle>(FEntity);
   circle.SetPoint(ACursor.Read3BD());
-  circle.SetRadius(ACursor.ReadBD());
+  circle.SetRadiusAsRead(*FReader->FConverter, ACursor.ReadBD());
   circle.SetZThick(ACursor.ReadBT());
   circle.SetExtrusion(ACursor.ReadBE());
 }

@@ -74,8 +74,8 @@ void TdwgMInsert::ReadEntityData(TdwgBitStream& ACursor)
 {
   TdwgInsert::ReadEntityData(ACursor);
   auto& insert = DwgModelAs<TkvCADMInsert>(FEntity);
-  insert.SetNumCols(ACursor.ReadBS());
-  insert.SetNumRows(ACursor.ReadBS());
+  const int cols = ACursor.ReadBS();
+  insert.SetCountsAsRead(*FReader->FConverter, cols, ACursor.ReadBS());
   insert.SetColSpacing(ACursor.ReadBD());
   insert.SetRowSpacing(ACursor.ReadBD());
 }

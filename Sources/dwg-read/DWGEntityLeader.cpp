@@ -1,5 +1,6 @@
 // LEADER, TOLERANCE and MLINE records of R13-and-later files.
 #include "document/DXFConv.h"
+#include "document/DXFConvReadRepairs.h"
 #include "dwg-read/DWGEntityKinds.h"
 #include "dwg-read/DWGEntityKinds2.h"
 #include "entities/DXFConvDimStyles.h"
@@ -160,6 +161,13 @@ void TdwgLeader::ApplyToModel(TdwgReader& AReader)
       if (block && block->DataCount() > 0) ApplyExtendedData(block.get(), static_cast<uint64_t>(block->GetDataInt64(0)));
     FCanApplyEED = false;
   }
+  // An override of a size below 0 is read as its size, as the DXF reader reads it.
+  for (auto [value, name] : {std::pair{&FArrowSizeOverrides, u"DIMASZ"}, std::pair{&FArrowScaleOverrides, u"DIMSCALE"}})
+    if (*value < 0) {
+      document.ReadRepairs().Note(rrDimensionOverride, &leader, name + (u" " + ReadRepairNumber(*value)),
+                                  ReadRepairNumber(-*value));
+      *value = -*value;
+    }
   const bool r2000 = AReader.FVersion >= acR2000;
   const double scale = leader.GetArrowScale();
   if (!r2000) leader.SetArrowSize(FArrowSize);

@@ -35,7 +35,7 @@ bool TdwgViewport::ApplyExtendedData(TkvCADExtendedData* AData, uint64_t AAppHan
     } else if (code == 1070) {
       // The version, then the view switches (the status flags of later files) and the circle zoom.
       int32_t flags = viewport.GetFlags();
-      ApplyMViewInteger(FCount_70++, AData->GetDataInt16(i), flags, viewport.Aids());
+      ApplyMViewInteger(FCount_70++, AData->GetDataInt16(i), flags, viewport.Aids(), *FReader->FConverter, &viewport);
       viewport.SetFlags(flags);
     } else if (group == 1010) {
       const TFPoint point = AData->GetDataPoint(i);

@@ -3,6 +3,7 @@
 
 #include "document/DXFConvModule.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "dwg-read/DWG12.h"
 #include "dwg-read/DWGContainer.h"
@@ -217,6 +218,7 @@ void TkvDWGImage::loadFromStream(plat::TStream& AStream)
     for (const UnicodeString& warning : RepairTableEntryNames(*document)) AddLoadWarning(warning);
     for (const UnicodeString& warning : RepairMeshCounts(*document)) AddLoadWarning(warning);
   }
+  for (const UnicodeString& warning : document->ReadRepairs().TakeWarnings()) AddLoadWarning(warning);
   for (const UnicodeString& warning : MissingShapeFileWarnings(*document)) AddLoadWarning(warning);
   for (const UnicodeString& warning : ReplacedLayerLineTypeWarnings(*document)) AddLoadWarning(warning);
   for (const UnicodeString& warning : GeneratedDimensionWarnings(*document)) AddLoadWarning(warning);

@@ -116,7 +116,12 @@ void TdwgLayout::ApplyToModel(TdwgReader& AReader)
   auto* blockRecord = EntityAs<TkvDXFBlockRecord>(record);
   if (!blockRecord) return;
   TkvDXFBlock* block = blockRecord->GetBlock();
-  if (!block || block->GetLayout()) return;
+  if (!block) return;
+  // An ordinary block, or another layout's, stays what it is: the layout takes a block of its own.
+  if (!MayTakeLayoutBlock(*layout, *block)) {
+    AReader.FRefusedLayouts.emplace_back(FHandle, blockRecord->GetHandle());
+    return;
+  }
   layout->SetPaperSpaceBlock(blockRecord);
   if (!FViewports.empty()) AReader.FViewports[blockRecord->GetHandle()] = FViewports;
 }

@@ -586,6 +586,9 @@ public:
   // Block record handle -> the handle of the LAYOUT it names (R2000 on): a paper space whose layout was left out
   // gets one made for it (BuildLayouts).
   std::map<uint64_t, uint64_t> FRecordLayouts;
+  // The LAYOUTs (by handle) that name a block record whose block they may not take (MayTakeLayoutBlock), with that
+  // record: each gets a layout block of its own (BuildLayouts).
+  std::vector<std::pair<uint64_t, uint64_t>> FRefusedLayouts;
   // The insert AInsert names the block record ARecord, which the drawing does not hold: it is left out, with a load
   // warning naming it (the first DwgLeftOutObjectsNamed; the others counted by WarnOfLeftOutObjects).
   void NoteInsertWithoutBlock(uint64_t AInsert, uint64_t ARecord);

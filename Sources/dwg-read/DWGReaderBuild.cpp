@@ -18,6 +18,7 @@
 #include "entities/DXFConvMLines.h"
 #include "foundation/kvBitmap.h"
 #include "foundation/kvFunctionText.h"
+#include "text/DXFConvAttribs.h"
 #include "text/DXFConvTableStyles.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -218,7 +219,8 @@ void TdwgReader::BuildDrawing()
 
   ReleaseSourceData();
   ResolveConverterLinks(&document);
-  document.ApplyRoundTripRecords();
+  document.ApplyLayerTrueColors();
+  KeepStandaloneAttributesAsTexts(document);
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);
 }
@@ -377,11 +379,14 @@ void TdwgReader::NoteKindsWithoutReader()
                                   : type == 61 || type == 63           ? lpTableEntry
                                                                        : lpObject;
     const UnicodeString kind = ObjectKindName(type);
-    if (FClassesDamaged && type >= 500 && !FClassesTaken.count(type))
-      ofDamagedClasses[kind].push_back(FObjMap.GetMapElement(AIndex).Handle);
+    const uint64_t handle = FObjMap.GetMapElement(AIndex).Handle;
+    if (FClassesDamaged && type >= 500 && !FClassesTaken.count(type)) ofDamagedClasses[kind].push_back(handle);
+    // A standard object of its kind (a visual style, a render preset ...), by the name its dictionary gives it.
+    if (const auto entry = FEntryNames.find(handle);
+        IsStandardObject(kind, entry != FEntryNames.end() ? entry->second : UnicodeString()))
+      return;
     const bool graph = kind == u"ACAD_EVALUATION_GRAPH";
-    FLeftOut.Note(kind, place,
-                  graph ? EvaluationGraphFamily(AFrame, FObjMap.GetMapElement(AIndex).Handle) : lfOwnKind);
+    FLeftOut.Note(kind, place, graph ? EvaluationGraphFamily(AFrame, handle) : lfOwnKind);
   });
   if (!ofDamagedClasses.empty())
     FLoadWarnings.push_back(u"the damaged DWG section \"AcDb:Classes\" gives the class of these objects, which were "
@@ -736,6 +741,21 @@ void TdwgReader::BuildLayouts()
     if (space && blocks && !space->GetOwner()) blocks->AddEntity(space);
 
   MakeLayoutsOfLeftOut(*layouts);
+  // The LAYOUTs that named a block they may not take get blocks of their own: the paper block whose record names
+  // the layout first.
+  for (const auto& [layoutHandle, recordHandle] : FRefusedLayouts) {
+    auto* layout = EntityAs<TkvDXFLayout>(ObjectOfClass(TkvDXFLayout::StaticClass(), layoutHandle));
+    const auto* record = EntityAs<TkvDXFBlockRecord>(ObjectOfClass(TkvDXFBlockRecord::StaticClass(), recordHandle));
+    const TkvDXFBlock* named = record ? record->GetBlock() : nullptr;
+    if (!layout || !named || layout->GetPaperSpaceBlockIfAny()) continue;
+    TkvDXFBlock* preferred = nullptr;
+    for (int i = 0; blocks && i < blocks->GetCount() && !preferred; ++i)
+      if (auto* block = EntityAs<TkvDXFBlock>(blocks->GetEntity(i)); block && block->GetBlockRecord())
+        if (const auto it = FRecordLayouts.find(block->GetBlockRecord()->GetHandle());
+            it != FRecordLayouts.end() && it->second == layoutHandle)
+          preferred = block;
+    GiveLayoutBlockOfItsOwn(document, *layout, *named, preferred);
+  }
 
   TkvDXFLayout* model = ModelBlock() ? ModelBlock()->GetLayout() : nullptr;
   if (ModelBlock() && !model) {

@@ -105,18 +105,9 @@ void TkvCADtoDWG::InitDefaults()
     const int n = number++;
     return UnicodeString(1, static_cast<char16_t>(u'A' + n / 10)) + static_cast<char16_t>(u'0' + n % 10);
   };
-  add(nextName(), u"1:1", 1, 1);
-  FScalesDictionary.back().UnitScale = true;
-  for (int units : {2, 4, 5, 8, 10, 16, 20, 30, 40, 50, 100})
-    add(nextName(), u"1:" + IntToStr(units), 1, units);
-  for (int units : {2, 4, 8, 10, 100}) add(nextName(), IntToStr(units) + u":1", units, 1);
-  static const std::pair<const char16_t*, double> kInches[] = {
-      {u"1/128", 0.0078125}, {u"1/64", 0.015625}, {u"1/32", 0.03125}, {u"1/16", 0.0625}, {u"3/32", 0.09375},
-      {u"1/8", 0.125},       {u"3/16", 0.1875},   {u"1/4", 0.25},     {u"3/8", 0.375},    {u"1/2", 0.5},
-      {u"3/4", 0.75},        {u"1", 1},           {u"1-1/2", 1.5},    {u"3", 3},          {u"6", 6},
-      {u"1'-0", 12}};
-  for (const auto& [inch, paper] : kInches)
-    add(nextName(), UnicodeString(inch) + u"\" = 1'-0\"", paper, 12);
+  for (const TkvStandardScale& scale : StandardAnnotationScales())
+    add(nextName(), scale.Name, scale.PaperUnits, scale.DrawingUnits);
+  FScalesDictionary.front().UnitScale = true;
   // The drawing's variables (its settings: the current annotation scale, the associativity of new dimensions ...) as
   // it gives them, then those of the three the authoring program's files always hold that it lacks.
   if (const TkvDXFEntity* variables = ObjectsEntry(u"AcDbVariableDictionary"))

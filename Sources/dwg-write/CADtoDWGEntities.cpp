@@ -297,6 +297,11 @@ void TkvCADtoDWG::WriteEntity(TkvDXFEntity* AEntity, const TkvDirectExportData& 
   const uint16_t code = ResolveEntityCode(AEntity, AData, common, handle);
   const int kind = AEntity->GetEntType() & 0x7F;
 
+  // A dimension that closes a cycle of blocks is left out as an insert is (the invisible point in its place).
+  if (kind == ceDimension && LeaveOutBlockCycle(AEntity)) {
+    WritePlaceholderPoint(AEntity, AData);
+    return;
+  }
   // Routes without a record of the entity's own.
   switch (code) {
     case 7:

@@ -7,6 +7,7 @@
 #include "document/DXFConv.h"
 #include "document/DXFConvDrawingCheck.h"
 #include "document/kvLines.h"
+#include "dxf/DXFRecords.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvBoundary.h"
 #include "entities/DXFConvDimensions.h"
@@ -306,12 +307,12 @@ bool TkvCADDirectExport::IsSpaceBlockName(const UnicodeString& AUpperName)
 
 namespace {
 
-// The block an INSERT, MINSERT or table inserts; nil for any other entity.
+// The block an INSERT, MINSERT or table inserts, or a DIMENSION draws with; nil for any other entity.
 const TkvDXFEntity* InsertedBlock(const TkvDXFEntity* AEntity)
 {
   if (!AEntity || IsLinkObject(AEntity)) return nullptr;
   const int kind = AEntity->GetEntType() & 0x7F;
-  if (kind != ceInsert && kind != ceACADTable) return nullptr;
+  if (kind != ceInsert && kind != ceACADTable && kind != ceDimension) return nullptr;
   const auto* insert = CachedCast<const TkvDXFInsert>(AEntity);
   const TkvDXFEntity* block = insert ? insert->GetBlock() : nullptr;
   return block && !IsLinkObject(block) ? block : nullptr;
@@ -393,10 +394,26 @@ TkvCADDirectExport::TkvEllipseAxes TkvCADDirectExport::EllipseAxesForExport(cons
   return axes;
 }
 
+namespace {
+
+// The kind of record a DXF file holds an object as: the model's name of its class where that names a record, else the
+// record the DXF reader makes an object of that class of ("IMAGEENT" is an IMAGE, "LINETYPE" an LTYPE, "PROXY" an
+// ACAD_PROXY_ENTITY); the model's name where no record makes the class.
+UnicodeString RecordKindOf(const TkvDXFEntity& AObject)
+{
+  const UnicodeString model = EntNameOfClassName(AObject.ClassType()->Name);
+  if (FindRecordRow(model)) return model;
+  for (const TdxfRecordRow& row : RecordRows())
+    if (row.ModelClass() == AObject.ClassType()) return UnicodeString(row.Name);
+  return model;
+}
+
+}  // namespace
+
 UnicodeString TkvCADDirectExport::WarningLabel(const TkvDXFEntity* AObject)
 {
   if (!AObject) return u"object";
-  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
+  const UnicodeString kind = RecordKindOf(*AObject);
   return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
 }
 
@@ -1156,6 +1173,19 @@ void TkvCADDirectExport::DoExport(plat::TStream& AStream)
   // What a reading handed on that breaks a rule of the formats is mended, or left out, before anything is written.
   TkvDrawingCheck check = CheckDrawingForWrite(*document);
   for (const UnicodeString& warning : check.Warnings) AddWarning(warning);
+  // The applications the drawing's data names were gathered before the check renamed any (a new name the data gave
+  // already goes once).
+  if (!check.RenamedApplications.empty()) {
+    std::vector<UnicodeString> applications;
+    for (UnicodeString name : FXDataApplications) {
+      if (const auto it = check.RenamedApplications.find(UpperCase(name)); it != check.RenamedApplications.end())
+        name = it->second;
+      if (std::none_of(applications.begin(), applications.end(),
+                       [&](const UnicodeString& AName) { return SameText(AName, name); }))
+        applications.push_back(std::move(name));
+    }
+    FXDataApplications = std::move(applications);
+  }
   FLeftOutByCheck = std::move(check.LeftOut);
   std::filesystem::path target = TargetFileName();
   if (target.empty())

@@ -220,12 +220,14 @@ public:
   static bool IsSpaceBlockName(const UnicodeString& AUpperName);
 
   // --- What a target must not be given ------------------------------------------------------------------------------
-  // Whether an insert (INSERT, MINSERT or table) closes a cycle of blocks that insert one another, so that a reader
-  // would have to break the cycle: the blocks are walked depth first from the layouts' blocks, then from the blocks
-  // of BLOCKS in order, and an insert of a block that the walk is inside of closes a cycle (a block inserting itself,
-  // the second of two blocks inserting each other). Found once per save.
+  // Whether an insert (INSERT, MINSERT or table) or a dimension (with the block it draws with) closes a cycle of
+  // blocks that insert one another, so that a reader would have to break the cycle: the blocks are walked depth first
+  // from the layouts' blocks, then from the blocks of BLOCKS in order, and an insert of a block that the walk is
+  // inside of closes a cycle (a block inserting itself, a dimension block holding a dimension of itself, the second
+  // of two blocks inserting each other). Found once per save.
   bool ClosesBlockCycle(const TkvDXFEntity* AInsert);
-  // ClosesBlockCycle; when it does, the warning that the insert was left out. The writers then write no INSERT.
+  // ClosesBlockCycle; when it does, the warning that the insert (or dimension) was left out. The writers then write
+  // no record of it.
   bool LeaveOutBlockCycle(const TkvDXFEntity* AInsert);
   // An entity the check of the drawing before the save (CheckDrawingForWrite, document/DXFConvDrawingCheck.h) left
   // out: one no target can hold (its warning was given when the save began). The writers write no record of it.
@@ -241,8 +243,9 @@ public:
     double EndAngle;
   };
   static TkvEllipseAxes EllipseAxesForExport(const TkvDXFEllipse& AEllipse);
-  // An object as a writer's warning names it: its kind as the model names it (EntNameOfClassName) and its handle in
-  // hexadecimal; the kind alone for an object without a handle.
+  // An object as a writer's warning names it: the kind of record a DXF file holds it as (IMAGE, LTYPE, DIMSTYLE ...,
+  // where the model's name of its class, EntNameOfClassName, names no record) and its handle in hexadecimal; the kind
+  // alone for an object without a handle.
   static UnicodeString WarningLabel(const TkvDXFEntity* AObject);
   // The warning that a text of the object named by ALabel was longer than the target holds and was cut to fit.
   void WarnTextCut(const UnicodeString& ALabel);

@@ -135,13 +135,23 @@ int64_t TkvCADtoDXF::WriteDXFHeader()
   // A user's block by the name the BLOCKS section writes it under; an arrow of the name table by the name the file
   // gave it (R12 names the block itself), else by the name of its kind.
   const TkvDXFGroup* blocks = GetConverter()->GetSection(csBlocks);
+  // A user's block the drawing lacks keeps its name where the version holds it, else takes the name it is written
+  // with, named (R12 holds fewer characters).
   const auto arrow = [&](int ASlot) {
     const int kind = ASlot == 0 && arrows.Blk() == 255 ? 0 : arrows.Blks[ASlot];
     const UnicodeString name = givenName(ASlot);
     if (kind != kUserArrow || name.empty())
       return !name.empty() && kind != kUserArrow && FVersion >= acR13 ? name : DXFArrowName(kind, FVersion);
     const TkvDXFEntity* block = blocks ? blocks->FindEntByName(name) : nullptr;
-    return block ? BlockRefName(block) : BlockNameInFile(name);
+    if (block) return BlockRefName(block);
+    const UnicodeString written = BlockNameInFile(name);
+    if (!SameText(written, name)) {
+      static constexpr const char16_t* Names[] = {u"$DIMBLK", u"$DIMBLK1", u"$DIMBLK2", u"$DIMLDRBLK"};
+      AddWarning(u"the header variable " + UnicodeString(Names[ASlot]) + u" names the arrow block \"" +
+                 EscapeForMessage(name, 64) + u"\", which the drawing lacks: it was written as \"" +
+                 EscapeForMessage(written, 64) + u"\", a name the version written holds");
+    }
+    return written;
   };
   // Each slot as it is; the first and second arrow are left empty where they are the same and the file named none.
   const bool named = !givenName(0).empty() || !givenName(1).empty() || !givenName(2).empty();

@@ -347,7 +347,7 @@ void TkvCADtoDXF::WriteDimension(TkvDXFEntity* AEntity)
   auto* dimension = EntityAs<TkvDXFDimension>(AEntity);
   if (!dimension) return;
   TkvDXFBlock* block = dimension->GetBlock();
-  if (!block) return;
+  if (!block || LeaveOutBlockCycle(AEntity)) return;
   const TFPoint normal = dimension->GetExtrusion();
   AddEntityHeader(AEntity);
   if (!dimension->GetTextOverride().empty()) AddString(1, dimension->GetTextOverride());

@@ -395,14 +395,15 @@ void TkvCADtoDXF::WriteDimStyle(TkvDXFEntity* AStyle)
     return style->IsDefaultArrow(ASlot) ? nullptr : EntityAs<TkvDXFBlock>(style->GetArrowBlock(ASlot));
   };
   // R12 holds none of the fields R13 added: those of other than their defaults (4 decimal places, no suppressed
-  // dimension lines, the weights by block, the STANDARD text style, a leader arrow that is the dimensions' arrow)
-  // are lost.
+  // dimension lines, the weights by block (by layer is lost too), the STANDARD text style, a leader arrow that is the
+  // dimensions' arrow) are lost.
   std::vector<UnicodeString> recordLost;
   if (FVersion < acR13) {
     const TkvDXFEntity* textStyle = style->GetTextStyle();
     for (const auto& [lost, name] : {std::pair{d.Dec != 4, u"DIMDEC"}, std::pair{d.SD1, u"DIMSD1"},
-                                     std::pair{d.SD2, u"DIMSD2"}, std::pair{d.LwD >= 0, u"DIMLWD"},
-                                     std::pair{d.LwE >= 0, u"DIMLWE"},
+                                     std::pair{d.SD2, u"DIMSD2"},
+                                     std::pair{d.LwD != LineWeightByBlock, u"DIMLWD"},
+                                     std::pair{d.LwE != LineWeightByBlock, u"DIMLWE"},
                                      std::pair{textStyle && !IsLinkObject(textStyle) &&
                                                    !SameText(textStyle->GetName(), u"STANDARD"),
                                                u"DIMTXSTY"},

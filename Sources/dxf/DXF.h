@@ -428,6 +428,9 @@ public:
   // record) the file does not hold.
   void NoteRecordLayout(uint64_t ARecord, uint64_t ALayout);
   void NoteLayoutOwner(uint64_t ALayout, uint64_t AOwner);
+  // A LAYOUT names a block record whose block it may not take (MayTakeLayoutBlock: an ordinary block, another
+  // layout's block): it is given a layout block of its own once the file is read (GiveRefusedLayoutsBlocks).
+  void NoteLayoutRefused(uint64_t ALayout, uint64_t ARecord) { FRefusedLayouts.emplace_back(ALayout, ARecord); }
   void NoteBlockOwner(TkvDXFBlock* ABlock, uint64_t AOwner);
   // Blocks made before the file gave their BLOCK_RECORD (the spaces an ENTITIES section before the TABLES section
   // needs, a BLOCK read before its record): the record of that name read later takes the block over, so that a file
@@ -454,8 +457,17 @@ public:
 
   // --- What the post-read steps finish ----------------------------------------------------------------------------
   // An XRECORD (by handle) whose owner (330, by handle; 0 when it gives none) is no dictionary read before it: checked
-  // once the objects section is rebuilt (NoteXRecordsOwnedByNoDictionary).
+  // once the objects section is rebuilt (NoteXRecordsLeftOut).
   void NoteXRecordOwner(uint64_t AHandle, uint64_t AOwner) { FXRecordOwners[AHandle] = AOwner; }
+  // A DICTIONARY (by handle) and its owner (330; 0 when it gives none), for what an XRECORD the rebuild of the
+  // objects section leaves out stood in (NoteXRecordsLeftOut).
+  void NoteDictionaryOwner(uint64_t AHandle, uint64_t AOwner) { FDictionaryOwners[AHandle] = AOwner; }
+  // A record of a kind the model does not hold (AKind; a proxy by its class) standing at APlace, left out: counted in
+  // LeftOut at once, or, an object of a kind with standard objects (HasStandardObjects), once the dictionaries'
+  // entries name it (CountLeftOutObjectsOfStandardKinds), unless it is a standard one. AOwnName: its own name where it
+  // gives one (a scale's, 300). The XRECORDs it holds go with it, and are counted when it is (NoteXRecordsLeftOut).
+  void NoteLeftOutRecord(const UnicodeString& AKind, TkvLeftOutPlace APlace, uint64_t AHandle,
+                         const UnicodeString& AOwnName, const UnicodeString& AWhere);
   // A top-level object of the objects section (each entry of a dictionary among them too), found by handle while
   // the records are read.
   void NoteObject(TkvDXFEntity* AObject);
@@ -582,12 +594,20 @@ private:
   // drop them).
   void NoteDanglingEntries();
   // The XRECORDs noted (NoteXRecordOwner) whose owner (330) is no dictionary, or that an object names as its
-  // extension dictionary (360) in place of a DICTIONARY, with the warning each gives when it is left out, by handle;
-  // then those the rebuild of the objects section left out (AHandles) are named: the model keeps an XRECORD only in
-  // a dictionary.
+  // extension dictionary (360) in place of a DICTIONARY, with the warning each gives when it is left out, by handle
+  // (NoteXRecordsLeftOut names those the rebuild of the objects section left out: the model keeps an XRECORD only in
+  // a dictionary).
   std::unordered_map<uint64_t, UnicodeString> XRecordsOwnedByNoDictionary() const;
-  void NoteXRecordsOwnedByNoDictionary(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
-                                       const std::vector<uint64_t>& AHandles);
+  // The XRECORDs the rebuild of the objects section left out (each with the top-level dictionary it stood in, 0 for
+  // none): those AOwners names get their warning; those that belong to an object left out (held by it, or in its
+  // extension dictionary) go with it, counted in one warning by the owners' kinds when the owner was counted; those
+  // in a dictionary that nothing the drawing holds lists (neither a dictionary of the root's tree nor an object as its
+  // extension dictionary) are counted in one warning that names the first.
+  void NoteXRecordsLeftOut(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
+                           const std::vector<std::pair<uint64_t, uint64_t>>& AXRecords);
+  // The objects of kinds with standard objects that the read left out are counted in LeftOut, but for the standard
+  // ones (IsStandardObject, by the names the dictionaries give them): while the dictionaries' entries are known.
+  void CountLeftOutObjectsOfStandardKinds();
   // The annotation links (NoteAnnotationLink) that name a handle no record of the file gave are named in warnings.
   void NoteDanglingAnnotations();
   // The images whose definition (NoteImageDefLink) the file does not hold are named in warnings.
@@ -603,6 +623,9 @@ private:
   // The LAYOUTs whose owner names no block record get their blocks by the other links the file holds (the block
   // record's 340, an owner the BLOCK names too; else, when as many stay on both sides, in order), with a warning.
   void LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary);
+  // The LAYOUTs that named a block they may not take (NoteLayoutRefused) get a layout block of their own
+  // (GiveLayoutBlockOfItsOwn): the paper block whose record names the layout first.
+  void GiveRefusedLayoutsBlocks(TkvDXFGroup* AObjects);
   // The LAYOUTs no entry of the layout dictionary names stay (an entry of their name that names nothing names them
   // again; otherwise they join the dictionary), with a warning; answers the entries that still name nothing.
   std::vector<TkvDXFEntity*> KeepLayoutsNoEntryNames(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary);
@@ -633,6 +656,8 @@ private:
   // by the record's handle), the owner each LAYOUT names when no block record has it (by the layout's handle), and
   // the owner each BLOCK names when no block record has it (the block tracked by a holder that does not count).
   std::unordered_map<uint64_t, uint64_t> FRecordLayouts, FLayoutOwners;
+  // The LAYOUTs that named a block they may not take, with the record they named (NoteLayoutRefused).
+  std::vector<std::pair<uint64_t, uint64_t>> FRefusedLayouts;
   std::vector<std::pair<uint64_t, std::unique_ptr<TkvWeakTableItem>>> FBlockOwners;
   TdxfBlockMarks FProvisionalBlocks, FFilledBlocks;
   std::vector<UnicodeString> FRepairs;
@@ -748,8 +773,20 @@ private:
   // NoteOutsideSections: the names in the order first met, with their counts, and each name's place among them (a
   // damaged file may hold any number of names).
   std::vector<std::pair<UnicodeString, int>> FOutsideSections;
-  // NoteXRecordOwner.
-  std::unordered_map<uint64_t, uint64_t> FXRecordOwners;
+  // NoteXRecordOwner, NoteDictionaryOwner.
+  std::unordered_map<uint64_t, uint64_t> FXRecordOwners, FDictionaryOwners;
+  // NoteLeftOutRecord: by handle, the kind and whether LeftOut counts it; the objects of kinds with standard objects
+  // still to be counted.
+  struct TLeftOutObject {
+    UnicodeString Kind;
+    bool Counted = false;
+  };
+  std::unordered_map<uint64_t, TLeftOutObject> FLeftOutObjects;
+  struct TStandardKindObject {
+    UnicodeString Kind, OwnName, Where;
+    uint64_t Handle = 0;
+  };
+  std::vector<TStandardKindObject> FStandardKindObjects;
   std::unordered_map<UnicodeString, size_t> FOutsideSectionPlaces;
 };
 
@@ -788,6 +825,6 @@ private:
 // extension dictionary held plot settings, which are freed with the rest (a loss the read counts), and sets
 // AVariablesLeftOut to the number of variables (DICTIONARYVAR) outside the variable dictionary freed alike.
 // AXRecordsLeftOut, when given, receives the handles of the XRECORDs of the objects section that no dictionary kept
-// holds (freed with the rest).
+// holds (freed with the rest), each with the handle of the dictionary of the section it stood in (0: none).
 int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, int& AVariablesLeftOut,
-                                  std::vector<uint64_t>* AXRecordsLeftOut = nullptr);
+                                  std::vector<std::pair<uint64_t, uint64_t>>* AXRecordsLeftOut = nullptr);

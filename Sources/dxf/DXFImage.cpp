@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvComplexEntities.h"
@@ -58,6 +59,7 @@ void TkvCADdxfImage::loadFromStream(plat::TStream& AStream)
     warn(reader->Warnings());
     warn(reader->LeftOut().Warnings());
     warn(reader->Repairs());
+    warn(doc->ReadRepairs().TakeWarnings());
     warn(RepairTableEntryNames(*doc));
     warn(RepairMeshCounts(*doc));
     warn(MissingShapeFileWarnings(*doc));

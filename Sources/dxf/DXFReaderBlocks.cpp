@@ -70,6 +70,7 @@ bool SetDimVariable(TdxfReader& AReader, TkvDXFDimensionStyle& AStyle, const Tdx
       AReader.NoteBeyondRange(AValue.Where, AOverride ? 1070 : AValue.Code, n, range.Min, range.Max, range.Default);
       n = range.Default;
     }
+  // An override of a size below 0 is read as its size (the dimension names it, NoteNegativeOverride).
   const auto absolute = [AOverride](double AValue) { return AOverride ? std::fabs(AValue) : AValue; };
   switch (AValue.Code) {
     case 40: AStyle.SetScale(d); break;
@@ -443,7 +444,14 @@ void TdxfDimension::Apply(TdxfReader& AReader)
   // the style.
   if (FExtHandled)
     if (TkvDXFDimensionProperties* set = dim->GetDimensionProperties())
-      for (const TdxfDimValue& value : FOverrides) SetDimVariable(AReader, *set, value, true);
+      for (const TdxfDimValue& value : FOverrides) {
+        SetDimVariable(AReader, *set, value, true);
+        const char16_t* name = value.Code == 41    ? u"DIMASZ"
+                               : value.Code == 140 ? u"DIMTXT"
+                               : value.Code == 144 ? u"DIMLFAC"
+                                                   : nullptr;
+        if (name) NoteNegativeOverride(AReader, name, value.Double);
+      }
 }
 
 // ---------------------------------------------------------------------------------------------------------------
@@ -466,9 +474,9 @@ void TdxfLeader::ReadGroup(TdxfReader& AReader)
       return;
     case 1040:
       if (FLeaderCode == 40)
-        FArrowScale = std::fabs(AReader.FloatValue());
+        FArrowScale = AReader.FloatValue();
       else if (FLeaderCode == 41)
-        FArrowSize = std::fabs(AReader.FloatValue());
+        FArrowSize = AReader.FloatValue();
       else if (FLeaderCode == 147)
         FGAP = AReader.FloatValue();
       return;
@@ -543,6 +551,9 @@ void TdxfLeader::Apply(TdxfReader& AReader)
   else if (FBlockRefHandle != 1)
     leader->SetDIMLDRBLK(AReader.GetHBlockRecords(FBlockRefHandle));
   // Each override as the file gives it: an arrow size overrides DIMASZ alone (the overall scale stays the style's).
+  // A size below 0 is read as its size.
+  FArrowSize = NoteNegativeOverride(AReader, u"DIMASZ", FArrowSize);
+  FArrowScale = NoteNegativeOverride(AReader, u"DIMSCALE", FArrowScale);
   if (FArrowSize != 0) leader->GetDimensionProperties()->SetArrowSize(FArrowSize);
   if (FArrowScale != 0) leader->SetArrowScale(FArrowScale);
   if (FTAD < 0)

@@ -25,6 +25,7 @@
 #include "entities/DXFConvHatch.h"
 #include "entities/DXFConvImages.h"
 #include "foundation/kvFunctionText.h"
+#include "text/DXFConvAttribs.h"
 #include "text/DXFConvFields.h"
 #include "text/DXFConvTable.h"
 
@@ -183,11 +184,12 @@ void TdxfReader::CompleteDocument()
     TObjectPtr<TkvDXFEntity> root = NewObject<TkvDXFDictionary>(doc, u"DICTIONARY");
     if (objects->InsertEntity(0, root.get())) root.release();
   }
+  CountLeftOutObjectsOfStandardKinds();
   // The indexes of the read refer to objects the steps below may free.
   FObjectsByHandle.clear();
   FDictionaryEntries.clear();
   doc->FillMainSection();
-  doc->ApplyRoundTripRecords();
+  doc->ApplyLayerTrueColors();
   ApplyR12ArrowNames();
   AddStandardTables();
   BuildLayouts();
@@ -197,12 +199,12 @@ void TdxfReader::CompleteDocument()
   KeepPlotStyleNames();
   // The owners of the XRECORDs no dictionary read before them owns, as the objects stand before the rebuild.
   const std::unordered_map<uint64_t, UnicodeString> xrecordOwners = XRecordsOwnedByNoDictionary();
-  std::vector<uint64_t> xrecordsLeftOut;
+  std::vector<std::pair<uint64_t, uint64_t>> xrecordsLeftOut;
   int variablesLeftOut = 0;
   for (int i = RebuildNamedObjectsDictionary(doc->GetSection(csObjects), doc, variablesLeftOut, &xrecordsLeftOut); i > 0;
        --i)
     FLeftOut.NoteValue(lvLayoutXDictPlotSettings);
-  NoteXRecordsOwnedByNoDictionary(xrecordOwners, xrecordsLeftOut);
+  NoteXRecordsLeftOut(xrecordOwners, xrecordsLeftOut);
   NoteDanglingImageDefs();
   if (variablesLeftOut > 0)
     AddWarning(IntToStr(variablesLeftOut) +
@@ -212,6 +214,7 @@ void TdxfReader::CompleteDocument()
   ApplyCellFields();
   ApplyDimAssocs();
   ResolveConverterLinks(doc);
+  KeepStandaloneAttributesAsTexts(*doc);
   LoadConverterEntities(doc);
   DropDanglingHatchLinks();
   if (TNotifyEvent event = doc->GetAfterRead()) event(doc);
@@ -260,23 +263,93 @@ std::unordered_map<uint64_t, UnicodeString> TdxfReader::XRecordsOwnedByNoDiction
   return out;
 }
 
-void TdxfReader::NoteXRecordsOwnedByNoDictionary(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
-                                                 const std::vector<uint64_t>& AHandles)
+void TdxfReader::NoteXRecordsLeftOut(const std::unordered_map<uint64_t, UnicodeString>& AOwners,
+                                     const std::vector<std::pair<uint64_t, uint64_t>>& AXRecords)
 {
-  // The first few are named, the others counted.
+  // Those owned by no dictionary: the first few are named, the others counted.
   constexpr int MaxNamed = 5;
   int more = 0, named = 0;
-  for (const uint64_t handle : AHandles) {
-    const auto it = AOwners.find(handle);
-    if (it == AOwners.end()) continue;
-    if (named++ < MaxNamed)
-      AddWarning(it->second);
-    else
-      ++more;
+  // Those of objects left out, by the owners' kinds; those of dictionaries nothing lists, with the first.
+  std::set<UnicodeString> ofObjects;
+  int64_t withObjects = 0, unlisted = 0;
+  UnicodeString firstUnlisted;
+  for (const auto& [handle, dictionary] : AXRecords) {
+    if (const auto it = AOwners.find(handle); it != AOwners.end()) {
+      if (named++ < MaxNamed)
+        AddWarning(it->second);
+      else
+        ++more;
+      continue;
+    }
+    // What holds the record: up through the dictionaries it stands in, to the first holder that is none.
+    const auto owner = FXRecordOwners.find(handle);
+    uint64_t holder = dictionary != 0 ? dictionary : owner != FXRecordOwners.end() ? owner->second : 0;
+    std::unordered_set<uint64_t> seen;
+    for (auto up = FDictionaryOwners.find(holder); up != FDictionaryOwners.end() && seen.insert(holder).second;
+         up = FDictionaryOwners.find(holder))
+      holder = up->second;
+    if (const auto object = FLeftOutObjects.find(holder); object != FLeftOutObjects.end()) {
+      // A standard object's records (round-trip data of a later release) go with it unnamed, as it does.
+      if (object->second.Counted) ++withObjects, ofObjects.insert(object->second.Kind);
+      continue;
+    }
+    // An object of the drawing holds the dictionary, which its extension dictionary group does not name: the read
+    // of that object names what it lost (a layout's plot settings).
+    if (holder != 0 && FConverter->FindObjByHandle(holder)) continue;
+    // The dictionary it stood in, or names as its owner.
+    const uint64_t in = dictionary != 0                                                      ? dictionary
+                        : owner != FXRecordOwners.end() && FDictionaryOwners.count(owner->second) ? owner->second
+                                                                                               : 0;
+    if (unlisted++ == 0)
+      firstUnlisted = u"the first: " + IntToHex(handle, 1) +
+                      (in != 0 ? u", in the dictionary " + IntToHex(in, 1) : UnicodeString());
   }
   if (more > 0)
     AddWarning(IntToStr(more) + u" more XRECORD" + (more == 1 ? u" is" : u"s are") +
                u" owned by no dictionary: left out");
+  if (withObjects > 0) {
+    UnicodeString kinds;
+    for (const UnicodeString& kind : ofObjects) kinds += (kinds.empty() ? u"" : u", ") + kind;
+    AddWarning(IntToStr(withObjects) +
+               (withObjects == 1 ? u" XRECORD object was not converted: it belongs to an object that was"
+                                 : u" XRECORD objects were not converted: they belong to objects that were") +
+               u" not converted (" + kinds + u")");
+  }
+  if (unlisted > 0)
+    AddWarning(IntToStr(unlisted) +
+               (unlisted == 1 ? u" XRECORD object was not converted: it stood in a dictionary"
+                              : u" XRECORD objects were not converted: they stood in dictionaries") +
+               u" that no dictionary of the drawing lists and no object names as its extension dictionary (" +
+               firstUnlisted + u")");
+}
+
+void TdxfReader::NoteLeftOutRecord(const UnicodeString& AKind, TkvLeftOutPlace APlace, uint64_t AHandle,
+                                   const UnicodeString& AOwnName, const UnicodeString& AWhere)
+{
+  if (APlace == lpObject && HasStandardObjects(AKind)) {
+    FStandardKindObjects.push_back({AKind, AOwnName, AWhere, AHandle});
+    if (AHandle != 0) FLeftOutObjects[AHandle] = {KindName(AKind), false};
+    return;
+  }
+  FLeftOut.Note(AKind, APlace, lfOwnKind, AWhere);
+  if (AHandle != 0) FLeftOutObjects[AHandle] = {KindName(AKind), LeftOutKindNeeded(AKind)};
+}
+
+void TdxfReader::CountLeftOutObjectsOfStandardKinds()
+{
+  if (FStandardKindObjects.empty()) return;
+  // The names the dictionaries give the objects, by handle (the first that names one).
+  std::unordered_map<uint64_t, UnicodeString> keys;
+  for (const auto& [dictionary, entries] : FDictionaryEntries)
+    for (const auto& [handle, entry] : entries)
+      if (entry.Entry) keys.try_emplace(handle, entry.Entry->GetName());
+  for (const TStandardKindObject& object : FStandardKindObjects) {
+    const auto key = keys.find(object.Handle);
+    if (IsStandardObject(object.Kind, key != keys.end() ? key->second : UnicodeString(), object.OwnName)) continue;
+    FLeftOut.Note(object.Kind, lpObject, lfOwnKind, object.Where);
+    if (object.Handle != 0) FLeftOutObjects[object.Handle].Counted = true;
+  }
+  FStandardKindObjects.clear();
 }
 
 void TdxfReader::NoteDanglingEntries()
@@ -501,6 +574,7 @@ void TdxfReader::BuildLayouts()
   if (doc->HeadVarStruct().TileMode == 0 && FPapers.Count() == 1 && FPapers.IndexOfKind(1) < 0)
     FPapers.Enter(EntityAs<TkvDXFBlock>(
         doc->NewNamedEntity(doc->GetSection(csBlocks), TkvDXFBlock::StaticClass(), u"*PAPER_SPACE")));
+  GiveRefusedLayoutsBlocks(objects);
   LinkLayoutsToBlocks(objects, dictionary);
   // The entries of the layout dictionary name the file's LAYOUTs first (an entry that names nothing names the LAYOUT
   // of its name), so that the model layout is found below whatever its entry named.
@@ -591,6 +665,26 @@ void TdxfReader::BuildLayouts()
 
   doc->SetDefaultLayoutIndex(-1);
   if (doc->HeadVarStruct().TileMode == 0) doc->SetDefaultLayoutIndex(FPapers.IndexOfKind(1));
+}
+
+void TdxfReader::GiveRefusedLayoutsBlocks(TkvDXFGroup* AObjects)
+{
+  TChildHandles byHandle(AObjects);
+  for (const auto& [layoutHandle, recordHandle] : FRefusedLayouts) {
+    auto* layout = EntityAs<TkvDXFLayout>(byHandle.Last(layoutHandle));
+    const auto* record = EntityAs<TkvDXFBlockRecord>(BlockRecordByHandle(recordHandle));
+    const TkvDXFBlock* named = record ? record->GetBlock() : nullptr;
+    if (!layout || !named || layout->GetPaperSpaceBlockIfAny()) continue;
+    // The paper block whose BLOCK_RECORD names the layout (340) is its own.
+    TkvDXFBlock* preferred = nullptr;
+    for (int i = 0; i < FPapers.Count() && !preferred; ++i)
+      if (TkvDXFBlock* block = FPapers.Get(i); block && !block->GetLayout())
+        if (const TkvDXFBlockRecord* own = block->GetBlockRecord())
+          if (const auto it = FRecordLayouts.find(own->GetHandle());
+              it != FRecordLayouts.end() && it->second == layoutHandle)
+            preferred = block;
+    if (TkvDXFBlock* given = GiveLayoutBlockOfItsOwn(*FConverter, *layout, *named, preferred)) FPapers.Enter(given);
+  }
 }
 
 void TdxfReader::LinkLayoutsToBlocks(TkvDXFGroup* AObjects, TkvDXFEntity* ALayoutDictionary)
@@ -865,7 +959,8 @@ constexpr TAdoption Adoptions[] = {
 
 class TNamedObjectsRebuild {
 public:
-  TNamedObjectsRebuild(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, std::vector<uint64_t>* AXRecordsLeftOut)
+  TNamedObjectsRebuild(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter,
+                       std::vector<std::pair<uint64_t, uint64_t>>* AXRecordsLeftOut)
       : FObjects(AObjects), FConverter(AConverter), FRoot(AObjects->GetEntity(0)), FXRecordsLeftOut(AXRecordsLeftOut)
   {
     FKeep.push_back(FRoot);
@@ -891,9 +986,17 @@ public:
     for (TkvDXFEntity* kept : FKeep) FObjects->RemoveEntity(kept);
     KeepRenamed(u"ACAD_IMAGE_VARS", u"RASTERVARIABLES");
     KeepRenamed(u"ACAD_WIPEOUT_VARS", u"WIPEOUTVARIABLES");
+    // The XRECORDs that go with the rest: those of the section, and those of its dictionaries (a record read after
+    // its dictionary stands in it), each with the dictionary.
     if (FXRecordsLeftOut)
-      for (const TkvDXFEntity* object : *FObjects)
-        if (CachedCast<const TkvDXFXRecord>(object)) FXRecordsLeftOut->push_back(object->GetHandle());
+      for (const TkvDXFEntity* object : *FObjects) {
+        if (CachedCast<const TkvDXFXRecord>(object)) FXRecordsLeftOut->emplace_back(object->GetHandle(), 0);
+        // (Its extension dictionary, if it has one, stands in the section too.)
+        VisitXRecordTree(object, false, [&](const TkvDXFEntity* ARecord) {
+          FXRecordsLeftOut->emplace_back(ARecord->GetHandle(), object->GetHandle());
+          return true;
+        });
+      }
     // The variables outside the variable dictionary (those other applications keep in dictionaries of their own, one
     // no entry names) go with the rest: a loss the read counts.
     for (int i = 0; i < FObjects->GetCount(); ++i)
@@ -1167,7 +1270,7 @@ private:
   std::map<uint64_t, TkvDXFEntity*> FXDictionaries;
   // The adopted "IMAGEDEFS" dictionary; nil when none was adopted.
   TkvDXFEntity* FImageDefs = nullptr;
-  std::vector<uint64_t>* FXRecordsLeftOut;
+  std::vector<std::pair<uint64_t, uint64_t>>* FXRecordsLeftOut;
 
 public:
   // The layouts whose extension dictionary held plot settings (HoldsPlotSettings), which no writer writes.
@@ -1179,7 +1282,7 @@ public:
 }  // namespace
 
 int RebuildNamedObjectsDictionary(TkvDXFGroup* AObjects, TkvDXFConverter* AConverter, int& AVariablesLeftOut,
-                                  std::vector<uint64_t>* AXRecordsLeftOut)
+                                  std::vector<std::pair<uint64_t, uint64_t>>* AXRecordsLeftOut)
 {
   AVariablesLeftOut = 0;
   if (!AObjects || !AConverter || AObjects->GetCount() == 0) return 0;

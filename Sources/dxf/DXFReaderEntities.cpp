@@ -99,7 +99,8 @@ void TdxfBasePolyLine::Apply(TdxfReader& AReader)
 }
 
 // A circle without group 40 has radius 1 (the format's default); one the file gives is kept as given, 0 included; a
-// negative one, which no circle has, is read as 0, which the read says.
+// negative one, which no circle has, is read as 0, which the read says. (An ellipse's 40 is its axis ratio, kept as
+// given: the check before a write mends a negative one.)
 TdxfCircle::TdxfCircle()
 {
   FFloats[40 - 40] = 1;
@@ -119,7 +120,7 @@ void TdxfCircle::Apply(TdxfReader& AReader)
     AReader.AddWarning(u"the " + RecordLabel() + u" gives no " +
                        (typeid(*this) == typeid(TdxfEllipse) ? u"axis ratio" : u"radius") +
                        u" (group 40): it was read as 1");
-  if (FFloats[40 - 40] < 0)
+  if (FFloats[40 - 40] < 0 && typeid(*this) != typeid(TdxfEllipse))
     AReader.AddWarning(u"the " + RecordLabel() + u" gives the radius " + FloatToStr(FFloats[40 - 40]) +
                        u", which no circle or arc has: it was read as 0");
 }

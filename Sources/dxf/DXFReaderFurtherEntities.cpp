@@ -28,9 +28,15 @@ TdxfTolerance::TdxfTolerance() { FPoints[1] = UnsetTextPoint; }
 void TdxfTolerance::ReadGroup(TdxfReader& AReader)
 {
   switch (AReader.Code()) {
-    // The extended data: (1070 176, 1070 frame colour), (1070 340, 1005 text style), (1070 40, 1040 scale),
-    // (1070 140, 1040 text height).
+    // The "ACAD" extended data: (1070 176, 1070 frame colour), (1070 340, 1005 text style), (1070 40, 1040 scale),
+    // (1070 140, 1040 text height), each code taking the one value after it. Another application's values are its
+    // own, whatever codes they follow.
+    case 1001:
+      FIsAcad = SameText(TrimSpaces(AReader.UValue()), u"ACAD");
+      FCodeValue = 0;
+      return;
     case 1070:
+      if (!FIsAcad) return;
       if (FCodeValue == 176) {
         FColor = AReader.IntValue();
         FColorRead = true;
@@ -40,16 +46,18 @@ void TdxfTolerance::ReadGroup(TdxfReader& AReader)
       }
       return;
     case 1040:
-      if (FCodeValue == 40) {
-        FScale = std::fabs(AReader.FloatValue());
+      if (FIsAcad && FCodeValue == 40) {
+        FScale = AReader.FloatValue();
         FScaleRead = true;
-      } else if (FCodeValue == 140) {
-        FHeight = std::fabs(AReader.FloatValue());
+      } else if (FIsAcad && FCodeValue == 140) {
+        FHeight = AReader.FloatValue();
         FHeightRead = true;
       }
+      FCodeValue = 0;
       return;
     case 1005:
-      if (FCodeValue == 340) FStyleHandle = AReader.HandleValue();
+      if (FIsAcad && FCodeValue == 340) FStyleHandle = AReader.HandleValue();
+      FCodeValue = 0;
       return;
     default: TdxfEntity::ReadGroup(AReader); break;
   }
@@ -68,8 +76,9 @@ void TdxfTolerance::Apply(TdxfReader& AReader)
   if (const UnicodeString style = TrimSpaces(FTexts[3 - 1]); !style.empty())
     tolerance->SetDimStyle(AReader.Conv()->DimensionStyleByName(style));
   if (FColorRead) tolerance->SetDimlineColor(ColorCADOf(acIndexColor, static_cast<uint32_t>(FColor)));
-  if (FScaleRead) tolerance->SetDimScaleOverall(FScale);
-  if (FHeightRead) tolerance->SetHeight(FHeight);
+  // A size below 0 is read as its size.
+  if (FScaleRead) tolerance->SetDimScaleOverall(NoteNegativeOverride(AReader, u"DIMSCALE", FScale));
+  if (FHeightRead) tolerance->SetHeight(NoteNegativeOverride(AReader, u"DIMTXT", FHeight));
   if (FStyleHandle != 0) tolerance->SetStyle(AReader.GetHStyles(FStyleHandle));
 }
 
@@ -182,7 +191,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     }
     // The view switches and the drawing aids (ApplyMViewInteger).
     case 1070:
-      if (FIsAcad) ApplyMViewInteger(FCount_1070++, AReader.IntValue(), FMViewFlags, FAids);
+      if (FIsAcad) ApplyMViewInteger(FCount_1070++, AReader.IntValue(), FMViewFlags, FAids, *AReader.Conv(), FEnt);
       return;
     // The drawing aids and render mode.
     case 13: FAids.SnapBase.X = AReader.FloatValue(); return;
@@ -195,7 +204,7 @@ void TdxfViewport::ReadGroup(TdxfReader& AReader)
     case 72: FAids.CircleZoom = AReader.IntValueIn(1, 20000, 100); return;
     case 281: FAids.RenderMode = AReader.IntValueIn(0, 6, 0, true); return;
     case 71: FAids.UCSPerViewport = AReader.SwitchValue(); return;
-    case 74: FAids.UCSIconAtOrigin = AReader.IntValue() != 0; return;
+    case 74: FAids.UCSIconAtOrigin = AReader.SwitchValue(); return;
     case 110: FAids.UCSOrigin.X = AReader.FloatValue(); return;
     case 120: FAids.UCSOrigin.Y = AReader.FloatValue(); return;
     case 130: FAids.UCSOrigin.Z = AReader.FloatValue(); return;

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "document/DXFConvHeaderFields.h"
 #include "dxf/DXF.h"
 #include "dxf/DXFHeaderVariables.h"
 #include "dxf/DXFRecords.h"
@@ -29,31 +30,6 @@ struct THeaderVar {
   int Group;
 };
 
-// The values an integer variable takes, and the one it reads instead of any other.
-struct TIntRange {
-  int32_t Min, Max, Default;
-};
-
-// By the variable's index; the switches (0 or 1) when not listed.
-TIntRange HeaderIntRange(int AIndex)
-{
-  switch (AIndex) {
-    case 1: return {INT32_MIN, INT32_MAX, 0};     // $DIMALT: a switch, on for any value but 0
-    case 4: case 5: case 6: return {0, 256, 0};  // $DIMCLRD, $DIMCLRE, $DIMCLRT: by block, 1 to 255, by layer
-    case 17: return {-1, 100, 0};                 // $PDMODE: none, the point kinds with their 32 and 64
-    case 18: return {0, 1, 1};                    // $TILEMODE
-    case 25: return {0, 257, 256};                // $CECOLOR: by block, 1 to 255, by layer, by entity
-    case 29: return {-3, 211, -1};                // $CELWEIGHT: default, by block, by layer, hundredths of a mm
-    case 30: return {0, 8, 4};                    // $DIMDEC
-    case 31: return {0, 4, 0};                    // $DIMTAD: centred, above, outside, JIS, below
-    case 32: case 34: return {0, 1, 1};           // $DIMTIH, $DIMTOH
-    case 42: return {0, 24, 0};                   // $INSUNITS: none, inches ... parsecs, US survey feet
-    case 48: return {0, 2, 1};                    // $ATTMODE: off, normal, all
-    case 53: case 54: return {-3, 211, -2};       // $DIMLWD, $DIMLWE
-    default: return {0, 1, 0};
-  }
-}
-
 // The variables in index order, with the group each is taken from.
 constexpr std::array<THeaderVar, 57> HeaderVars = {{
     {u"$HANDSEED", 5},    {u"$DIMALT", 70},      {u"$DIMALTF", 40},     {u"$DIMAPOST", 1},
@@ -72,6 +48,14 @@ constexpr std::array<THeaderVar, 57> HeaderVars = {{
     {u"$DIMSD2", 70},     {u"$DIMLWD", 70},      {u"$DIMLWE", 70},      {u"$DIMSAH", 70},
     {u"$DIMCEN", 40},
 }};
+
+// The values an integer variable takes, and the one it reads instead of any other: the header's one table of fields
+// (which the check before a write holds every reading's header to).
+TkvHeaderField HeaderIntRange(int AIndex)
+{
+  const TkvHeaderField* field = HeaderField(HeaderVars[static_cast<size_t>(AIndex)].Name);
+  return field ? *field : TkvHeaderField{{}, 0, 1, 0};
+}
 
 TkvColorCAD IndexColor(int32_t AValue) { return ColorCADOf(acIndexColor, static_cast<uint32_t>(AValue)); }
 
@@ -381,7 +365,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
   // An integer beyond the values of its variable is noted (where it was read) and reads as the variable's default.
   int32_t number = 0;
   if (group >= 60 && group <= 79) {
-    const TIntRange range = HeaderIntRange(FHeadVarIndex);
+    const TkvHeaderField range = HeaderIntRange(FHeadVarIndex);
     number = IntIn(AReader, group, range.Min, range.Max, range.Default);
   }
   const TFPoint& point = FPoints[0];
@@ -419,7 +403,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
       break;
     case 17: h.PointDisplayMode = number; break;
     case 18: h.TileMode = number; break;
-    case 19: h.LTScale = value == 0 ? 1.0 : value; break;
+    case 19: h.LTScale = value; break;
     case 20: d.Asz = value; break;
     case 21: d.Scale = value; break;
     case 22: h.DimStyle = TrimSpaces(text); break;
@@ -439,7 +423,7 @@ void TdxfHeader::ApplyVariable(TdxfReader& AReader, int ACode)
     case 27: h.CELType = text; break;
     case 28: h.CELTScale = value; break;
     case 29: {
-      const TIntRange range = HeaderIntRange(FHeadVarIndex);
+      const TkvHeaderField range = HeaderIntRange(FHeadVarIndex);
       double weight = FLineWeight;
       if (weight < range.Min || weight > range.Max) {
         AReader.NoteBeyondRange(AReader.Position(), 370, static_cast<int32_t>(weight), range.Min, range.Max,

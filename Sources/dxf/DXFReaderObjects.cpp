@@ -61,6 +61,7 @@ void TdxfDictionary::ReadGroup(TdxfReader& AReader)
 void TdxfDictionary::Apply(TdxfReader& AReader)
 {
   ApplyHandle(Converter(AReader));
+  if (FHandle != 0) AReader.NoteDictionaryOwner(FHandle, FSoftOwnerIDs.Count() > 0 ? FSoftOwnerIDs[0] : 0);
   if (!FEnt) return;
   FEnt->SetName(u"DICTIONARY");
   const auto addEntries = [this](const std::vector<UnicodeString>& ANames, const TkvInt64List& AHandles) {
@@ -197,6 +198,12 @@ void TdxfLayout::Apply(TdxfReader& AReader)
     // Its block is found once the file is read, by the other links the file has (the block record it names, 0 for
     // none).
     AReader.NoteLayoutOwner(FHandle, FRecordNamed);
+    return;
+  }
+  // An ordinary block, or another layout's, stays what it is: the layout takes a block of its own once the file is
+  // read.
+  if (const TkvDXFBlock* block = record->GetBlock(); block && !MayTakeLayoutBlock(*layout, *block)) {
+    AReader.NoteLayoutRefused(FHandle, record->GetHandle());
     return;
   }
   layout->SetPaperSpaceBlock(record);

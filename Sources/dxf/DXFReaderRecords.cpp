@@ -17,6 +17,7 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvPolylines.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSections.h"
 #include "document/DXFConvSortEnts.h"
@@ -519,7 +520,7 @@ void TdxfObject::ReadGroups(TdxfReader& AReader)
     if (ReadAppDataGroup(AReader)) continue;
     if (code == 101) {
       embedded = true;
-    } else if (code == 66 && !Owns66And67()) {
+    } else if (code == 66 && !Owns66And67() && TakesFollowingRecords()) {
       FComplex = AReader.IntValue() != 0;
     } else if (code == 67 && !Owns66And67()) {
       // A drawing entity's space is a switch: model space (0) or paper space (1). A record of a kind without a
@@ -782,7 +783,7 @@ void TdxfObject::Read(TdxfReader& AReader)
     // A later release that saves an older file keeps there what the file's own groups cannot hold.
     if (HasEntityGroups()) {
       const auto version = static_cast<TkvDWGVersion>(Converter(AReader)->HeadVarStructRef().Version);
-      ApplyEntityRoundTripData(FEnt, version);
+      ApplyEntityRoundTripData(FEnt, version < acR2004, version < acR2000);
     }
   }
   if (FAppData && FEnt) FEnt->SetAppData(std::move(FAppData));
@@ -952,6 +953,14 @@ void TdxfEntity::Apply(TdxfReader& AReader)
   FEnt->SetLineWeight(weight <= 0 ? weight : weight * 0.01);
 }
 
+double TdxfEntity::NoteNegativeOverride(TdxfReader& AReader, const char16_t* AName, double AValue) const
+{
+  if (!(AValue < 0)) return AValue;
+  AReader.Conv()->ReadRepairs().Note(rrDimensionOverride, FEnt, UnicodeString(AName) + u" " + ReadRepairNumber(AValue),
+                                     ReadRepairNumber(-AValue));
+  return -AValue;
+}
+
 TkvColorCAD TdxfEntity::SlotColor(int32_t AIndex) const
 {
   const int32_t index = AIndex;
@@ -1002,6 +1011,7 @@ bool TdxfEntity::NoDirection(TdxfReader& AReader, int AIndex, const UnicodeStrin
 void TdxfLeftOutRecord::ReadGroup(TdxfReader& AReader)
 {
   if (AReader.Code() == 91) FClassNumber = AReader.IntValue();
+  if (AReader.Code() == 300 && FOwnName.empty()) FOwnName = AReader.UValue();
   TdxfEntity::ReadGroup(AReader);
 }
 
@@ -1024,8 +1034,8 @@ void TdxfLeftOutRecord::Apply(TdxfReader& AReader)
     AReader.LeftOut().NoteDropped(FName, lpObject, lwMisplaced, FMisplaced, where);
     return;
   }
-  AReader.LeftOut().Note(proxy ? AReader.ClassName(FClassNumber, FName) : FName, static_cast<TkvLeftOutPlace>(FPlace),
-                         lfOwnKind, where);
+  AReader.NoteLeftOutRecord(proxy ? AReader.ClassName(FClassNumber, FName) : FName,
+                            static_cast<TkvLeftOutPlace>(FPlace), FHandle, FOwnName, where);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

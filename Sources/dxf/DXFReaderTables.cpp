@@ -7,6 +7,7 @@
 #include "document/DXFConvBlocks.h"
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvLayers.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvViewports.h"
 #include "document/kvLines.h"
@@ -429,6 +430,7 @@ void TdxfDimStyle::ReadGroup(TdxfReader& AReader)
     }
     case dvkNone: return;
   }
+  if (code == 41 && value.Double < 0) FNegativeArrowSize = value.Double;
   SetDimVariable(AReader, *style, value, false);
 }
 
@@ -437,6 +439,10 @@ void TdxfDimStyle::Apply(TdxfReader& AReader)
   TdxfPenTableItem::Apply(AReader);
   auto* style = EntityAs<TkvDXFDimensionStyle>(FEnt);
   if (!style) return;
+  if (FNegativeArrowSize < 0)
+    AReader.Conv()->ReadRepairs().NoteNamed(rrDimStyleValue, ReadRepairEntryLabel(u"dimension style", style->GetName()),
+                                            u"DIMASZ " + ReadRepairNumber(FNegativeArrowSize),
+                                            ReadRepairNumber(style->GetArrowSize()), u"DIMSTYLE");
   // An arrow the entry does not give by handle takes the placeholder of its kind's arrow block ("_CLOSEDFILLED"
   // unless the header gave the style another kind): one placeholder per name for every style, whose blocks the
   // standard tables make (AddStandardTables).

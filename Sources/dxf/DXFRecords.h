@@ -187,6 +187,10 @@ protected:
   bool HoldsNoDrawing() const;
   // Groups 66 (children follow) and 67 (paper space) are the record's own data, for ReadGroup, not those flags.
   virtual bool Owns66And67() const { return false; }
+  // Group 66 ("entities follow") makes the records after this one its own: an INSERT's attributes, a POLYLINE's
+  // vertices. No other kind holds records, whatever its 66 says (some writers put "66 1" on every entity): there the
+  // group is read as any other, and the records after it are the next ones of the section or block.
+  virtual bool TakesFollowingRecords() const { return false; }
   // The reader (and its model object) of a record of that name standing at APlace (a row of another place gives a
   // reader without model object).
   std::unique_ptr<TdxfObject> CreateRecordReader(TdxfReader& AReader, const UnicodeString& AName, TdxfPlace APlace);
@@ -295,6 +299,10 @@ public:
   // leader arrowhead flag, the attribute lock from extended data); nothing here.
   virtual void FinishRecord(TdxfReader& AReader);
 
+  // A dimension-style override of a size the record gives (AName: "DIMASZ") as it reads: below 0, its size, noted
+  // in the document's read repairs for the record's object (rrDimensionOverride).
+  double NoteNegativeOverride(TdxfReader& AReader, const char16_t* AName, double AValue) const;
+
   double Float(int AGroup) const { return FFloats[AGroup - 40]; }
   int32_t Int(int AGroup) const { return FInts[AGroup - 60]; }
   // Integer group AGroup (60-79) for a field of the model that holds AMin to AMax: a value the record gave beyond
@@ -335,8 +343,9 @@ protected:
 };
 
 // A record of a kind without a reader: read and dropped. Standing among the drawing's entities, the objects or the
-// entries of a table (APlace), it is counted by kind in the reader's LeftOut as it is applied; an ACAD_PROXY_OBJECT by
-// the name of its class (group 91, the class numbers of the CLASSES section from 500). A CLASS record of the CLASSES
+// entries of a table (APlace), it is counted by kind in the reader's LeftOut as it is applied (an object through
+// TdxfReader::NoteLeftOutRecord, which passes over the standard ones); an ACAD_PROXY_OBJECT by the name of its class
+// (group 91, the class numbers of the CLASSES section from 500). A CLASS record of the CLASSES
 // section gives that list its next name (group 1).
 class TdxfLeftOutRecord : public TdxfEntity {
 public:
@@ -357,6 +366,7 @@ private:
   UnicodeString FWhere;
   UnicodeString FMisplaced;  // where a record of no known kind stood that the place holds none of
   int32_t FClassNumber = 0;
+  UnicodeString FOwnName;  // the first group 300: a scale's name
 };
 
 // The current group as an item of AData under its own group code, by the value kind of the code: the values of an
@@ -671,6 +681,8 @@ private:
   // DIMLTYPE, DIMLTEX1, DIMLTEX2 (345 .. 347) as read: a handle, or the name some writers give instead.
   uint64_t FLineTypeHandles[3] = {};
   UnicodeString FLineTypeNames[3];
+  // A DIMASZ below 0 (no arrow has one: the style keeps its default), named once the entry has its name.
+  double FNegativeArrowSize = 0;
 };
 
 // "BLOCK_RECORD": the model object is the record of a new block.
@@ -763,6 +775,8 @@ public:
   void Apply(TdxfReader& AReader) override;
 
 protected:
+  // Its attributes, up to their SEQEND.
+  bool TakesFollowingRecords() const override { return true; }
   // The extended-data pairs of inserts; false for a group that is none of them.
   bool ReadInsertExtData(TdxfReader& AReader);
   // The insert steps: the entity steps, point, extrusion, scale, rotation, block.
@@ -789,6 +803,9 @@ public:
   TdxfDimension();
   void ReadGroup(TdxfReader& AReader) override;
   void Apply(TdxfReader& AReader) override;
+
+protected:
+  bool TakesFollowingRecords() const override { return false; }
 
 private:
   // The override pairs; false for a group the decoder does not take.
@@ -859,6 +876,9 @@ public:
   void Apply(TdxfReader& AReader) override;
   // The elevation: Z of point 0.
   void FinishRecord(TdxfReader& AReader) override;
+
+protected:
+  bool TakesFollowingRecords() const override { return true; }
 };
 
 // "LWPOLYLINE": each group 10 completes the vertex before it.
@@ -868,6 +888,9 @@ public:
   void Apply(TdxfReader& AReader) override;
   // The elevation: group 38.
   void FinishRecord(TdxfReader& AReader) override;
+
+protected:
+  bool TakesFollowingRecords() const override { return false; }
 
 private:
   // The most vertices a count read from the file reserves room for.
@@ -1033,6 +1056,8 @@ public:
   void Apply(TdxfReader& AReader) override;
 
 private:
+  // Whether the extended data read is the "ACAD" application's, and the override code (1070) whose value comes next.
+  bool FIsAcad = false;
   int32_t FCodeValue = 0;
   bool FColorRead = false;
   int32_t FColor = 0;
@@ -1206,6 +1231,7 @@ public:
 protected:
   // In the table part (after its AcDbTable marker) 65 to 69 are a cell's border colours, not the entity flags.
   bool Owns66And67() const override { return FIsTableSubClass; }
+  bool TakesFollowingRecords() const override { return false; }
 
 private:
   // The cell under the cursor; nil while the grid has no cell there.

@@ -64,6 +64,12 @@ void TkvBrepEntity::SetLineTypeScale(double AValue)
   if (FPen) FPen->SetLineTypeScale(AValue);
 }
 
+void TkvBrepEntity::RepairReadValues(TkvDXFConverter& AConverter)
+{
+  TkvDXFGroup::RepairReadValues(AConverter);
+  if (FPen) FPen->SetLineTypeScale(RepairedLineTypeScale(AConverter, this, FPen->GetLineTypeScale()));
+}
+
 void TkvBrepEntity::SetLineWeight(double AValue)
 {
   if (FPen) FPen->SetLineWeight(AValue);

@@ -79,6 +79,8 @@ public:
   int DoIterate(TkvDXFConverter* AConverter, TkvCADEntityProc AProc, TkvCADEntityProc AFinishProc) override;
   // The inherited step; a placeholder line type in the pen becomes the line type it names.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
+  // The inherited repairs; the pen's line-type scale repaired as a pen entity's is, noted under this entity.
+  void RepairReadValues(TkvDXFConverter& AConverter) override;
   void ReleaseReferences() override;
   void FreeOwnedParts() override;
   // The container's step (box of the children); the pen gets BYLAYER when it has no line type; an entity without a

@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "document/DXFConvBlocks.h"
+#include "document/DXFConvDictionaries.h"
 #include "document/DXFConvDocument.h"
 #include "entities/DXFConvACIS.h"
 #include "entities/DXFConvProxy.h"
+#include "foundation/kvFunctionText.h"
 
 namespace {
 
@@ -31,25 +33,63 @@ constexpr std::u16string_view NotNeededKinds[] = {
     u"ACDBPLACEHOLDER", u"ACDBDICTIONARYWDFLT", u"DICTIONARYWDFLT",
     // Indexes and reactors the program makes again from the entities they index or link.
     u"IMAGEDEF_REACTOR", u"LAYER_INDEX", u"SPATIAL_INDEX", u"IDBUFFER", u"LAYER_FILTER",
-    // Render and shading settings: how shaded 3D views and renderings look, nothing of the drawing's geometry (the
-    // sun, a light of the drawing, counts).
-    u"VISUALSTYLE", u"MATERIAL", u"MENTALRAYRENDERSETTINGS", u"RAPIDRTRENDERSETTINGS", u"RENDERSETTINGS",
-    u"RENDERENVIRONMENT", u"RENDERGLOBAL", u"RENDERENTRY",
-    // Styles and lists of things the model keeps another way or counts where they are used: multileader styles (the
-    // multileaders count), the cell styles and cell data of tables (tables are kept as inserts of their blocks, and
-    // the records of a data table stay in OBJECTS), the styles of section and detail views, the standard annotation
-    // scales.
-    u"MLEADERSTYLE", u"CELLSTYLEMAP", u"TABLECONTENT", u"TABLEGEOMETRY", u"ACDBDATATABLE", u"ACDBDETAILVIEWSTYLE",
-    u"ACDBSECTIONVIEWSTYLE", u"SCALE",
+    // Copies of what the drawing keeps another way: the content, geometry and cell styles that an R2000 to R2004
+    // file keeps of its tables and table styles for later releases (the DXF reader reads the table's own cells and
+    // style; the DWG reader names the tables it reduces to their blocks).
+    u"CELLSTYLEMAP", u"TABLECONTENT", u"TABLEGEOMETRY",
     // The definitions behind underlays and the settings of section planes: the underlays and section planes count.
     u"PDFDEFINITION", u"DWFDEFINITION", u"DGNDEFINITION", u"SECTION_MANAGER", u"SECTION_SETTINGS",
     // The association of a dimension with the geometry it measures: the dimension is kept whole.
     u"DIMASSOC",
     // A field's code: the text that shows the field keeps its value.
     u"FIELD", u"FIELDLIST",
-    // Extended records: kept where their owners are (their own reader).
+    // Extended records: kept where their owners are (their own reader); those a read leaves out are named by it.
     u"XRECORD",
 };
+
+// The kinds whose standard objects the authoring program makes in every drawing of its own (and its standard
+// templates hold): leaving one of those out loses nothing of the user's, one of another name is a user's own and
+// counts. A name ending in '*' stands for the names it begins; an anonymous object's name ("*A1") is always the
+// program's.
+struct TStandardObjects {
+  std::u16string_view Kind;
+  std::vector<std::u16string_view> Names;
+};
+const TStandardObjects StandardObjects[] = {
+    {u"MATERIAL", {u"Global", u"ByLayer", u"ByBlock"}},
+    // The visual styles of the authoring program's releases, and those its section planes make.
+    {u"VISUALSTYLE",
+     {u"2dWireframe", u"3dWireframe", u"3D Hidden", u"Basic", u"Brighten", u"ColorChange", u"Conceptual", u"Dim",
+      u"EdgeColorOff", u"Facepattern", u"Flat", u"FlatWithEdges", u"Gouraud", u"GouraudWithEdges", u"Hidden",
+      u"JitterOff", u"Linepattern", u"Modeling", u"OverhangOff", u"Realistic", u"Shaded", u"Shaded with edges",
+      u"Shades of Gray", u"Sketchy", u"Thicken", u"Wireframe", u"X-Ray", u"AcSection*", u"AcLiveSection*"}},
+    {u"MLEADERSTYLE", {u"Standard", u"Annotative"}},
+    {u"ACDBDETAILVIEWSTYLE", {u"Imperial24", u"Metric50"}},
+    {u"ACDBSECTIONVIEWSTYLE", {u"Imperial24", u"Metric50"}},
+    // The render presets (not the drawing's active render settings, which are its user's).
+    {u"MENTALRAYRENDERSETTINGS", {u"Draft", u"Low", u"Medium", u"High", u"Presentation"}},
+    {u"RENDERSETTINGS", {u"Draft", u"Low", u"Medium", u"High", u"Presentation"}},
+    {u"RAPIDRTRENDERSETTINGS",
+     {u"Low", u"Medium", u"High", u"Coffee-Break Quality", u"Lunch Quality", u"Overnight Quality"}},
+    // By the scale's own name: the list's entries are named "A0", "A1" ... whatever they hold.
+    {u"SCALE", {}},
+};
+
+const TStandardObjects* StandardObjectsOf(const UnicodeString& AKind)
+{
+  for (const TStandardObjects& row : StandardObjects)
+    if (row.Kind == AKind) return &row;
+  return nullptr;
+}
+
+// A name as the standard lists compare it: upper case, an underscore for a blank (some writers give "SHADES_OF_GRAY").
+UnicodeString ComparedName(std::u16string_view AName)
+{
+  UnicodeString name = UpperCase(TrimSpaces(UnicodeString(AName)));
+  std::replace(name.begin(), name.end(), u'_', u' ');
+  return name;
+}
+
 
 // The features whose objects share a warning: what the text calls them, and why they were not kept.
 struct TLeftOutFamilyText {
@@ -72,6 +112,19 @@ struct TLeftOutReason {
   std::u16string_view Reason;
 };
 constexpr TLeftOutReason Reasons[] = {
+    {u"DATATABLE", u"the drawing model holds no data tables"},
+    {u"MATERIAL", u"the drawing model holds no materials"},
+    {u"VISUALSTYLE", u"the drawing model holds no visual styles"},
+    {u"MLEADERSTYLE", u"the drawing model holds no multileader styles"},
+    {u"SCALE", u"the drawing model holds no annotation scales"},
+    {u"ACDBDETAILVIEWSTYLE", u"the drawing model holds no styles of section and detail views"},
+    {u"ACDBSECTIONVIEWSTYLE", u"the drawing model holds no styles of section and detail views"},
+    {u"MENTALRAYRENDERSETTINGS", u"the drawing model holds no render settings"},
+    {u"RAPIDRTRENDERSETTINGS", u"the drawing model holds no render settings"},
+    {u"RENDERSETTINGS", u"the drawing model holds no render settings"},
+    {u"RENDERENVIRONMENT", u"the drawing model holds no render settings"},
+    {u"RENDERGLOBAL", u"the drawing model holds no render settings"},
+    {u"RENDERENTRY", u"the drawing model holds no history of renderings"},
     {u"RAY", u"the drawing model holds no rays"},
     {u"XLINE", u"the drawing model holds no construction lines"},
     {u"MULTILEADER", u"the drawing model holds no multileaders"},
@@ -157,11 +210,36 @@ bool HasDrawingChild(const TkvDXFEntity* AEntity)
 
 }  // namespace
 
-bool LeftOutKindNeeded(std::u16string_view AKind)
+UnicodeString KindName(std::u16string_view AKind)
 {
   const UnicodeString kind = UpperCase(AKind);
+  return kind == u"ACDBDATATABLE" ? UnicodeString(u"DATATABLE") : kind;
+}
+
+bool LeftOutKindNeeded(std::u16string_view AKind)
+{
+  const UnicodeString kind = KindName(AKind);
   if (kind.empty()) return false;
   return std::find(std::begin(NotNeededKinds), std::end(NotNeededKinds), kind) == std::end(NotNeededKinds);
+}
+
+bool HasStandardObjects(std::u16string_view AKind) { return StandardObjectsOf(KindName(AKind)) != nullptr; }
+
+bool IsStandardObject(std::u16string_view AKind, const UnicodeString& AKey, const UnicodeString& AOwnName)
+{
+  const UnicodeString kind = KindName(AKind);
+  const TStandardObjects* row = StandardObjectsOf(kind);
+  if (!row) return false;
+  // A scale by its own name alone; any other object by its entry's name.
+  const UnicodeString name = ComparedName(kind == u"SCALE" ? AOwnName : AKey);
+  if (name.empty() || name.starts_with(u"*")) return true;
+  if (kind == u"SCALE")
+    return std::any_of(StandardAnnotationScales().begin(), StandardAnnotationScales().end(),
+                       [&](const TkvStandardScale& AScale) { return ComparedName(AScale.Name) == name; });
+  return std::any_of(row->Names.begin(), row->Names.end(), [&](std::u16string_view AName) {
+    const UnicodeString standard = ComparedName(AName);
+    return standard.ends_with(u"*") ? name.starts_with(standard.substr(0, standard.size() - 1)) : name == standard;
+  });
 }
 
 TkvLeftOutFamily LeftOutFamilyOf(std::u16string_view AKind)
@@ -192,7 +270,7 @@ void TkvLeftOutKinds::Note(std::u16string_view AKind, TkvLeftOutPlace APlace, Tk
                            const UnicodeString& AWhere)
 {
   if (!LeftOutKindNeeded(AKind)) return;
-  const TKey key{UpperCase(AKind), APlace, 0, {}, AFamily != lfOwnKind ? AFamily : LeftOutFamilyOf(AKind)};
+  const TKey key{KindName(AKind), APlace, 0, {}, AFamily != lfOwnKind ? AFamily : LeftOutFamilyOf(AKind)};
   if (++FCounts[key] == 1 && !AWhere.empty()) FFirsts[key] = AWhere;
 }
 
@@ -200,7 +278,7 @@ void TkvLeftOutKinds::NoteDropped(std::u16string_view AKind, TkvLeftOutPlace APl
                                   std::u16string_view AWhere, const UnicodeString& AFirst)
 {
   if (!LeftOutKindNeeded(AKind)) return;
-  const TKey key{UpperCase(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString(),
+  const TKey key{KindName(AKind), APlace, AWhy, AWhy == lwMisplaced ? UnicodeString(AWhere) : UnicodeString(),
                  lfOwnKind};
   if (++FCounts[key] == 1 && !AFirst.empty()) FFirsts[key] = AFirst;
 }

@@ -42,9 +42,25 @@ TkvLeftOutFamily LeftOutFamilyOf(std::u16string_view AKind);
 // entry of its name already.
 enum TkvLeftOutWhy : uint8_t { lwMisplaced = 3, lwUnlistedBlock, lwDuplicateName };
 
+// The name a kind (its DXF name, any case) is counted and named under: upper case, and one name whatever the file
+// calls it (R2000 DXF files name their data tables ACDBDATATABLE, later ones and DWG files DATATABLE).
+UnicodeString KindName(std::u16string_view AKind);
+
 // Whether leaving out a record of AKind (its DXF name, any case) loses anything of the drawing: false for the kinds
-// the model deliberately does without (see the source for each kind and why).
+// the model deliberately does without (see the source for each kind and why). A kind that holds a user's data counts
+// (a data table, a render setting), unless the writers keep that data another way.
 bool LeftOutKindNeeded(std::u16string_view AKind);
+
+// Kinds some of whose objects are the authoring program's standard ones, which it makes in every drawing of its own
+// (the Global, ByLayer and ByBlock materials, its visual styles, the Standard multileader style, the render presets,
+// the standard annotation scales): a reader leaves one of those out without a word (IsStandardObject tells them), and
+// counts any other of the kind, a user's own.
+bool HasStandardObjects(std::u16string_view AKind);
+// Whether an object of AKind is one of its kind's standard objects, by the name of its entry in its dictionary (AKey)
+// or, for a scale, whose entries are numbered, by its own name (AOwnName). Anonymous objects ("*A1") are the
+// program's own; so is an object whose name is unknown (nothing tells it from a standard one). False for a kind
+// without standard objects.
+bool IsStandardObject(std::u16string_view AKind, const UnicodeString& AKey, const UnicodeString& AOwnName = {});
 
 // Where a record left out inside a record of AKind stood, for NoteDropped ("in a POLYLINE", "in an INSERT").
 UnicodeString LeftOutInRecord(std::u16string_view AKind);

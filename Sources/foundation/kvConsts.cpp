@@ -19,15 +19,19 @@ TkvHeadVarStruct MakeHeadVars(bool metric)
   h.CodePage = 0;
   h.DimStyle = u"STANDARD";
   h.DimTextStyle = u"STANDARD";
+  // The imperial dimension variables are the format's defaults, which a dimension style or a header that leaves a
+  // variable out holds, in a metric drawing too: the authoring program's DWG of a drawing holds them where its DXF of
+  // the same drawing gives a style no variable (alternate units 25.4 to the inch, a text gap of 0.09, the lines'
+  // weights by block ...).
   TkvDimStyle& d = h.DimProps;
   d.Alt = false;
-  d.AltF = 1.0;
+  d.AltF = metric ? 1 / 25.4 : 25.4;
   d.Sah = false;
   d.Cen = 0.09;
   d.ClrD = d.ClrE = d.ClrT = {acIndexColor, 0, {}};
   d.LFac = 1.0;
-  d.LwD = -1.0;
-  d.LwE = -1.0;
+  d.LwD = LineWeightByBlock;
+  d.LwE = LineWeightByBlock;
   d.Scale = 1.0;
   d.Tad = 0;
   d.Tix = 0;
@@ -35,7 +39,7 @@ TkvHeadVarStruct MakeHeadVars(bool metric)
   d.Dec = metric ? 2 : 4;
   d.Exe = metric ? 2.5 : 0.18;
   d.Exo = metric ? 0.868 : 0.0625;
-  d.Gap = metric ? 0.868 : 0.0625;
+  d.Gap = metric ? 0.868 : 0.09;
   d.Tih = metric ? 0 : 1;
   d.Toh = metric ? 0 : 1;
   d.Txt = metric ? 2.5 : 0.18;

@@ -738,7 +738,8 @@ struct TkvPlotSettingsData {
   TF2DPoint PaperImageOrigin;
 };
 
-// The header a new document copies (imperial dimension defaults).
+// The header a new document copies (imperial dimension defaults: the format's, which a dimension style or header that
+// leaves a variable out holds).
 extern const TkvHeadVarStruct DefaultHeadVars;
 // The constant from which DetachedHeadVars is built (metric dimension defaults).
 extern const TkvHeadVarStruct HeadVarsTemplate;

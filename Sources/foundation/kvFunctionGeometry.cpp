@@ -644,6 +644,13 @@ void GetArbitraryAxes(const TFPoint& N, TFPoint& AX, TFPoint& AY, TFPoint& AZ)
 {
   constexpr double kLimit = 1.0 / 64;
   AZ = NormalizeVector(N);
+  // A normal of no length, or of no number, names no plane: the world's axes stand for it, as for (0, 0, 1).
+  if (!(std::fabs(VectorLength(AZ) - 1) < 1e-6)) {
+    AX = AxisX;
+    AY = AxisY;
+    AZ = AxisZ;
+    return;
+  }
   const TFPoint w = (std::fabs(AZ.X) < kLimit && std::fabs(AZ.Y) < kLimit) ? AxisY : AxisZ;
   AX = NormalizeVector(CrossProduct(w, N));
   AY = NormalizeVector(CrossProduct(N, AX));

@@ -228,7 +228,8 @@ bool DecomposeMatrix2D(const TFMatrix& M, TFPoint& Translation, TFPoint& Scale, 
 // The object coordinate system (the arbitrary axis algorithm of DXF).
 
 // The unit axes of a normal: AZ is the normal normalised; AX = W x N normalised with W = (0, 1, 0) when both |AZ.X|
-// and |AZ.Y| are below 1/64, else (0, 0, 1); AY = N x AX normalised.
+// and |AZ.Y| are below 1/64, else (0, 0, 1); AY = N x AX normalised. A normal of no length or not finite gives the
+// world axes, as (0, 0, 1) does (the object coordinates of such a normal are world coordinates).
 void GetArbitraryAxes(const TFPoint& N, TFPoint& AX, TFPoint& AY, TFPoint& AZ);
 // In place: world to object coordinates and back; exact inverses for a non-zero normal.
 void WCSToOCS(TFPoint& P, const TFPoint& N);

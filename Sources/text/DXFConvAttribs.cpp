@@ -2,6 +2,9 @@
 #include "text/DXFConvAttribs.h"
 
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvReadRepairs.h"
+#include "foundation/kvFunctionText.h"
 
 KV_IMPLEMENT_CLASS(TkvDXFAttdef, TkvDXFText)
 KV_IMPLEMENT_CLASS(TkvDXFAttrib, TkvDXFAttdef)
@@ -146,4 +149,33 @@ void TkvDXFAttrib::SetValue(const UnicodeString& AValue)
   SetText(AValue);
   FValue = FText;
   if (IsMultiLine()) FText = GetSingleLineValue();
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// Attributes that no insert holds.
+
+void KeepStandaloneAttributesAsTexts(TkvDXFConverter& ADocument, bool ALoad)
+{
+  TkvDXFGroup* blocks = ADocument.GetSection(csBlocks);
+  for (int b = 0; blocks && b < blocks->GetCount(); ++b) {
+    TkvDXFEntity* block = blocks->GetEntity(b);
+    for (int i = 0; block && i < block->GetCount(); ++i) {
+      auto* attribute = EntityAs<TkvDXFAttrib>(block->GetEntity(i));
+      if (!attribute) continue;
+      TObjectPtr<TkvDXFText> text(new TkvDXFText());
+      ADocument.DoCreate(text.get());
+      text->Clone(attribute);
+      text->SetText(attribute->GetSingleLineValue());
+      if (attribute->GetNotAppear()) text->SetVisibility(false);
+      const UnicodeString where = block->GetName();
+      TkvDXFText* kept = text.get();
+      block->SetEntity(i, text.release());
+      if (ALoad) ADocument.Loads(kept);
+      ADocument.ReadRepairs().Note(rrStandaloneAttribute, attribute,
+                                   u"tag \"" + EscapeForMessage(attribute->GetTag(), 64) + u"\" in '" +
+                                       EscapeForMessage(where, 64) + u"'",
+                                   {});
+      FreeObject(attribute);
+    }
+  }
 }

@@ -131,3 +131,12 @@ public:
   // text; one of several lines shows them joined (GetSingleLineValue).
   void SetValue(const UnicodeString& AValue) override;
 };
+
+// The ATTRIBs of the document that no INSERT holds, which readers keep where the file put them (after no INSERT, after
+// one whose 66 says it holds no attributes, among a block's entities): no reader of a drawing keeps an attribute
+// alone, and what shows it shows its value as a text. Each becomes the TEXT of its value where it stood, with its
+// handle, place, style, height, alignment, layer, colour and visibility (an invisible attribute makes an invisible
+// text; one of several lines gives its lines as one), noted in the document's read repairs
+// (rrStandaloneAttribute). Readers run it once the links are resolved, before the after-load pass; one that loads
+// its objects as it reads them runs it after, with ALoad (each text is then loaded).
+void KeepStandaloneAttributesAsTexts(TkvDXFConverter& ADocument, bool ALoad = false);

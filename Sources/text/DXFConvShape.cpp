@@ -51,8 +51,8 @@ void TkvDXFShape::Loaded(TkvDXFConverter* AConverter)
   if (IsExtrusionNotDefault(Extrusion())) OCSToWCS(FStartPoint, Extrusion());
   FMatrix = IdentityMatrix;
   const double oblique = GetObliqueAngle();
-  if (oblique != 0) {
-    // Without a finite shear (a width factor of 0) the shape has none.
+  if (oblique != 0 && NormalizeObliqueAngle(oblique) != 90) {
+    // Without a finite shear (a width factor of 0, a lean of 90) the shape has none.
     const double shear = std::tan(DegreesToRadians(oblique)) / GetScale();
     if (std::isfinite(shear)) FMatrix.EY.X = shear;
   }

@@ -347,7 +347,8 @@ double TkvDXFText::GetObliqueAngle() const { return FRare ? FRare->ObliqueAngle 
 
 void TkvDXFText::SetObliqueAngle(double AValue)
 {
-  AValue = NormalizeObliqueAngle(AValue);
+  // An angle of 90 (or 270, -90) is kept as given for the after-load sequence to repair and name.
+  if (const double reduced = NormalizeObliqueAngle(AValue); reduced != 90) AValue = reduced;
   if (FRare || DiffersFromDefault(AValue, 0)) Rare().ObliqueAngle = AValue;
 }
 

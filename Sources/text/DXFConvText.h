@@ -61,6 +61,11 @@ enum TkvDXFTextPos : uint8_t {
   csNone, csFraction, csIndexes, csDenominator, csWord, csHiWord, csLowWord, csDivision, csDivHi, csDivLow, csDivend
 };
 
+// The alignment of a paragraph of multi-line text ("\pq"): the attachment's (none given, or "*"), left, centred,
+// right, justified (every line but the paragraph's last spread to the text's width) or distributed (every line
+// spread, the last too).
+enum TkvParagraphAlign : uint8_t { paByAttachment, paLeft, paCentre, paRight, paJustified, paDistributed };
+
 // Paragraph settings of a run of multi-line text; a fresh record is all zeros.
 struct TkvParagraphParams {
   bool IsFirstLine = false;
@@ -70,6 +75,7 @@ struct TkvParagraphParams {
   int32_t T = 0;  // tab characters before the run
   float Tabs[16] = {};
   int32_t TabsCount = 0;
+  TkvParagraphAlign Align = paByAttachment;
 };
 
 // The layout record of a text while it is a run of multi-line text: its metrics (filled by Loaded) and what the
@@ -119,7 +125,13 @@ char16_t BigFontEscapeChar(std::u16string_view AKindAndDigits, bool ARaw);
 // "%%220" "U" (letter case ignored).
 void ReplaceImportModeTextCodes(UnicodeString& AText);
 
-// x reduced to [0, 180) degrees, 90 giving 0 (a shear of 90 degrees has no tangent); not a finite number gives 0.
+// The height a text of no height (0 or below, no number) is read and drawn with: the drawing's text size, else (a
+// size of 0 or below itself) the default one.
+double DrawableTextSize(const TkvDXFConverter* AConverter);
+bool IsDrawableHeight(double AHeight);
+
+// x reduced to [0, 180) degrees (a lean of x and of x + 180 is one shear); not a finite number gives 0. 90 stays: a
+// text leaned by it has no shear (no tangent), which the text's after-load sequence repairs.
 double NormalizeObliqueAngle(double x);
 
 // FindSubstituteFont (the face that draws a text whose own face cannot be had) is a document routine:
@@ -160,6 +172,11 @@ public:
   void ReleaseReferences() override;
   void FreeOwnedParts() override;
   void Loaded(TkvDXFConverter* AConverter) override;
+  // The inherited step; then, but for a text of a multi-line text's lines: a height of 0 or below (or no number) of
+  // a text (not a shape) becomes the drawing's text size, its width factor of 0 or below 1, and an oblique angle of
+  // 90 becomes 0, each noted (rrTextHeight, rrTextWidthFactor, rrObliqueAngle). Loaded makes height and angle
+  // drawable all the same, without a note.
+  void RepairReadValues(TkvDXFConverter& AConverter) override;
   // The inherited step, then a placeholder style becomes the STYLE item it names (without re-applying the style).
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // Also the colour of the font.
@@ -229,7 +246,8 @@ public:
   double GetZThick() const { return FRare ? FRare->ZThick : 0; }
   void SetZThick(double AValue);
   double GetObliqueAngle() const;
-  // Stores NormalizeObliqueAngle(AValue).
+  // Stores NormalizeObliqueAngle(AValue); one that reduces to 90 (270, -90) is stored as given until the after-load
+  // sequence repairs it.
   void SetObliqueAngle(double AValue);
   double GetRotation() const { return FRotation; }
   void SetRotation(double AValue);

@@ -152,5 +152,5 @@ double NormalizeObliqueAngle(double x)
   if (!std::isfinite(x)) return 0;
   double r = x - std::floor(x / 180) * 180;
   if (!(r >= 0 && r < 180)) r = 0;  // a rounding at the edge of the range
-  return r == 90 ? 0 : r;
+  return r;
 }

@@ -6,6 +6,7 @@
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvModule.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/kvLinesOutlines.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "foundation/kvFunctionText.h"
@@ -41,8 +42,36 @@ TkvTextGlyph* GlyphsOf(const UnicodeString& AFace, TmvFontStyles AStyles, uint8_
 
 }  // namespace
 
+double DrawableTextSize(const TkvDXFConverter* AConverter)
+{
+  const double size = AConverter ? AConverter->HeadVarStruct().TextSize : DetachedHeadVars().TextSize;
+  return size > 0 && std::isfinite(size) ? size : DefaultHeadVars.TextSize;
+}
+
+bool IsDrawableHeight(double AHeight) { return AHeight > 0 && std::isfinite(AHeight); }
+
 // ---------------------------------------------------------------------------------------------------------------
 // The after-load step.
+
+void TkvDXFText::RepairReadValues(TkvDXFConverter& AConverter)
+{
+  TkvDXFCustomVertex::RepairReadValues(AConverter);
+  // The lines of a multi-line text are made of its values, which are its own to repair.
+  if (GetInsideMText()) return;
+  TkvReadRepairs& repairs = AConverter.ReadRepairs();
+  if (const double height = GetHeight(); !IsDrawableHeight(height) && GetEntType() != ceShape) {
+    SetHeight(DrawableTextSize(&AConverter));
+    repairs.Note(rrTextHeight, this, ReadRepairNumber(height), ReadRepairNumber(GetHeight()));
+  }
+  if (const double width = GetScale(); GetEntType() != ceShape && !(width > 0 && std::isfinite(width))) {
+    SetScale(1);
+    repairs.Note(rrTextWidthFactor, this, ReadRepairNumber(width), u"1");
+  }
+  if (const double oblique = GetObliqueAngle(); NormalizeObliqueAngle(oblique) == 90) {
+    SetObliqueAngle(0);
+    repairs.Note(rrObliqueAngle, this, ReadRepairNumber(oblique), u"0");
+  }
+}
 
 void TkvDXFText::Loaded(TkvDXFConverter* AConverter)
 {
@@ -53,15 +82,15 @@ void TkvDXFText::Loaded(TkvDXFConverter* AConverter)
     FText.assign(FTextParse->TwiddleCount, u'.');
     FUnicodeText.clear();
   }
-  const double height = GetHeight();
-  if (!(height > 0) || !IsFiniteValue(height))
-    SetHeight(AConverter ? AConverter->HeadVarStruct().TextSize : DetachedHeadVars().TextSize);
+  if (!IsDrawableHeight(GetHeight())) SetHeight(DrawableTextSize(AConverter));
   // A text without a style takes "STANDARD" and keeps its own width factor and oblique angle.
   if (!GetStyle() && AConverter) SetStyleSilent(AConverter->StyleByName(u"STANDARD"));
   if (!GetInsideMText()) {
     FUnicodeText.clear();
     if (!FTextFlags.Contains(itfSetFontName)) SetStyleAndFont(GetStyle());
   }
+  // A lean of 90 degrees has no shear.
+  if (NormalizeObliqueAngle(GetObliqueAngle()) == 90) SetObliqueAngle(0);
   // Import mode decodes some codes on its own and draws diameter escapes through multi-line text; underline and
   // overline codes always go there.
   bool multiLine = false;

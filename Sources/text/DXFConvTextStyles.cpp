@@ -2,6 +2,7 @@
 #include "text/DXFConvTextStyles.h"
 
 #include "document/DXFConvDocument.h"
+#include "document/DXFConvReadRepairs.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionText.h"
 #include "text/SHX.h"
@@ -65,6 +66,15 @@ void TkvDXFStyle::AssignEntity(const TkvDXFEntity* ASource)
   FSHXStyle = nullptr;
   FTextGenFlags = source->FTextGenFlags;
   FWidthFactor = source->FWidthFactor;
+}
+
+void TkvDXFStyle::RepairReadValues(TkvDXFConverter& AConverter)
+{
+  TkvDXFPenTableItem::RepairReadValues(AConverter);
+  if (FWidthFactor >= 1e-6) return;
+  AConverter.ReadRepairs().NoteNamed(rrStyleWidthFactor, ReadRepairEntryLabel(u"text style", GetName()),
+                                     ReadRepairNumber(FWidthFactor), u"1", u"STYLE");
+  FWidthFactor = 1;
 }
 
 void TkvDXFStyle::Loaded(TkvDXFConverter* AConverter)

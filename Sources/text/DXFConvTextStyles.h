@@ -84,6 +84,8 @@ public:
   // font; then the style is registered with the document's SHX font list (anew on every run; a shape-file style
   // under an empty name) and SHXStyle is the record that gives.
   void Loaded(TkvDXFConverter* AConverter) override;
+  // A width factor below 1e-6 (or no number) becomes 1 before Loaded, noted (rrStyleWidthFactor).
+  void RepairReadValues(TkvDXFConverter& AConverter) override;
   // The pen-table-item copy (flags included), then every field of another style; the SHX style is not copied (a
   // copy binds at its own load).
   void AssignEntity(const TkvDXFEntity* ASource) override;

@@ -9,6 +9,7 @@
 #include "document/DXFConvGroups.h"
 #include "document/DXFConvLayers.h"
 #include "document/DXFConvLinks.h"
+#include "document/DXFConvReadRepairs.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "text/DXFConvTextStyles.h"
 
@@ -259,6 +260,16 @@ void TkvDXFMText::Orientation(TFPoint& AAxis, double& AAngle)
   AAxis = axis;
   AAngle = angle;
   FAngle = angle;
+}
+
+void TkvDXFMText::RepairReadValues(TkvDXFConverter& AConverter)
+{
+  TkvDXFInsert::RepairReadValues(AConverter);
+  // A tolerance's height of 0 is its dimension style's.
+  if (const double height = FHeight; GetEntType() == ceMText && !IsDrawableHeight(height)) {
+    FHeight = DrawableTextSize(&AConverter);
+    AConverter.ReadRepairs().Note(rrTextHeight, this, ReadRepairNumber(height), ReadRepairNumber(FHeight));
+  }
 }
 
 void TkvDXFMText::Loaded(TkvDXFConverter* AConverter)

@@ -97,6 +97,9 @@ public:
   void ReleaseReferences() override;
   void FreeOwnedParts() override;
   void Loaded(TkvDXFConverter* AConverter) override;
+  // The inherited step; a height of 0 or below (or no number) of an MTEXT (not a tolerance, whose 0 is its style's)
+  // becomes the drawing's text size, noted (rrTextHeight).
+  void RepairReadValues(TkvDXFConverter& AConverter) override;
   // The insert's step, then a placeholder style becomes the STYLE item it names.
   void ResolveLinks(TkvDXFConverter* AConverter) override;
   // The insert's copy (with a fresh own block); from another MTEXT also attachment, drawing direction, height,

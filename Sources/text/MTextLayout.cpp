@@ -696,18 +696,125 @@ std::vector<std::pair<int, int>> TkvMTextParser::LaidOutLines() const
 void TkvMTextParser::AlignLines()
 {
   const uint8_t align = FSource->GetAlign();
-  if (align != 2 && align != 3 && align != 5 && align != 6 && align != 8 && align != 9) return;
-  const bool centre = align == 2 || align == 5 || align == 8;
-  for (const auto& [a, b] : LaidOutLines()) {
-    const TkvDXFText* last = nullptr;
-    for (int k = b - 1; k >= a && !last; --k) last = RunAt(k);
+  const TkvParagraphAlign byAttachment = align == 2 || align == 5 || align == 8   ? paCentre
+                                         : align == 3 || align == 6 || align == 9 ? paRight
+                                                                                  : paLeft;
+  // Spreading a line needs the text's own width: without one, justified and distributed lines stay left.
+  const bool spread = FSource->ColumnLayoutWidth() > 0;
+  const auto lines = LaidOutLines();
+  // Whether each line begins a paragraph: the line before it ends one.
+  std::vector<bool> starts;
+  for (const auto& [a, b] : lines) starts.push_back(RunAt(a) && RunAt(a)->GetTextParse()->ParagraphParams.IsFirstLine);
+  // From the last line up, so that the runs a spread line adds move none of the lines still to come.
+  for (size_t i = lines.size(); i-- > 0;) {
+    const auto [a, b] = lines[i];
+    const TkvDXFText* first = RunAt(a);
+    if (!first) continue;
+    const TkvParagraphAlign given = first->GetTextParse()->ParagraphParams.Align;
+    const TkvParagraphAlign mode = given == paByAttachment ? byAttachment : given;
+    if (mode == paJustified || mode == paDistributed) {
+      const bool paragraphEnd = i + 1 == lines.size() || starts[i + 1];
+      if (spread && (mode == paDistributed || !paragraphEnd)) SpreadLine(a, b);
+      continue;
+    }
+    if (mode != paCentre && mode != paRight) continue;
+    // The line ends at its last character that is not a space: a wrapped line keeps the space it broke at.
+    TkvDXFText* last = nullptr;
+    for (int k = b - 1; k >= a && !last; --k)
+      if (TkvDXFText* run = RunAt(k); run && (k == a || !run->GetIsEmpty())) last = run;
     if (!last || IsInvalidBox(last->GetBox())) continue;
-    double move = FDestWidth - last->GetBox().Right;
-    if (centre) move /= 2;
+    double move = FDestWidth - InkRight(last);
+    if (mode == paCentre) move /= 2;
     if (!(move > 0)) continue;
     for (int k = a; k < b; ++k)
       if (TkvDXFText* run = RunAt(k)) ShiftRun(run, move, 0);
   }
+}
+
+double TkvMTextParser::InkRight(TkvDXFText* ARun) const
+{
+  const UnicodeString text = ARun->GetText();
+  const size_t keep = text.find_last_not_of(u' ');
+  if (!EndsWithSpace(ARun) || keep == UnicodeString::npos || ARun->GetTextParse()->TwiddleCount != 0)
+    return BoxRight(ARun);
+  const UnicodeString wide = ARun->FUnicodeText;
+  SetRunText(ARun, text.substr(0, keep + 1));
+  Reload(ARun);
+  const double right = BoxRight(ARun);
+  ARun->FText = text;
+  ARun->FUnicodeText = wide;
+  Reload(ARun);
+  return right;
+}
+
+void TkvMTextParser::SpreadLine(int AFirst, int AEnd)
+{
+  int end = AEnd;
+  // Each plain run is cut after every group of spaces (a run of non-breaking spaces stays whole), so that every word
+  // can move: the words after the first each a run of their own, where the whole run placed them.
+  for (int k = AFirst; k < end; ++k) {
+    TkvDXFText* run = RunAt(k);
+    if (!run || Role(run) != csNone || run->GetTextParse()->TwiddleCount != 0) continue;
+    const UnicodeString text = run->GetText();
+    std::vector<size_t> cuts;
+    for (size_t p = 1; p < text.size(); ++p)
+      if (text[p - 1] == u' ' && text[p] != u' ') cuts.push_back(p);
+    if (cuts.empty()) continue;
+    cuts.push_back(text.size());
+    const double y = run->GetPoint1().Y;
+    SetRunText(run, text.substr(0, cuts[0]));
+    Reload(run);
+    for (size_t n = 0; n + 1 < cuts.size(); ++n) {
+      const double x = BoxRight(RunAt(k));
+      TObjectPtr<TkvDXFText> word(new TkvDXFText());
+      word->SetInsideMText(true);
+      CopyRunFormat(run, word.get());
+      SetRunText(word.get(), text.substr(cuts[n], cuts[n + 1] - cuts[n]));
+      word->GetTextParse()->ParagraphParams.IsFirstText = false;
+      word->GetTextParse()->ParagraphParams.T = 0;
+      word->SetPoint({});
+      word->SetPoint1({});
+      if (!AddRun(std::move(word), k + 1)) {
+        // The destination took no further run: the rest stays with the run before.
+        TkvDXFText* before = RunAt(k);
+        SetRunText(before, before->GetText() + text.substr(cuts[n]));
+        Reload(before);
+        break;
+      }
+      ++k;
+      ++end;
+      PlaceRun(RunAt(k), x, y);
+    }
+  }
+  // The spaces that end the line stand beyond the width: they go.
+  while (end - 1 > AFirst && RunAt(end - 1) && Role(RunAt(end - 1)) == csNone && RunAt(end - 1)->GetIsEmpty())
+    RemoveRun(--end);
+  if (TkvDXFText* last = RunAt(end - 1); last && Role(last) == csNone && EndsWithSpace(last)) {
+    const UnicodeString text = last->GetText();
+    const size_t keep = text.find_last_not_of(u' ');
+    SetRunText(last, text.substr(0, keep == UnicodeString::npos ? 0 : keep + 1));
+    Reload(last);
+  }
+  // The gaps: a word after a plain run that ends with a (breaking) space; never between the parts of a stack.
+  std::vector<int> gapsBefore;
+  int gaps = 0;
+  double right = -1e300;
+  for (int k = AFirst; k < end; ++k) {
+    const TkvDXFText* run = RunAt(k);
+    const TkvDXFText* prev = k > AFirst ? RunAt(k - 1) : nullptr;
+    const TkvDXFTextPos role = Role(run);
+    const bool secondPart =
+        (role == csDenominator && IsNumeratorRole(Role(prev))) || role == csDivLow || role == csDivend;
+    if (run && prev && Role(prev) == csNone && prev->GetTextParse()->TwiddleCount == 0 && EndsWithSpace(prev) &&
+        !secondPart && !run->GetIsEmpty())
+      ++gaps;
+    gapsBefore.push_back(gaps);
+    if (run) right = std::max(right, BoxRight(run));
+  }
+  const double extra = FDestWidth - right;
+  if (gaps == 0 || !(extra > 0) || !std::isfinite(extra)) return;
+  for (int k = AFirst; k < end; ++k)
+    if (TkvDXFText* run = RunAt(k)) ShiftRun(run, extra * gapsBefore[static_cast<size_t>(k - AFirst)] / gaps, 0);
 }
 
 void TkvMTextParser::TrimLineEnds()
@@ -722,12 +829,14 @@ void TkvMTextParser::TrimLineEnds()
     while (b > a && blank(b - 1)) RemoveRun(--b);
     while (a < b && blank(a)) {
       const bool first = RunAt(a)->GetTextParse()->ParagraphParams.IsFirstText;
+      const bool paragraph = RunAt(a)->GetTextParse()->ParagraphParams.IsFirstLine;
       const TF2DPoint offset = RunAt(a)->GetTextParse()->Offset;
       const uint32_t breaks = RunAt(a)->GetTextParse()->ColumnBreaks;
       RemoveRun(a);
       --b;
       if (a < b && first) {
         RunAt(a)->GetTextParse()->ParagraphParams.IsFirstText = true;
+        RunAt(a)->GetTextParse()->ParagraphParams.IsFirstLine |= paragraph;
         RunAt(a)->GetTextParse()->Offset = offset;
         RunAt(a)->GetTextParse()->ColumnBreaks += breaks;
       }

@@ -23,6 +23,8 @@ constexpr double ItalicObliqueAngle = 15;
 
 bool IsAsciiDigit(char16_t C) { return C >= u'0' && C <= u'9'; }
 
+bool IsAsciiLetter(char16_t C) { return (C >= u'A' && C <= u'Z') || (C >= u'a' && C <= u'z'); }
+
 bool HasText(const TkvDXFText* ARun) { return !ARun->GetText().empty() || !ARun->GetUnicodeText().empty(); }
 
 bool IsBlank(std::u16string_view S) { return S.find_first_not_of(u' ') == std::u16string_view::npos; }
@@ -193,8 +195,12 @@ bool TkvMTextParser::Parse(TkvDXFMText* ASource, TkvDXFEntity* ADest)
   }
   FListCarry.clear();
   LayoutLines();
+  // Lines move where the attachment or a paragraph's alignment ("\pq") puts them other than flush left.
   const uint8_t align = FSource->GetAlign();
-  if (RunCount() > 0 && align != 0 && align != 1 && align != 4 && align != 7) {
+  bool aligned = align != 0 && align != 1 && align != 4 && align != 7;
+  for (int i = 0; i < RunCount() && !aligned; ++i)
+    if (const TkvDXFText* run = RunAt(i)) aligned = run->GetTextParse()->ParagraphParams.Align > paLeft;
+  if (RunCount() > 0 && aligned) {
     double left = 1e300, right = -1e300;
     for (int i = 0; i < RunCount(); ++i)
       if (const TkvDXFText* run = RunAt(i); run && !IsInvalidBox(run->GetBox())) {
@@ -494,8 +500,18 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
     case u'C':
     case u'c': {
       ++FIndex;
-      const UnicodeString number = readUpTo(u";|");
-      if (FIndex < FLength && FString[FIndex] == u';') ++FIndex;
+      // The number up to ";" (or a vertical bar); a number followed by text without ";" ("\C1red") ends there, and
+      // the text is the run's.
+      const size_t start = FIndex;
+      while (FIndex < FLength && (IsAsciiDigit(FString[FIndex]) || FString[FIndex] == u'-')) ++FIndex;
+      UnicodeString number;
+      if (FIndex > start && FIndex < FLength && FString[FIndex] != u';' && FString[FIndex] != u'|') {
+        number = FString.substr(start, FIndex - start);
+      } else {
+        FIndex = start;
+        number = readUpTo(u";|");
+        if (FIndex < FLength && FString[FIndex] == u';') ++FIndex;
+      }
       if (bar) {
         ARun->SetFontCharset(static_cast<uint8_t>(StrToIntDef(number, 1)));
       } else {
@@ -610,7 +626,7 @@ void TkvMTextParser::DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecut
     case u'p': {
       ++FIndex;
       const char16_t next = FIndex < FLength ? UpperCaseChar(FString[FIndex]) : 0;
-      if (next == u'I' || next == u'L' || next == u'T')
+      if (next == u'I' || next == u'L' || next == u'T' || next == u'Q' || next == u'X')
         ReadParagraphSettings(ARun);
       else
         readUpTo(u";|");
@@ -715,36 +731,64 @@ void TkvMTextParser::ReadParagraphSettings(TkvDXFText* ARun)
 {
   TkvParagraphParams& params = ARun->GetTextParse()->ParagraphParams;
   char16_t target = 0;
-  bool tabsCleared = false;
-  while (FIndex < FLength && FString[FIndex] != u';') {
-    UnicodeString number;
-    while (FIndex < FLength && FString[FIndex] != u',' && FString[FIndex] != u';') {
-      const char16_t c = FString[FIndex++];
-      const char16_t upper = UpperCaseChar(c);
-      if (upper == u'I' || upper == u'L' || upper == u'T') {
-        target = upper;
-        number.clear();
-      } else if (IsAsciiDigit(c) || c == u'-' || c == u'.') {
-        number.push_back(c);
-      }
+  UnicodeString number;
+  bool tabsRead = false;
+  // The value read for the current target goes in: a number for an indent or a tab stop; a tab target without a
+  // value ("t;") clears the stops when the code gave none.
+  auto take = [&] {
+    const UnicodeString given = number;
+    number.clear();
+    if (target == u'T' && (!given.empty() || !tabsRead)) {
+      if (!tabsRead) params.TabsCount = 0;
+      tabsRead = true;
     }
-    if (FIndex < FLength && FString[FIndex] == u',') ++FIndex;
-    if (number.empty() || target == 0) continue;
-    double value = StrToFloatPrefix(number, 0);
+    if (given.empty() || target == 0) return;
+    double value = StrToFloatPrefix(given, 0);
     if (!std::isfinite(value)) value = 0;
     value *= ParagraphValueFactor;
-    if (target == u'I') {
+    if (target == u'I')
       params.I = value;
-    } else if (target == u'L') {
+    else if (target == u'L')
       params.L = value;
-    } else {
-      if (!tabsCleared) {
-        tabsCleared = true;
+    else if (target == u'T' && params.TabsCount < MaxTabStops)
+      params.Tabs[params.TabsCount++] = static_cast<float>(value);
+  };
+  while (FIndex < FLength && FString[FIndex] != u';') {
+    const char16_t c = FString[FIndex++];
+    const char16_t upper = UpperCaseChar(c);
+    if (c == u',') {
+      take();
+      // Further numbers after a comma are further tab stops; an indent takes one.
+      if (target != u'T') target = 0;
+    } else if (IsAsciiDigit(c) || c == u'-' || c == u'.') {
+      number.push_back(c);
+    } else if (c == u'*') {
+      // The target back to its default.
+      if (target == u'I') params.I = 0;
+      if (target == u'L') params.L = 0;
+      if (target == u'T') {
         params.TabsCount = 0;
+        tabsRead = true;
       }
-      if (params.TabsCount < MaxTabStops) params.Tabs[params.TabsCount++] = static_cast<float>(value);
+      number.clear();
+      target = 0;
+    } else if (upper == u'Q') {
+      take();
+      target = 0;
+      const char16_t kind = FIndex < FLength ? UpperCaseChar(FString[FIndex]) : 0;
+      const TkvParagraphAlign aligns[] = {paByAttachment, paLeft, paCentre, paRight, paJustified, paDistributed};
+      const size_t at = std::u16string_view(u"*LCRJD").find(kind);
+      if (at == std::u16string_view::npos) continue;
+      params.Align = aligns[at];
+      ++FIndex;
+    } else if (IsAsciiLetter(c)) {
+      // A letter starts the next setting ("l4t4" gives two); "x" (the extended form) and the settings the layout
+      // does not draw (the right indent, the spacing of lines and paragraphs) take no value here.
+      take();
+      target = upper == u'I' || upper == u'L' || upper == u'T' ? upper : 0;
     }
   }
+  take();
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -2,13 +2,13 @@
 // (TkvDXFText, marked as inside multi-line text) per stretch of uniformly formatted characters, placed into a
 // destination container (the MTEXT's own block as a rule). It reads the MTEXT codes (backslash and vertical-bar
 // codes, braces, "^I" and "^J"), splits stacks (fractions "/", tolerances "^", diagonal fractions "#"), keeps the
-// paragraph settings ("\p": indents and tab stops) and then lays the runs out: wrapping to the reference width (a
-// column's width where the text has columns), lines, tab stops, alignment by attachment, the columns, the bars of
-// diagonal fractions and, in cell mode, cell frames. The column break "\N" ends a paragraph like "\P" and is never
-// drawn; where the text has columns, what follows it starts the next column.
+// paragraph settings ("\p": indents, tab stops and the paragraph's alignment) and then lays the runs out: wrapping
+// to the reference width (a column's width where the text has columns), lines, tab stops, alignment by paragraph and
+// attachment, the columns, the bars of diagonal fractions and, in cell mode, cell frames. The column break "\N" ends
+// a paragraph like "\P" and is never drawn; where the text has columns, what follows it starts the next column.
 //
 // MTextParser.cpp holds the reading (Parse, the runs, the code table, stacks, paragraph breaks); MTextLayout.cpp
-// the layout (WrapWords, WrapChars, LayoutLines, TabStopPosition, AlignLines, TrimLineEnds, FlowColumns,
+// the layout (WrapWords, WrapChars, LayoutLines, TabStopPosition, AlignLines, SpreadLine, TrimLineEnds, FlowColumns,
 // DrawDiagonalBars, BuildCellFrames).
 //
 // Runs are measured by loading them through the document: a run's metrics come back in its layout record
@@ -71,6 +71,10 @@ private:
   bool ApplyLevelFormat(TkvDXFText* ARun);
   // The code at FIndex (a backslash or a vertical bar); AExecuted tells whether a code was carried out.
   void DispatchCode(TkvDXFText* ARun, bool& AEndRun, bool& AExecuted);
+  // "\p": items up to ";" (or the end), each a letter and its value ("l4t4" is two): "i" the first-line indent, "l"
+  // the left indent, "t" tab stops (further numbers after commas are further stops; the first clears those set
+  // before, "t" alone clears them), "q" the alignment (l, c, r, j, d); "*" sets an item back to its default.
+  // "x" (the extended form) and the settings the layout does not draw (right indent, spacing) are read past.
   void ReadParagraphSettings(TkvDXFText* ARun);
   void ApplyParagraphBreaks(TkvDXFText* ARun);
   void SplitStack(int AIndex, bool& ADiagonal);
@@ -91,7 +95,16 @@ private:
   void WrapWords();
   void WrapChars();
   void LayoutLines();
+  // Each line moved as its paragraph's alignment says ("\pq"; one not given is the attachment's): centred or right
+  // within the reference width (or the widest line where the text has none), justified or distributed lines spread
+  // (SpreadLine), left ones where they are.
   void AlignLines();
+  // The runs [AFirst, AEnd) of a line (their number grows) spread to the reference width: the words cut into runs of
+  // their own, the spaces that end the line left out, and the room left shared out between the gaps between words.
+  void SpreadLine(int AFirst, int AEnd);
+  // The right of the last character of ARun that is not a space (its box's right where it ends with none, or holds
+  // non-breaking spaces or spaces alone).
+  double InkRight(TkvDXFText* ARun) const;
   void TrimLineEnds();
   void DrawDiagonalBars();
   void BuildCellFrames();

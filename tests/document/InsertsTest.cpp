@@ -47,8 +47,14 @@ TEST(Insert, MatrixAndBoxPlaceTheBlockByBasePointScaleAngleAndPoint)
   insert->CalcMatrix();
   EXPECT_TRUE(Near(TransformPoint({1, 0, 0}, insert->GetMatrix()), {-5, 0, 0}));
   EXPECT_TRUE(Near(TransformPoint({2, 0, 0}, insert->GetMatrix()), {-6, 0, 0}));
+  // A normal of no length is kept as given (the check before a write names it and gives (0, 0, 1)), and places the
+  // insert as (0, 0, 1) does.
   insert->SetExtrusion({0, 0, 0});
-  EXPECT_TRUE(Near(insert->GetExtrusion(), {0, 0, 1}, 0));
+  EXPECT_TRUE(Near(insert->GetExtrusion(), {0, 0, 0}, 0));
+  insert->CalcMatrix();
+  EXPECT_TRUE(Near(TransformPoint({1, 0, 0}, insert->GetMatrix()), {5, 0, 0}));
+  EXPECT_TRUE(Near(TransformPoint({2, 0, 0}, insert->GetMatrix()), {6, 0, 0}));
+  insert->SetExtrusion({0, 0, 1});
 
   TFPoint position, scale;
   double angle = 0;

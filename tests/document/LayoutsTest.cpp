@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ItemTestClasses.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvView.h"
 
 using namespace itest;
@@ -324,4 +325,48 @@ TEST(Layout, TheModelSpaceBlockKnowsItIsOne)
   EXPECT_FALSE(doc->GetLayout(1)->GetPaperSpaceBlock()->IsModalSpaceBlock());
   auto loose = Make<TkvDXFBlock>();
   EXPECT_FALSE(loose->IsModalSpaceBlock());
+}
+
+// A file's layout takes only a layout block that no other layout has; one that names another (an ordinary block,
+// another layout's) is given a paper block of its own: the one preferred, else the first no layout has, else a new
+// one, each noted as a read repair.
+TEST(Layout, ALayoutTakesOnlyALayoutBlockOfItsOwn)
+{
+  auto doc = Make<TkvDXFConverter>();
+  TkvDXFGroup* blocks = doc->GetSection(csBlocks);
+  TkvDXFLayout* model = doc->GetLayout(0);
+  TkvDXFBlock* modelBlock = model->GetPaperSpaceBlock();
+  ASSERT_NE(modelBlock, nullptr);
+  auto* sheet = new TkvDXFLayout();
+  sheet->SetName(u"Sheet");
+  doc->AddLayout(sheet);
+  TkvDXFBlock* ordinary = NewBlock(u"B");
+  TkvDXFBlock* free1 = NewBlock(u"*Paper_Space5");
+  TkvDXFBlock* free2 = NewBlock(u"*Paper_Space6");
+  for (TkvDXFBlock* block : {ordinary, free1, free2}) blocks->AddEntity(block);
+
+  EXPECT_FALSE(MayTakeLayoutBlock(*sheet, *ordinary));
+  EXPECT_FALSE(MayTakeLayoutBlock(*sheet, *modelBlock));
+  EXPECT_TRUE(MayTakeLayoutBlock(*model, *modelBlock));
+  EXPECT_TRUE(MayTakeLayoutBlock(*sheet, *free1));
+
+  // The preferred block; the first free one; then a new one.
+  EXPECT_EQ(GiveLayoutBlockOfItsOwn(*doc, *sheet, *ordinary, free2), free2);
+  EXPECT_EQ(free2->GetLayout(), sheet);
+  EXPECT_FALSE(ordinary->GetLayout());
+  auto* second = new TkvDXFLayout();
+  second->SetName(u"Second");
+  doc->AddLayout(second);
+  EXPECT_EQ(GiveLayoutBlockOfItsOwn(*doc, *second, *modelBlock, nullptr), free1);
+  auto* third = new TkvDXFLayout();
+  third->SetName(u"Third");
+  doc->AddLayout(third);
+  TkvDXFBlock* made = GiveLayoutBlockOfItsOwn(*doc, *third, *ordinary, nullptr);
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(LayoutBlockIndex(made->GetName()) >= 1, true);
+  EXPECT_EQ(made->GetCount(), 0);
+  EXPECT_EQ(made->GetLayout(), third);
+  EXPECT_EQ(made->GetOwner(), blocks);
+  EXPECT_EQ(modelBlock->GetLayout(), model);
+  EXPECT_EQ(doc->ReadRepairs().Count(rrLayoutBlock), 3);
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ItemTestClasses.h"
+#include "document/DXFConvReadRepairs.h"
 #include "document/DXFConvPenBases.h"
 #include "document/kvLines.h"
 
@@ -42,8 +43,13 @@ TEST(PenBases, ScaleExtrusionAndWeightSetters)
   EXPECT_EQ(line->GetExtrusion(), (TFPoint{0, 0, 1}));
   EXPECT_TRUE(line->IsDrawingEntity());
 
+  // The scale is stored as given; the after-load sequence repairs one no line type is drawn with, and notes it.
   line->SetLineTypeScale(-2);
+  EXPECT_EQ(line->GetLineTypeScale(), -2);
+  auto doc = Make<TkvDXFConverter>();
+  line->RepairReadValues(*doc);
   EXPECT_EQ(line->GetLineTypeScale(), 2);
+  EXPECT_EQ(doc->ReadRepairs().Count(rrLineTypeScale), 1);
 
   // A direction is stored as given; one within 1e-9 of (0, 0, 1) in each coordinate is no direction at all.
   line->SetExtrusion({0, 0, -2});

@@ -190,9 +190,11 @@ TEST(DwgBuild, ObjectsWithoutAnOwnerTheModelHolds)
     EXPECT_EQ(record->GetData().GetDataString(0), u"abc");
   }
   EXPECT_TRUE(dynamic_cast<const TkvDXFDictionaryVar*>(objects->FindEntByHandle(0x93)));
+  // The data table itself is of a kind the model does not hold, named as such.
   EXPECT_THAT(picture->LoadWarnings(),
               testing::ElementsAre(u"1 object of the file's object map could not be placed under an owner and was left "
-                                   u"out (1 APPID ('ORPHAN'))"));
+                                   u"out (1 APPID ('ORPHAN'))",
+                                   u"1 DATATABLE object was not converted: the drawing model holds no data tables"));
 }
 
 TEST(DwgBuild, DictionaryVariablesAndExtensionDictionaries)

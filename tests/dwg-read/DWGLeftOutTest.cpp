@@ -24,9 +24,9 @@ std::vector<uint8_t> FileOf(DWGDrawingBuilder& ADrawing)
   return dwgtest::ContainerFileOf(ADrawing.Version(), ADrawing.BuildSections(6));
 }
 
-// Five RAY and three XLINE entities, a MULTILEADER that stores no graphics, a multileader style (which the model does
-// without) and an object of another application's class: the drawing loads with its LINE, and says by
-// kind what it did not keep.
+// Five RAY and three XLINE entities, a MULTILEADER that stores no graphics, a multileader style that no dictionary
+// names (nothing tells it from the standard one) and an object of another application's class: the drawing loads
+// with its LINE, and says by kind what it did not keep.
 TEST(DwgLeftOut, KindsTheModelDoesNotHoldAreCountedByKind)
 {
   RegisterDWGReader();
@@ -382,6 +382,39 @@ TEST(DwgLeftOut, MeshesWithImpossibleCountsAreRepaired)
     TObjectPtr<TkvDWGImage> picture;
     ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(std::vector<uint8_t>(bytes.begin(), bytes.end())));
     check(*picture);
+  }
+}
+
+// Objects of kinds whose standard objects the authoring program makes in every drawing: by the names their
+// dictionaries give them, the standard ones go without a word, a user's own are counted; the drawing's active render
+// settings are its user's.
+TEST(DwgLeftOut, StandardObjectsGoUnnamedAUsersOwnAreCounted)
+{
+  RegisterDWGReader();
+  for (const TkvDWGVersion version : {acR2000, acR2004}) {
+    SCOPED_TRACE(qtest::DWGVersionId(version));
+    DWGDrawingBuilder drawing(version);
+    drawing.Classes = {{500, u"ObjectDBX Classes", u"AcDbVisualStyle", u"VISUALSTYLE", 499},
+                       {501, u"ObjectDBX Classes", u"AcDbMentalRayRenderSettings", u"MENTALRAYRENDERSETTINGS", 499}};
+    drawing.NamedEntries = {{u"ACAD_VISUALSTYLE", 0x90}, {u"ACAD_RENDER_SETTINGS", 0x91},
+                            {u"ACAD_RENDER_ACTIVE_SETTINGS", 0x98}};
+    drawing.Replace(0x90, qtest::DictionaryRecord(version, 0x90, DWGDrawingBuilder::NamedObjects,
+                                                  {{u"Realistic", 0x92}, {u"SHADES_OF_GRAY", 0x93}, {u"Mine", 0x94}}));
+    drawing.Replace(0x91, qtest::DictionaryRecord(version, 0x91, DWGDrawingBuilder::NamedObjects,
+                                                  {{u"Medium", 0x95}, {u"My preset", 0x96}}));
+    const auto bare = [&](int32_t AType, uint64_t AHandle) {
+      qtest::DWGObjectWriter w(version, AType, AHandle);
+      w.NoEED();
+      drawing.Replace(AHandle, w.Record());
+    };
+    for (const uint64_t handle : {0x92, 0x93, 0x94}) bare(500, handle);
+    for (const uint64_t handle : {0x95, 0x96, 0x98}) bare(501, handle);
+    TObjectPtr<TkvDWGImage> picture;
+    ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(FileOf(drawing)));
+    EXPECT_THAT(WarningsOf(*picture),
+                testing::ElementsAre(
+                    "2 MENTALRAYRENDERSETTINGS objects were not converted: the drawing model holds no render settings",
+                    "1 VISUALSTYLE object was not converted: the drawing model holds no visual styles"));
   }
 }
 

@@ -452,7 +452,7 @@ TEST(DwgReadBack, EveryTextOfAComplexLineTypeAtItsOwnPlace)
   for (const UnicodeString& w : writer.Warnings()) warnings.push_back(UnicodeToUtf8(w));
   const TkvDXFEntity* full = dxf->GetConverter()->GetSection(csLTypes)->FindEntByName(u"FULL");
   ASSERT_TRUE(full);
-  EXPECT_EQ(warnings, std::vector<std::string>{"LINETYPE " + UnicodeToUtf8(IntToHex(full->GetHandle(), 1)) +
+  EXPECT_EQ(warnings, std::vector<std::string>{"LTYPE " + UnicodeToUtf8(IntToHex(full->GetHandle(), 1)) +
                                                ": a text longer than the target holds was cut to fit"});
   TObjectPtr<TkvDWGImage> back = dwgtest::LoadDwgPicture(bytes);
   const TkvDXFGroup* types = back->GetConverter()->GetSection(csLTypes);

@@ -70,35 +70,6 @@ std::vector<uint8_t> Insert(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t A
       [ARecord](DWGRecordWriter& w) { w.H(5, ARecord); });
 }
 
-// A LAYOUT (class 500) named AName, of default page settings, whose paper space is the block record ARecord.
-std::vector<uint8_t> Layout(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, std::u16string_view AName,
-                            uint64_t ARecord)
-{
-  DWGRecordWriter w(AVersion, 500, AHandle);
-  auto& d = w.D();
-  w.ObjectCommon();
-  w.TV(u""), w.TV(u""), d.BS(0);  // page setup, printer, flags
-  for (int i = 0; i < 6; ++i) d.BD(0);  // margins, paper size
-  w.TV(u""), d.Point2BD(0, 0);   // paper name, plot origin
-  d.BS(0), d.BS(0), d.BS(0);     // units, rotation, plot type
-  for (int i = 0; i < 4; ++i) d.BD(0);  // window
-  if (AVersion <= acR2000) w.TV(u"");   // view name
-  d.BD(1), d.BD(1), w.TV(u"");   // custom scale, style sheet
-  d.BS(0), d.BD(1), d.Point2BD(0, 0);  // scale type, factor, image origin
-  if (AVersion >= acR2004) d.BS(0), d.BS(0), d.BS(0);
-  w.TV(AName);
-  d.BS(1), d.BS(0), d.Point3BD({0, 0, 0}), d.Point2RD(0, 0), d.Point2RD(12, 9);  // tab, flags, base, limits
-  d.Point3BD({0, 0, 0}), d.Point3BD({1, 0, 0}), d.Point3BD({0, 1, 0}), d.BD(0), d.BS(0);  // UCS
-  d.Point3BD({0, 0, 0}), d.Point3BD({0, 0, 0});  // extents
-  if (AVersion >= acR2004) d.BS(0);               // no viewports listed
-  w.BeginHandles();
-  w.OwnerHandles(AOwner);
-  if (AVersion >= acR2004) w.H(5, 0);  // plot view
-  if (AVersion >= acR2007) w.H(5, 0);  // visual style
-  w.H(4, ARecord), w.H(5, 0), w.H(5, 0), w.H(5, 0);
-  return w.Record();
-}
-
 std::string LeftOut(const char* AKind, const char* AHandle)
 {
   return std::string("the ") + AKind + " with handle " + AHandle +
@@ -406,9 +377,9 @@ TEST(DwgUndecodableTables, DictionariesLayoutsAndOtherObjects)
         drawing.Replace(0x70, Undecodable(version, 500, 0x70));
         drawing.Replace(0x71, Undecodable(version, 500, 0x71));
       } else {
-        drawing.Replace(0x70, Layout(version, 0x70, DWGDrawingBuilder::LayoutsDict, u"Sheet A",
+        drawing.Replace(0x70, qtest::LayoutRecord(version, 0x70, DWGDrawingBuilder::LayoutsDict, u"Sheet A",
                                      DWGDrawingBuilder::PaperRecord));
-        drawing.Replace(0x71, Layout(version, 0x71, DWGDrawingBuilder::LayoutsDict, u"Sheet B", 0x60));
+        drawing.Replace(0x71, qtest::LayoutRecord(version, 0x71, DWGDrawingBuilder::LayoutsDict, u"Sheet B", 0x60));
       }
       // A dictionary of the drawing's own holding an xrecord, the multi-line styles and the scales.
       drawing.NamedEntries.push_back({u"MY_DATA", 0x80});
@@ -507,7 +478,7 @@ TEST(DwgUndecodableTables, AnEntryNamingNoObjectOfTheMapIsNamedAndTheLayoutStays
     drawing.Replace(DWGDrawingBuilder::LayoutsDict,
                     qtest::DictionaryRecord(version, DWGDrawingBuilder::LayoutsDict, DWGDrawingBuilder::NamedObjects,
                                             {{u"Sheet A", 0x7E}}));
-    drawing.Replace(0x70, Layout(version, 0x70, DWGDrawingBuilder::LayoutsDict, u"Sheet A",
+    drawing.Replace(0x70, qtest::LayoutRecord(version, 0x70, DWGDrawingBuilder::LayoutsDict, u"Sheet A",
                                  DWGDrawingBuilder::PaperRecord));
     drawing.NamedEntries.push_back({u"MY_DATA", 0x80});
     drawing.Replace(0x80, qtest::DictionaryRecord(version, 0x80, DWGDrawingBuilder::NamedObjects,

@@ -367,7 +367,8 @@ TEST(Dwg12Entities, AttributeDefinitionsAndAttributes)
 
 TEST(Dwg12Entities, AnInsertWithoutTheAttributesFlagTakesNoAttributes)
 {
-  // The ATTRIB after it is an entity of model space, the SEQEND is dropped, the line after them reads.
+  // The ATTRIB after it belongs to no INSERT: it is read as the TEXT of its value in model space; the SEQEND is
+  // dropped, the line after them reads.
   DWG12Entity insert = qtest::DWG12Insert(0, 1, 1);
   DWG12Block block;
   block.Name = "B";
@@ -378,7 +379,10 @@ TEST(Dwg12Entities, AnInsertWithoutTheAttributesFlagTakesNoAttributes)
   auto* i = Dwg12ModelEntity<TkvDXFInsert>(r, 0);
   ASSERT_NE(i, nullptr);
   EXPECT_EQ(i->GetCount(), 0);
-  EXPECT_NE(Dwg12ModelEntity<TkvDXFAttrib>(r, 1), nullptr);
+  const auto* text = Dwg12ModelEntity<TkvDXFText>(r, 1);
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(IsExactClass(text, TkvDXFText::StaticClass()));
+  EXPECT_EQ(UnicodeToUtf8(text->GetText()), "V");
   EXPECT_NE(Dwg12ModelEntity<TkvDXFLine>(r, 2), nullptr);
 }
 

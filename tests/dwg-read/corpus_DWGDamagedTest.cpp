@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <set>
 
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
@@ -150,11 +151,17 @@ protected:
       TObjectPtr<TkvCADImage> back = CreateCADImage(FindCADFileClass(u".dxf"));
       EXPECT_NO_THROW(back->LoadFromFile(Utf8ToUnicode(target.string())));
     }
+    written.push_back((folder / "whole.dxf").string());
+    ExpectAudited({written.begin(), written.end()});
+  }
+
+  // Every DXF file written passes python3-ezdxf's strict read and audit.
+  static void ExpectAudited(const std::vector<fs::path>& AFiles)
+  {
     if (!qtest::PrerequisiteOrNote(qtest::HasCommand("python3"), "python3 with python3-ezdxf")) return;
-    for (const std::string& file : written) {
-      SCOPED_TRACE(file);
-      EXPECT_NO_THROW(qtest::RunDrawingCompare({"audit", file}));
-    }
+    int status = -1;
+    const std::string found = qtest::StrictAuditFiles(AFiles, qtest::CorpusWorkers(), status);
+    EXPECT_EQ(status, 0) << found;
   }
 
   // The drawing written as R2000 DXF to ATarget: the file's bytes.
@@ -309,6 +316,7 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
       {"2013/Helix.dwg", -2, 37643, true, AfterHeaderSection, {headerCRC}},
   };
   const qtest::TempDir folder;
+  std::set<fs::path> written;  // each sample's whole file and every damaged one, audited at the end
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Sample) + " at " + std::to_string(c.Offset) + " of " + std::to_string(c.Section));
     const Bytes whole = Sample(c.Sample);
@@ -333,9 +341,14 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
     ASSERT_FALSE(damaged.Refused) << damaged.Message;
     for (const std::string& warning : c.Warnings)
       EXPECT_THAT(damaged.Warnings, testing::Contains(testing::HasSubstr(warning)));
-    const std::string wholeDxf = Written(wholeLoad, folder / "whole.dxf");
-    const std::string damagedDxf = Written(damaged, folder / "damaged.dxf");
-    EXPECT_EQ(RecordKinds(folder / "damaged.dxf"), RecordKinds(folder / "whole.dxf"));
+    std::string stem = c.Sample;
+    std::replace(stem.begin(), stem.end(), '/', '_');
+    const fs::path wholeFile = folder / (stem + "_whole.dxf");
+    const fs::path damagedFile = folder / (stem + "_" + std::to_string(written.size()) + ".dxf");
+    const std::string wholeDxf = Written(wholeLoad, wholeFile);
+    const std::string damagedDxf = Written(damaged, damagedFile);
+    written.insert({wholeFile, damagedFile});
+    EXPECT_EQ(RecordKinds(damagedFile), RecordKinds(wholeFile));
     if (c.Same == Whole) {
       EXPECT_TRUE(damagedDxf == wholeDxf) << "the DXF differs from the whole file's";
     } else if (c.Same == AfterHeaderSection) {
@@ -343,6 +356,7 @@ TEST_F(DwgDamagedCorpus, DamageTheReaderReadsPastKeepsEveryRecord)
           << "the DXF differs from the whole file's past its HEADER section";
     }
   }
+  ExpectAudited({written.begin(), written.end()});
 }
 
 // A class list of R2004 and later that cannot be read: the classes of the objects the named objects dictionary's
@@ -373,6 +387,7 @@ TEST_F(DwgDamagedCorpus, AClassListThatCannotBeReadTakesTheClassesTheDictionarie
     EXPECT_GT(all[kind], 0) << kind;
     EXPECT_EQ(kept[kind], all[kind]) << kind;
   }
+  ExpectAudited({folder / "whole.dxf", folder / "damaged.dxf"});
 }
 
 // The template section of R2004 and later holds the drawing's measurement, which nothing guards but its page's
@@ -451,12 +466,14 @@ TEST_F(DwgDamagedCorpus, DamagedObjectsAndMapsAreNamed)
 TEST_F(DwgDamagedCorpus, AMovedObjectMapTakesTheRecordsOwnHandles)
 {
   const qtest::TempDir folder;
+  std::vector<fs::path> written;  // each whole file's DXF (the moved map's is the same), audited at the end
   for (const char* name : {"r14/v.dwg", "sample_2000.dwg", "example_r13.dwg"}) {
     SCOPED_TRACE(name);
     const Bytes whole = Sample(name);
     const LoadResult wholeLoad = Load(whole);
     ASSERT_FALSE(wholeLoad.Refused) << wholeLoad.Message;
-    const std::string wholeDxf = Written(wholeLoad, folder / "whole.dxf");
+    written.push_back(folder / ("whole" + std::to_string(written.size()) + ".dxf"));
+    const std::string wholeDxf = Written(wholeLoad, written.back());
     // The first chunk's entries (a big-endian size, then per entry a handle step and a location step, each of bytes
     // of 7 bits while bit 7 is set): the handle step of the tenth entry, a byte of its own, is zeroed.
     const auto [mapAt, mapSize] = LocatedSection(whole, 2);
@@ -484,6 +501,7 @@ TEST_F(DwgDamagedCorpus, AMovedObjectMapTakesTheRecordsOwnHandles)
     EXPECT_THAT(unlocated.Warnings,
                 testing::Contains(testing::HasSubstr("locates no section of the drawing's measurement")));
   }
+  ExpectAudited(written);
 }
 
 // Files of later releases cut short: refused, or loaded with what was left out, and either way the file is said to be

@@ -2,7 +2,8 @@
 // with its count. The objects left out are the map's elements that hold no model object once the read is over,
 // counted by the kind their record's stored type names (its class's DXF name, ObjectKindName); the kinds whose
 // records every writer makes again (block and sequence ends, table controls) or that the model does without by design
-// (LeftOutKindNeeded) are no loss. Files of R12 and older have no object map: their entities of kinds without a
+// (LeftOutKindNeeded), and the authoring program's standard objects of a kind (IsStandardObject, by the names their
+// dictionaries give them), are no loss. Files of R12 and older have no object map: their entities of kinds without a
 // reader are counted as they are read (DWGLeftOutTest).
 #include <filesystem>
 #include <map>
@@ -80,8 +81,12 @@ TEST(DwgLeftOutCorpus, EveryObjectLeftOutIsNamedByItsKindWithItsCount)
     const TkvObjectsMap& map = read.Reader.FObjMap;
     for (int i = 0; i <= map.Count(); ++i) {
       if (map.GetMapElement(i).Obj) continue;
-      const UnicodeString kind = read.Reader.ObjectKindName(read.Reader.MapTypeOf(map.GetMapElement(i).Handle));
-      if (LeftOutKindNeeded(kind)) ++leftOut[UnicodeToUtf8(kind)];
+      const uint64_t handle = map.GetMapElement(i).Handle;
+      const UnicodeString kind = read.Reader.ObjectKindName(read.Reader.MapTypeOf(handle));
+      const auto entry = read.Reader.FEntryNames.find(handle);
+      if (LeftOutKindNeeded(kind) &&
+          !IsStandardObject(kind, entry != read.Reader.FEntryNames.end() ? entry->second : UnicodeString()))
+        ++leftOut[UnicodeToUtf8(KindName(kind))];
     }
     EXPECT_EQ(LeftOutByWarnings(read.Reader.FLoadWarnings), leftOut);
     ++checked;

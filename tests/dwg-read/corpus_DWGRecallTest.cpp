@@ -1,7 +1,7 @@
 // What a DWG-to-DXF conversion keeps of the sample drawings: every R13-to-R2013 file with a companion DXF (written by
 // the program that made the drawing) is loaded, written as R2000 DXF, and compared with its companion by
 // drawing_compare.py's "recall" (python3-ezdxf reads both: kind, layer and geometry rounded to 1e-3 of the drawing's
-// size). The kinds a conversion drops or reads as something else by design are the tool's one table (BY_DESIGN), each
+// size); each file written passes python3-ezdxf's strict read and audit. The kinds a conversion drops or reads as something else by design are the tool's one table (BY_DESIGN), each
 // with its reason: dropped kinds are reported and left out of the measure, changed kinds are counted by what they
 // become (entities read as their stored graphics whose graphics are empty draw nothing and are not counted). The figure, per file and overall, goes to build/test/artifacts/dwg_recall.txt.
 #include <algorithm>
@@ -64,9 +64,11 @@ TEST(DwgRecallCorpus, ConversionsKeepTheCompanionsEntities)
   const std::vector<DwgRecallFile> files = DwgRecallFiles(samples);
   ASSERT_GE(files.size(), 30u) << "the R13-to-R2013 samples with companions are missing";
 
-  // Each drawing is loaded and written; every one of them must convert.
+  // Each drawing is loaded and written; every one of them must convert, into a file python3-ezdxf's strict read and
+  // audit pass.
   qtest::TempDir dir;
   std::string pairs;
+  std::vector<fs::path> written;
   for (size_t i = 0; i < files.size(); ++i) {
     SCOPED_TRACE(files[i].Name);
     const fs::path converted = dir / (std::to_string(i) + "_" + files[i].Path.stem().string() + ".dxf");
@@ -81,8 +83,12 @@ TEST(DwgRecallCorpus, ConversionsKeepTheCompanionsEntities)
       continue;
     }
     pairs += files[i].Companion.string() + "\t" + converted.string() + "\n";
+    written.push_back(converted);
   }
   std::ofstream(dir / "pairs.tsv") << pairs;
+  int status = -1;
+  const std::string audit = qtest::StrictAuditFiles(written, qtest::CorpusWorkers(), status);
+  EXPECT_EQ(status, 0) << audit;
 
   // One python run compares them all: "pair" lines, "dropped" lines, and the "total".
   std::string text;
@@ -195,6 +201,9 @@ TEST(DwgRecallCorpus, ProxiesThatLoseTheirGraphicsAreMissed)
     TkvCADtoDXF writer(picture.get());
     writer.SetVersion(acR2000);
     writer.SaveToFile(converted);
+    int status = -1;
+    const std::string audit = qtest::StrictAuditFiles({converted}, 1, status);
+    EXPECT_EQ(status, 0) << audit;
     std::ofstream(dir / "lost.tsv") << (fs::path(source).replace_extension(".dxf").string() + "\t" +
                                         converted.string() + "\n");
     std::string text;

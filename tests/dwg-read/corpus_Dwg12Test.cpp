@@ -1,6 +1,7 @@
 // The R12-and-older sample drawings (R2.6, R2.10, R9, R10, R11/R12): each loads through the DWG picture; its layers, named blocks and per-kind
 // counts of model space, paper space and each block agree with the companion DXF as python3-ezdxf reads it; each is
-// converted to DXF in the artifacts and the drawing comparison gives the recall per release; the R1.4 file is
+// converted to DXF in the artifacts (a file python3-ezdxf's strict read and audit pass) and the drawing comparison
+// gives the recall per release; the R1.4 file is
 // refused as too old; the header variables read against the companion DXF and the independent judge.
 #include <algorithm>
 #include <cmath>
@@ -137,6 +138,7 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
   std::map<std::string, std::pair<int, int>> recall;  // release folder -> (kept, entities)
   std::set<std::string> pending;                      // kinds the DXF writer does not write yet
   std::ofstream report(qtest::ArtifactsDir() / "dwg12_corpus.txt");
+  std::vector<fs::path> convertedFiles;  // audited at the end
   for (const Dwg12CorpusFile& file : files) {
     SCOPED_TRACE(file.Name);
     TObjectPtr<TkvDWGImage> picture = NewDwg12CorpusPicture();
@@ -178,6 +180,7 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     TkvCADtoDXF writer(picture.get());
     writer.SetVersion(acR2000);
     ASSERT_NO_THROW(writer.SaveToFile(converted));
+    convertedFiles.push_back(converted);
 
     fs::path dxf = file.Path;
     dxf.replace_extension(".dxf");
@@ -219,6 +222,10 @@ TEST(Dwg12Corpus, EveryFileLoadsAndAgreesWithItsCompanion)
     report << "recall " << release << ": " << r.first << " of " << r.second << " (" << 100 * value << "%)\n";
     EXPECT_GE(value, 0.995) << release << ": " << r.first << " of " << r.second;
   }
+  // Every conversion passes python3-ezdxf's strict read and audit.
+  int status = -1;
+  const std::string audit = qtest::StrictAuditFiles(convertedFiles, qtest::CorpusWorkers(), status);
+  EXPECT_EQ(status, 0) << audit;
 }
 
 // Header variables read from their places in the samples, as the companion DXF gives them: values that differ between
@@ -419,6 +426,7 @@ TEST(Dwg12Corpus, HeaderVariablesAsTheJudgeReadsThem)
       {"r9/entities.dwg", "$TDUSRTIMER", "0.000082060185"},  // 7090 ms
   };
   std::map<std::string, std::map<std::string, std::string>> headers;  // file -> DXF header variable -> first value
+  std::vector<fs::path> convertedFiles;  // each file's R12 DXF, audited at the end
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.File) + " " + c.Name);
     std::map<std::string, std::string>& header = headers[c.File];
@@ -431,6 +439,7 @@ TEST(Dwg12Corpus, HeaderVariablesAsTheJudgeReadsThem)
       TkvCADtoDXF writer(picture.get());
       writer.SetVersion(acR12);
       ASSERT_NO_THROW(writer.SaveToFile(converted));
+      convertedFiles.push_back(converted);
       std::ifstream in(converted);
       std::string code, value, variable;
       while (std::getline(in, code) && std::getline(in, value)) {
@@ -456,6 +465,9 @@ TEST(Dwg12Corpus, HeaderVariablesAsTheJudgeReadsThem)
     else
       EXPECT_EQ(got, c.Value);
   }
+  int status = -1;
+  const std::string audit = qtest::StrictAuditFiles(convertedFiles, qtest::CorpusWorkers(), status);
+  EXPECT_EQ(status, 0) << audit;
 }
 
 // An index the header gives for the current layer, text style, line type or colour that names nothing keeps the

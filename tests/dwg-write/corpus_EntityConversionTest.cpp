@@ -1,8 +1,8 @@
 // Every sample DXF the DXF reader loads, converted to an R2000 DWG file with its entities: the container check
 // passes, our DWG reader reads back the same entities per layout (kinds, counts, geometry within 1e-9, a dimension's
 // kind and points) but for the forms listed in one table, the DXF writer writes the same records per layout from the
-// drawing and from our DWG file of it but for what R2000 holds in another form (a second table), and the independent
-// readers open every file.
+// drawing and from our DWG file of it but for what R2000 holds in another form (a second table), python3-ezdxf's
+// strict read and audit pass both, and the independent readers open every file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -554,6 +554,7 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
   const fs::path out = qtest::ArtifactsDir() / "dwg-write";
   fs::create_directories(out);
   std::vector<fs::path> written;
+  std::vector<fs::path> dxfWritten;  // the DXF of each drawing and of our DWG of it, audited at the end
   std::map<std::string, std::map<std::string, long>> ourTypes;
   std::map<std::string, long> ourGdalCounts;
   for (const fs::path& file : files) {
@@ -607,6 +608,7 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
       try {
         TkvCADtoDXF(dxf.get()).SaveToFile(direct);
         TkvCADtoDXF(dwg.get()).SaveToFile(route);
+        dxfWritten.insert(dxfWritten.end(), {direct, route});
       } catch (const Exception& e) {
         ADD_FAILURE() << "DXF write: " << e.what();
       }
@@ -665,6 +667,10 @@ TEST(EntityCorpus, SampleDrawingsConvertToDWGAndReadBackWithTheirEntities)
     const std::map<std::string, long> theirs = qtest::LibreDwgWebTypes(line);
     EXPECT_EQ(CountsText(theirs), CountsText(ourTypes[file]));
   }
+  // Every DXF written passes python3-ezdxf's strict read and audit.
+  int status = -1;
+  const std::string audit = qtest::StrictAuditFiles(dxfWritten, qtest::CorpusWorkers(), status);
+  EXPECT_EQ(status, 0) << audit;
 }
 
 namespace entitycorpus {

@@ -209,7 +209,10 @@ TEST(DXFDamaged, AValueThatIsNoNumberIsNamedAndItsEntityLeftOut)
               ElementsAre("the value \"2,5x\" of group 40 on line 8 ($LTSCALE) is no number: read as 0 in the HEADER "
                           "section",
                           "the value \"300\" of group 71 on line 28 does not fit its field (0 to 255): read as 0 in "
-                          "STYLE"));
+                          "STYLE",
+                          // A line type scale of 0 draws no dash: the read repairs it.
+                          "the header variable $LTSCALE gives the value 0, which no line type is drawn with: it was "
+                          "read as 1"));
   EXPECT_TRUE(kept->GetConverter()->GetSection(csStyles)->FindEntByName(u"NOTES"));
   // A binary value that is no finite number.
   TBinaryDXF b;
@@ -429,7 +432,8 @@ TEST(DXFDamaged, NamesThatNameNothingAndDataThatHoldNothingWholeAreReported)
       {"a bad value in the HEADER section",
        FileOf({Section("HEADER", {{9, "$ACADVER"}, {1, "AC1015"}, {9, "$LTSCALE"}, {40, "x"}}),
                Section("ENTITIES", circles)}),
-       {"the value \"x\" of group 40 on line 12 ($LTSCALE) is no number: read as 0 in the HEADER section"},
+       {"the value \"x\" of group 40 on line 12 ($LTSCALE) is no number: read as 0 in the HEADER section",
+        "the header variable $LTSCALE gives the value 0, which no line type is drawn with: it was read as 1"},
        {"CIRCLE", "CIRCLE"}},
       // A group code damaged into 0 makes a record of the value after it; in the HEADER section it ends at the
       // next variable, and the variables after it are the header's.

@@ -397,12 +397,13 @@ TEST(DXFEncoding, NamesInACodePageThatHoldsThemOrWithEscapes)
   }
 }
 
-// A name no one code page holds (Greek and German letters) keeps its characters on every route: before R2007 the
-// writer writes the ones its code page lacks as "\U+" escapes, as the source file and its authoring program do, in
-// the table entry, the header variables that name it and every reference alike; an R2000 DWG holds the same escapes.
-// Debian's python3-ezdxf (0.18) reads the names back with its recover mode: its strict reader takes the escapes of a
-// name before R2007 as they stand (it refuses to build a SEQEND on such a layer, its audit calls the name invalid),
-// and does the same with the source file.
+// A name no one code page holds (Greek and German letters) keeps its characters on every route: before R2007 the writer
+// writes the ones its code page lacks as "\U+" escapes, as the source file and its authoring program do, in the table
+// entry, the header variables that name it and every reference alike; an R2000 DWG holds the same escapes. Debian's
+// python3-ezdxf (0.18) reads the names back with its recover mode: its strict reader takes the escapes of a name before
+// R2007 as they stand (it refuses to build a SEQEND on such a layer or a LEADER of such a line type, its audit calls
+// the layer name invalid), and does the same with the source file. The strict check of a file written
+// (drawing_compare.py audit) reads such a file by recover so, and passes every file written here.
 TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
 {
   const UnicodeString name = u"\u039B\u0391\u0393\u0395\u03A1\u00C4\u00DC\u00D6";
@@ -419,7 +420,10 @@ TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
                                                                      {62, "1"}, {6, "D" + escaped}}),
                                            dxfrtest::Table("STYLE", {{0, "STYLE"}, {2, "S" + escaped}, {70, "0"},
                                                                      {3, "txt"}})})),
-       dxfrtest::Section("ENTITIES", {{0, "LINE"}, {8, escaped}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"}})});
+       dxfrtest::Section("ENTITIES", {{0, "LINE"}, {8, escaped}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                                      {0, "LEADER"}, {8, "0"}, {6, "D" + escaped}, {3, "STANDARD"}, {71, "1"},
+                                      {72, "0"}, {73, "3"}, {76, "2"}, {10, "0"}, {20, "0"}, {30, "0"}, {10, "5"},
+                                      {20, "5"}, {30, "0"}})});
   TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(source).release());
   TObjectPtr<TkvCADImage> throughDWG = ThroughDWG(*read);
   const struct {
@@ -455,6 +459,11 @@ TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
       const auto lines = Records(Section(groups, "ENTITIES"), "LINE");
       ASSERT_EQ(lines.size(), 1u);
       EXPECT_EQ(ValueOf(lines[0], 8), expected);
+      if (version >= acR13) {
+        const auto leaders = Records(Section(groups, "ENTITIES"), "LEADER");
+        ASSERT_EQ(leaders.size(), 1u);
+        EXPECT_EQ(ValueOf(leaders[0], 6), "D" + expected);
+      }
       // Our reader reads the name back.
       TObjectPtr<TkvCADdxfImage> back = dxfrtest::LoadDXF(written);
       EXPECT_TRUE(back->GetConverter()->GetSection(csLayers)->FindEntByName(name));
@@ -476,6 +485,9 @@ TEST(DXFEncoding, NamesOutsideTheCodePageKeepTheirEscapesOnEveryRoute)
     }
     EXPECT_NE(std::find(layers.begin(), layers.end(), UnicodeToUtf8(name)), layers.end());
     EXPECT_EQ(clayer, UnicodeToUtf8(name));
+    int status = -1;
+    const std::string audit = StrictAudit(qtest::ReadFileBytes(file), status);
+    EXPECT_EQ(status, 0) << audit;
   }
 }
 

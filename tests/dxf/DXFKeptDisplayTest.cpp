@@ -195,6 +195,12 @@ TEST(DXFKeptDisplay, TheWritersWarnOfTrueColoursShapesAndClipModesTheyCannotHold
     expectWarning(kd::WarningsOf<TkvCADtoDWG>(*picture), c.DWGWarning);
     expectWarning(kd::WarningsOf<TkvCADtoDXF>(*picture), c.DXFWarning);
   }
+  // An image's warning names it as the file holds it, an IMAGE (before, by the model's class: "IMAGEENT B1").
+  TObjectPtr<TkvCADdxfImage> images = dxfrtest::LoadDXF(kd::DisplayDXF());
+  const std::string clip = "IMAGE B1: the inverted clip was written as a normal clip: the version written holds no clip mode";
+  for (const std::vector<std::string>& warnings :
+       {kd::WarningsOf<TkvCADtoDWG>(*images), kd::WarningsOf<TkvCADtoDXF>(*images)})
+    EXPECT_NE(std::find(warnings.begin(), warnings.end(), clip), warnings.end()) << testing::PrintToString(warnings);
 }
 
 // Before R14 no image record exists: images go out as the polylines of their frames, and the writer says so.

@@ -196,10 +196,12 @@ TEST(DXFKeptTables, DimensionStyleVariablesAVersionDoesNotHoldAreWarned)
     for (const auto& [code, value] : R2000Variables)
       if (DimMoreVarOfCode(code)->HeldBy(acR12)) r12.push_back({code, value});
     ExpectMoreVariables(*dxfrtest::LoadDXF(written), r12);
-    // Nor the fields of the record R13 added: those other than their defaults are named first.
+    // Nor the fields of the record R13 added: those other than their defaults are named first (the dimension line's
+    // weight by layer, where a reader of R12 gives it by block).
     warnings.clear();
-    dxftest::Write(*dxfrtest::LoadDXF(MoreVariablesDrawing({{271, 2}, {281, 1}})), acR12, &warnings);
-    EXPECT_TRUE(hasWarning(warnings, all + "DIMDEC, DIMSD1, DIMLTYPE, DIMLTEX1)")) << ::testing::PrintToString(warnings);
+    dxftest::Write(*dxfrtest::LoadDXF(MoreVariablesDrawing({{271, 2}, {281, 1}, {371, -1}})), acR12, &warnings);
+    EXPECT_TRUE(hasWarning(warnings, all + "DIMDEC, DIMSD1, DIMLWD, DIMLTYPE, DIMLTEX1)"))
+        << ::testing::PrintToString(warnings);
   }
 }
 

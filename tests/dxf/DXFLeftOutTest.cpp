@@ -2,12 +2,19 @@
 // entities, the objects and the table entries (kinds the model does without are not counted), entities kept only as
 // placeholders that draw nothing, and meshes whose counts the file gives impossible.
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "DXFReaderTestSupport.h"
 #include "document/DXFConvPolylines.h"
+#include "dwg-read/DWGContainer.h"
+#include "dwg-read/DWGImage.h"
+#include "support/TestSupport.h"
 
 namespace dxf_left_out_test {
 
@@ -221,6 +228,127 @@ TEST(DxfLeftOut, MeshesWithImpossibleCountsAreRepaired)
     EXPECT_EQ(p->VertexCount(), c.AfterVertices);
     // What the writers take is consistent now: a mesh's computed points are its M x N vertices.
     EXPECT_EQ(p->GetIsPolygonMesh(), c.AfterFlags == 16);
+  }
+}
+
+// The objects of kinds the model does not hold, named where they hold a user's data: a kind's standard objects, which
+// the authoring program makes in every drawing (by their names in their dictionaries; a scale by its own name), go
+// without a word, a user's own are counted, and so are the kinds that hold a user's data whatever their names (a data
+// table, the drawing's render settings). The XRECORDs go with the object that holds them (in its extension dictionary,
+// or as its own), counted when it is; those of a dictionary nothing lists are counted with the first named.
+TEST(DxfLeftOut, ObjectsThatHoldAUsersDataAreNamed)
+{
+  using TEntries = std::vector<std::pair<std::string, std::string>>;
+  const auto dictionary = [](const std::string& AHandle, const std::string& AOwner, const TEntries& AEntries) {
+    TGroups out{{0, "DICTIONARY"}, {5, AHandle}, {330, AOwner}, {100, "AcDbDictionary"}, {281, "1"}};
+    for (const auto& [name, handle] : AEntries) out.insert(out.end(), {{3, name}, {350, handle}});
+    return out;
+  };
+  // An object with its extension dictionary (AXDict, when given) and the groups of its own.
+  const auto object = [](const std::string& AKind, const std::string& AHandle, const std::string& AOwner,
+                         const TGroups& AOwn = {}, const std::string& AXDict = "") {
+    TGroups out{{0, AKind}, {5, AHandle}};
+    if (!AXDict.empty()) out.insert(out.end(), {{102, "{ACAD_XDICTIONARY"}, {360, AXDict}, {102, "}"}});
+    out.push_back({330, AOwner});
+    out.insert(out.end(), AOwn.begin(), AOwn.end());
+    return out;
+  };
+  const auto xrecord = [](const std::string& AHandle, const std::string& AOwner) {
+    return TGroups{{0, "XRECORD"}, {5, AHandle}, {330, AOwner}, {100, "AcDbXrecord"}, {280, "1"}, {1, "data"}};
+  };
+  // One object of each kind with standard objects: a material, a visual style, a multileader style, a render preset
+  // and a detail view style of the names given, and a scale of its own name AScale.
+  const auto ofEveryKind = [&](const std::vector<std::string>& ANames, const std::string& AScale) {
+    return dxfrtest::Concat({
+        dictionary("C", "0",
+                   {{"ACAD_MATERIAL", "20"}, {"ACAD_VISUALSTYLE", "21"}, {"ACAD_MLEADERSTYLE", "22"},
+                    {"ACAD_SCALELIST", "23"}, {"ACAD_RENDER_SETTINGS", "24"}, {"ACAD_DETAILVIEWSTYLE", "25"}}),
+        dictionary("20", "C", {{ANames[0], "30"}}), object("MATERIAL", "30", "20", {{1, ANames[0]}}),
+        // The round-trip data of a visual style, in its extension dictionary.
+        dictionary("21", "C", {{ANames[1], "31"}}), object("VISUALSTYLE", "31", "21", {{2, ANames[1]}}, "40"),
+        dictionary("40", "31", {{"ACAD_XREC_ROUNDTRIP", "41"}}), xrecord("41", "40"),
+        dictionary("22", "C", {{ANames[2], "32"}}), object("MLEADERSTYLE", "32", "22"),
+        dictionary("23", "C", {{"A0", "33"}}), object("SCALE", "33", "23", {{70, "0"}, {300, AScale}}),
+        dictionary("24", "C", {{ANames[3], "34"}}), object("MENTALRAYRENDERSETTINGS", "34", "24", {{1, ANames[3]}}),
+        dictionary("25", "C", {{ANames[4], "35"}}), object("ACDBDETAILVIEWSTYLE", "35", "25", {{3, ANames[4]}}),
+    });
+  };
+  const auto notConverted = [](const char* AKind, const char* AReason) {
+    return std::string("1 ") + AKind + " object was not converted: the drawing model holds no " + AReason;
+  };
+  struct TCase {
+    const char* Name;
+    TGroups Objects;
+    std::vector<std::string> Warnings;
+  };
+  const TCase cases[] = {
+      {"the standard objects", ofEveryKind({"ByLayer", "Realistic", "Standard", "Medium", "Imperial24"}, "1:1"), {}},
+      {"the standard objects as another writer names them",
+       ofEveryKind({"GLOBAL", "SHADES_OF_GRAY", "ANNOTATIVE", "PRESENTATION", "METRIC50"}, "1\" = 1'-0\""), {}},
+      {"a user's own objects", ofEveryKind({"Golden Sand", "My style", "ML_5", "My preset", "My view"}, "1:25"),
+       {notConverted("ACDBDETAILVIEWSTYLE", "styles of section and detail views"),
+        notConverted("MATERIAL", "materials"), notConverted("MENTALRAYRENDERSETTINGS", "render settings"),
+        notConverted("MLEADERSTYLE", "multileader styles"), notConverted("SCALE", "annotation scales"),
+        notConverted("VISUALSTYLE", "visual styles"),
+        "1 XRECORD object was not converted: it belongs to an object that was not converted (VISUALSTYLE)"}},
+      // The drawing's active render settings are its user's, whichever preset they started from; the XRECORD of
+      // their extension dictionary goes with them.
+      {"the active render settings with an XRECORD",
+       dxfrtest::Concat({dictionary("C", "0", {{"ACAD_RENDER_ACTIVE_SETTINGS", "26"}, {"ACAD_RENDER_GLOBAL", "29"}}),
+                         object("MENTALRAYRENDERSETTINGS", "26", "C", {{1, "Medium"}}, "27"),
+                         dictionary("27", "26", {{"APP_DATA", "28"}}), xrecord("28", "27"),
+                         object("RENDERGLOBAL", "29", "C")}),
+       {notConverted("MENTALRAYRENDERSETTINGS", "render settings"), notConverted("RENDERGLOBAL", "render settings"),
+        "1 XRECORD object was not converted: it belongs to an object that was not converted "
+        "(MENTALRAYRENDERSETTINGS)"}},
+      // R2000 files name a data table ACDBDATATABLE, later ones DATATABLE: one kind.
+      {"data tables with the records they hold",
+       dxfrtest::Concat({dictionary("C", "0", {}), object("ACDBDATATABLE", "50", "C", {{90, "4"}, {91, "15"}}),
+                         xrecord("51", "50"), object("DATATABLE", "52", "C"), xrecord("53", "52")}),
+       {"2 DATATABLE objects were not converted: the drawing model holds no data tables",
+        "2 XRECORD objects were not converted: they belong to objects that were not converted (DATATABLE)"}},
+      {"an XRECORD in a dictionary the root does not list",
+       dxfrtest::Concat({dictionary("C", "0", {{"ACAD_GROUP", "60"}}), dictionary("60", "C", {}),
+                         dictionary("61", "C", {{"MY_DATA", "62"}}), xrecord("62", "61")}),
+       {"1 XRECORD object was not converted: it stood in a dictionary that no dictionary of the drawing lists and "
+        "no object names as its extension dictionary (the first: 62, in the dictionary 61)"}},
+      {"XRECORDs before the dictionary the root does not list",
+       dxfrtest::Concat({dictionary("C", "0", {}), xrecord("62", "61"), xrecord("63", "61"),
+                         dictionary("61", "C", {{"A", "62"}, {"B", "63"}})}),
+       {"2 XRECORD objects were not converted: they stood in dictionaries that no dictionary of the drawing lists "
+        "and no object names as its extension dictionary (the first: 62, in the dictionary 61)"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture;
+    ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", c.Objects)})));
+    EXPECT_THAT(WarningsOf(*picture), testing::UnorderedElementsAreArray(c.Warnings));
+  }
+}
+
+// The data tables of real files (an R2000 DXF and DWG of a drawing whose table of 4 columns by 15 rows keeps its
+// cells' data in one, the authoring program's R2000 DXF and DWG of a drawing with two): each format names them, in the
+// same words.
+TEST(DxfLeftOut, DataTablesOfRealFilesAreNamedInBothFormats)
+{
+  QV_SAMPLES_DIR_OR_SKIP(samples);
+  RegisterDwgContainers();
+  const std::filesystem::path roundtrip = samples.parent_path() / "authoring-roundtrip";
+  const std::pair<std::filesystem::path, std::string> drawings[] = {
+      {samples / "dwg-dxf" / "2000" / "TS1", "1 DATATABLE object was not converted: the drawing model holds no data tables"},
+      {roundtrip / "roundtrip_2000", "2 DATATABLE objects were not converted: the drawing model holds no data tables"},
+  };
+  for (const auto& [drawing, warning] : drawings) {
+    for (const char* extension : {".dxf", ".dwg"}) {
+      std::filesystem::path file = drawing;
+      file += extension;
+      SCOPED_TRACE(file.string());
+      QV_SKIP_UNLESS(std::filesystem::exists(file), file.string());
+      TObjectPtr<TkvCADImage> picture(std::string(extension) == ".dxf" ? static_cast<TkvCADImage*>(new TkvCADdxfImage())
+                                                                       : new TkvDWGImage());
+      picture->LoadFromFile(Utf8ToUnicode(file.string()));
+      EXPECT_THAT(WarningsOf(*picture), testing::Contains(warning));
+    }
   }
 }
 

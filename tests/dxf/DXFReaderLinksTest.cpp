@@ -46,7 +46,9 @@ std::string LayoutsDrawing(const TLinks& L)
     if (L.RecordsNameLayouts) out.push_back({340, ALayout});
     return out;
   };
-  TGroups records = Concat({record("1F", "*Model_Space", "22"), record("1B", "*Paper_Space", "1E")});
+  TGroups records = Concat({record("1F", "*Model_Space", "22"), record("1B", "*Paper_Space", "1E"),
+                             {{0, "BLOCK_RECORD"}, {5, "50"}, {330, "1"}, {100, "AcDbSymbolTableRecord"},
+                              {100, "AcDbBlockTableRecord"}, {2, "B"}}});
   if (L.Paper0RecordStands) records = Concat({records, record("2F", "*Paper_Space0", "32")});
   const auto block = [](const std::string& AHandle, const std::string& AOwner, const std::string& AName,
                         const TGroups& AEntities) {
@@ -59,8 +61,11 @@ std::string LayoutsDrawing(const TLinks& L)
   const TGroups arc{{0, "ARC"}, {5, "60"}, {330, "2F"}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
                     {100, "AcDbCircle"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {100, "AcDbArc"},
                     {50, "0"}, {51, "90"}};
+  // An ordinary block, which no layout has.
+  const TGroups point{{0, "POINT"}, {5, "61"}, {330, "50"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbPoint"},
+                      {10, "0"}, {20, "0"}, {30, "0"}};
   const TGroups blocks = Concat({block("20", "1F", "*Model_Space", {}), block("1C", "1B", "*Paper_Space", {}),
-                                 block("30", "2F", "*Paper_Space0", arc)});
+                                 block("30", "2F", "*Paper_Space0", arc), block("51", "50", "B", point)});
   const TGroups entities{{0, "LINE"}, {5, "40"}, {330, "1F"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
                          {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"},
                          {0, "CIRCLE"}, {5, "41"}, {330, "1B"}, {100, "AcDbEntity"}, {67, "1"}, {8, "0"},
@@ -84,7 +89,7 @@ std::string LayoutsDrawing(const TLinks& L)
 }
 
 // Each layout as "name: kinds of its entities".
-std::vector<std::string> LayoutsOf(const TkvCADdxfImage& APicture)
+std::vector<std::string> LayoutsOf(const TkvCADImage& APicture)
 {
   std::vector<std::string> out;
   TkvDXFConverter* doc = APicture.GetConverter();
@@ -105,6 +110,7 @@ TEST(DXFReaderLinks, ALayoutWhoseLinkNamesNothingKeepsItsBlockAndSpace)
     const char* Name;
     TLinks Links;
     std::vector<std::string> Warnings;  // substrings, in order
+    bool ThroughDWG = false;            // written as DWG, the drawing reads back whole and undamaged
   };
   const auto with = [](auto AChange) {
     TLinks links;
@@ -150,11 +156,37 @@ TEST(DXFReaderLinks, ALayoutWhoseLinkNamesNothingKeepsItsBlockAndSpace)
         "names it: it was given the paper block '*Paper_Space', which no layout has",
         "the LAYOUT 'Layout2' (32) names the block record FFFC, which the file does not hold, and no block record "
         "names it: it was given the paper block '*Paper_Space0', which no layout has"}},
+      // A LAYOUT that names an ordinary block, or the model space the LAYOUT 'Model' has: the block stays what it
+      // is, and the layout takes the paper block whose record names it, else the first one no layout has.
+      {"a LAYOUT names an ordinary block", with([](TLinks& L) { L.Layout1Owner = "50"; }),
+       {"the LAYOUT 'Layout1' (1E) names the block record 50 of the block 'B', which is no layout's block: that "
+        "block stays as it was, and the layout was given the block '*Paper_Space'"},
+       true},
+      {"a second LAYOUT names the model space", with([](TLinks& L) { L.Layout1Owner = "1F"; }),
+       {"the LAYOUT 'Layout1' (1E) names the block record 1F of the block '*Model_Space', the block of the LAYOUT "
+        "'Model' (22): that block stays as it was, and the layout was given the block '*Paper_Space'"},
+       true},
+      {"a second LAYOUT names the model space, and no block record names a layout", with([](TLinks& L) {
+         L.Layout1Owner = "1F";
+         L.RecordsNameLayouts = false;
+       }),
+       {"the LAYOUT 'Layout1' (1E) names the block record 1F of the block '*Model_Space', the block of the LAYOUT "
+        "'Model' (22): that block stays as it was, and the layout was given the block '*Paper_Space'"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TObjectPtr<TkvCADdxfImage> picture = LoadDXF(LayoutsDrawing(c.Links));
     EXPECT_THAT(LayoutsOf(*picture), ElementsAre("Model: LINE", "Layout1: CIRCLE", "Layout2: ARC"));
+    const TkvDXFBlock* ordinary = picture->GetConverter()->BlockByName(u"B");
+    ASSERT_TRUE(ordinary);
+    EXPECT_FALSE(ordinary->GetLayout());
+    EXPECT_EQ(ordinary->GetCount(), 1);
+    if (c.ThroughDWG) {
+      std::vector<std::string> written;
+      TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture, &written);
+      EXPECT_THAT(WarningsOf(*back), testing::IsEmpty());
+      EXPECT_THAT(LayoutsOf(*back), ElementsAre("Model: LINE", "Layout1: CIRCLE", "Layout2: ARC"));
+    }
     std::vector<testing::Matcher<std::string>> warnings;
     for (const std::string& w : c.Warnings) warnings.push_back(HasSubstr(w));
     EXPECT_THAT(WarningsOf(*picture), ElementsAreArray(warnings));

@@ -450,6 +450,7 @@ TEST(DXFValueRanges, ASwitchEnumerationTransparencyOrDirectionBeyondItsFieldIsNa
       {dimension("0", "-1"), "-1", 75, "(0 to 1)", "1", "DIMENSION", 75, "1"},
       // A viewport holding a render mode or UCS type beyond theirs was left out.
       {viewport({{71, "-1"}}), "-1", 71, "(0 to 1)", "1", "VIEWPORT", 71, "1"},
+      {viewport({{74, "-1"}}), "-1", 74, "(0 to 1)", "1", "VIEWPORT", 74, "1"},
       {viewport({{281, "-1"}}), "-1", 281, "(0 to 6)", "0", "VIEWPORT", 281, "0"},
       {viewport({{79, "-1"}}), "-1", 79, "(0 to 6)", "0", "VIEWPORT", 79, "0"},
       {spline({{12, "0e0"}, {22, "0"}, {32, "0"}}), "0e0", 12, direction, "no tangent", "SPLINE", 12, "<none>"},

@@ -504,14 +504,14 @@ TEST(DXFReader, DeepNestingOfChildRecordsRaises)
     EXPECT_EQ(reader.Line(), 4 * 64 + 2);
   }
 
-  // In a file, group 66 on table entries: an entry reads the records after it as children, which are no entries of a
-  // table there and are dropped; nothing nests deeper.
+  // In a file, group 66 on table entries opens no records of theirs: each entry after it is the table's, and
+  // nothing nests.
   std::string file = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n";
   for (int i = 0; i < 10000; ++i) file += "0\nLAYER\n2\nL" + std::to_string(i) + "\n66\n1\n";
   file += "0\nSEQEND\n0\nENDTAB\n0\nENDSEC\n0\nEOF\n";
   TObjectPtr<TkvCADdxfImage> picture = LoadDXF(file);
-  EXPECT_TRUE(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"L0"));
-  EXPECT_FALSE(DocOf(picture)->GetSection(csLayers)->FindEntByName(u"L1"));
+  for (const char16_t* name : {u"L0", u"L1", u"L9999"})
+    EXPECT_TRUE(DocOf(picture)->GetSection(csLayers)->FindEntByName(name)) << UnicodeToUtf8(name);
 }
 
 TEST(DXFReader, RecordsOutOfTheirPlaceAreDropped)

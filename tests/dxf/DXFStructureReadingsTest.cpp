@@ -10,6 +10,8 @@
 #include "DXFReaderTestSupport.h"
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvCircles.h"
+#include "document/DXFConvInserts.h"
+#include "document/DXFConvPolylines.h"
 #include "entities/DXFConvDimStyles.h"
 #include "entities/DXFConvDimensions.h"
 #include "entities/DXFConvHatch.h"
@@ -374,6 +376,72 @@ TEST(DXFStructureReadings, ASectionInsideASectionReadsOrCountsTheRecordsAfterIt)
     const TkvDXFEntity* block = doc->GetSection(csBlocks)->FindEntByName(u"B1");
     EXPECT_EQ(block ? block->GetCount() : -1, c.BlockLines);
     EXPECT_EQ(doc->GetSection(csLayers)->GetCount(), c.Layers);
+  }
+}
+
+// Group 66 ("entities follow") opens records of its own on an INSERT (its attributes) and a POLYLINE (its vertices)
+// alone. A writer that puts "66 1" on every entity (a chip-layout editor's R10 files: each LINE and CIRCLE) loses
+// nothing: the records after such an entity are the section's or the block's, and a SEQEND the writer closed it with
+// is read past. The model space's entities by kind, with the records an insert or a polyline holds.
+TEST(DXFStructureReadings, GroupSixtySixOpensRecordsOnInsertsAndPolylinesAlone)
+{
+  const TGroups header = Section("HEADER", {{9, "$ACADVER"}, {1, "AC1006"}});
+  const auto line = [](int AX) {
+    return TGroups{{0, "LINE"}, {8, "0"}, {66, "1"}, {10, std::to_string(AX)}, {20, "0"}, {30, "0"},
+                   {11, std::to_string(AX + 1)}, {21, "1"}, {31, "0"}};
+  };
+  const TGroups circle{{0, "CIRCLE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "2"}};
+  const TGroups seqend{{0, "SEQEND"}, {8, "0"}};
+  const TGroups blocks =
+      Section("BLOCKS", Concat({{{0, "BLOCK"}, {8, "0"}, {2, "B"}, {70, "2"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                                {{0, "ATTDEF"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "d"},
+                                 {3, "p"}, {2, "TAG"}, {70, "0"}},
+                                line(0), line(1), {{0, "ENDBLK"}, {8, "0"}}}));
+  const auto insert = [](bool AAttributesFollow) {
+    return TGroups{{0, "INSERT"}, {8, "0"}, {66, AAttributesFollow ? "1" : "0"}, {2, "B"},
+                   {10, "0"}, {20, "0"}, {30, "0"}};
+  };
+  const TGroups attrib{{0, "ATTRIB"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}, {40, "1"}, {1, "v"}, {2, "TAG"},
+                       {70, "0"}};
+  const TGroups vertex{{0, "VERTEX"}, {8, "0"}, {10, "0"}, {20, "0"}, {30, "0"}};
+  const TGroups polyline{{0, "POLYLINE"}, {8, "0"}, {66, "1"}, {10, "0"}, {20, "0"}, {30, "0"}, {70, "0"}};
+  struct TCase {
+    const char* Name;
+    TGroups Entities;
+    std::vector<std::string> Kinds;
+  };
+  const TCase cases[] = {
+      {"six LINEs and a CIRCLE, each with 66 1",
+       Concat({line(0), line(1), line(2), circle, line(3), line(4), line(5)}),
+       {"LINE", "LINE", "LINE", "CIRCLE", "LINE", "LINE", "LINE"}},
+      {"a LINE with 66 1 closed by a SEQEND", Concat({line(0), seqend, line(1)}), {"LINE", "LINE"}},
+      {"an INSERT with 66 1, its ATTRIBs and SEQEND", Concat({insert(true), attrib, attrib, seqend, line(0)}),
+       {"INSERT(2)", "LINE"}},
+      {"an INSERT with 66 1 and no ATTRIB before its SEQEND", Concat({insert(true), seqend, line(0)}),
+       {"INSERT(0)", "LINE"}},
+      {"a POLYLINE with 66 1, its VERTEXes and SEQEND", Concat({polyline, vertex, vertex, vertex, seqend, line(0)}),
+       {"POLYLINE(3)", "LINE"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TObjectPtr<TkvCADdxfImage> picture = LoadDXF(FileOf({header, blocks, Section("ENTITIES", c.Entities)}));
+    EXPECT_EQ(WarningsOf(*picture), std::vector<std::string>{});
+    TkvDXFConverter* doc = picture->GetConverter();
+    const TkvDXFEntity* model = ModelSpace(doc);
+    ASSERT_NE(model, nullptr);
+    std::vector<std::string> kinds;
+    for (int i = 0; i < model->GetCount(); ++i) {
+      const TkvDXFEntity* entity = model->GetEntity(i);
+      std::string kind = UnicodeToUtf8(EntNameOfClassName(entity->ClassType()->Name));
+      if (const auto* polyline = dynamic_cast<const TkvDXFPolyline*>(entity))
+        kind += "(" + std::to_string(polyline->VertexCount()) + ")";
+      else if (dynamic_cast<const TkvDXFInsert*>(entity))
+        kind += "(" + std::to_string(entity->GetCount()) + ")";
+      kinds.push_back(kind);
+    }
+    EXPECT_EQ(kinds, c.Kinds);
+    // The block's LINEs with 66 1 are both the block's.
+    EXPECT_EQ(doc->GetSection(csBlocks)->FindEntByName(u"B")->GetCount(), 3);
   }
 }
 

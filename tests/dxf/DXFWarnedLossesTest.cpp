@@ -14,6 +14,14 @@
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
+#include "document/DXFConvBasicEntities.h"
+#include "document/DXFConvLayers.h"
+#include "dxf/CADDirectExport.h"
+#include "entities/DXFConvDimStyles.h"
+#include "entities/DXFConvImages.h"
+#include "entities/DXFConvMLines.h"
+#include "entities/DXFConvOle.h"
+#include "entities/DXFConvProxy.h"
 #include "foundation/kvFunctionText.h"
 
 namespace warnedlosses {
@@ -346,4 +354,21 @@ TEST(DXFWarnedLosses, OlderVersionsWarnTheObjectsLayoutsAndRecordDataTheyLeaveOu
         values.push_back(dxftest::ValueOf(record, 1));
       EXPECT_EQ(std::count(values.begin(), values.end(), "1:50"), 1);
     }
+}
+
+// A writer's warning names a record by the kind a DXF file holds it as where the model's name of its class is
+// another ("IMAGEENT", "LINETYPE", "NESTYLE" before), and by the model's name where that is a record's kind.
+TEST(DXFWarnedLosses, AWarningNamesARecordByItsKindInTheFile)
+{
+  const std::pair<TObjectPtr<TkvDXFEntity>, std::string> cases[] = {
+      {TObjectPtr<TkvDXFEntity>(new TkvDXFImageEnt()), "IMAGE"},
+      {TObjectPtr<TkvDXFEntity>(new TkvDXFLineType()), "LTYPE"},
+      {TObjectPtr<TkvDXFEntity>(new TkvDXFDimensionStyle()), "DIMSTYLE"},
+      {TObjectPtr<TkvDXFEntity>(new TkvMLineStyle()), "MLINESTYLE"},
+      {TObjectPtr<TkvDXFEntity>(new TkvDXFProxy()), "ACAD_PROXY_ENTITY"},
+      {TObjectPtr<TkvDXFEntity>(new TkvDXFLine()), "LINE"},
+      {TObjectPtr<TkvDXFEntity>(new TkvDXFOle2Frame()), "OLE2FRAME"},
+  };
+  for (const auto& [object, kind] : cases)
+    EXPECT_EQ(UnicodeToUtf8(TkvCADDirectExport::WarningLabel(object.get())), kind);
 }

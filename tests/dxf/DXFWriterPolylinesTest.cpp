@@ -545,13 +545,14 @@ TEST(DXFWriterMLine, StyleVerticesAndParameterListsAndStandardWithoutAStyle)
   EXPECT_EQ(ValuesOf(*written, 49), (TNames{"0.5", "0", "-0.5"}));
   EXPECT_EQ(ValuesOf(*written, 62), (TNames{"256", "1", "2", "3"}));
 
-  // The multiline of no style is written by the drawing's Standard style, made for it (two elements).
-  EXPECT_EQ(ValueOf(records[1], 2), "Standard");
-  const auto standard = std::find_if(styles.begin(), styles.end(),
-                                     [&](const auto& r) { return ValueOf(r, 5) == ValueOf(records[1], 340); });
-  ASSERT_NE(standard, styles.end());
-  EXPECT_EQ(ValuesOf(*standard, 49), (TNames{"0.5", "-0.5"}));
-  // Before R13: the polylines of the multilines' blocks (the other's one list draws its first element alone).
+  // The multiline of no style is written by a style made for it of its one element: the drawing's Standard style has
+  // two, by which a reader would take the multiline (python3-ezdxf's audit redraws it so).
+  EXPECT_EQ(ValueOf(records[1], 2), "Standard_1");
+  const auto given = std::find_if(styles.begin(), styles.end(),
+                                  [&](const auto& r) { return ValueOf(r, 5) == ValueOf(records[1], 340); });
+  ASSERT_NE(given, styles.end());
+  EXPECT_EQ(ValuesOf(*given, 49), (TNames{"0"}));
+  // Before R13: the polylines of the multilines' blocks (three of the first, one of the other).
   EXPECT_EQ(RecordNames(EntitiesOf(*picture, acR12)),
             (TNames{"POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX", "SEQEND", "POLYLINE",
                     "VERTEX", "VERTEX", "SEQEND", "POLYLINE", "VERTEX", "VERTEX", "SEQEND"}));

@@ -62,6 +62,20 @@ const std::vector<TBrokenCase> kCases = {
      "*spline(s) with weights missing, of 0 or below were given weights of 1*"},
     {"spline_fit_degree_0", "geometry its kind holds", TMend::Repaired, "*spline(s) of a degree they cannot have*"},
     {"spline_fit_degree_99", "geometry its kind holds", TMend::Repaired, "*spline(s) of a degree they cannot have*"},
+    {"spline_periodic_one_period", "geometry its kind holds", TMend::Repaired,
+     "*closed periodic spline(s) given by the knots of one period were given the clamped knots*"},
+    {"normals_of_no_length", "values their kind holds", TMend::Repaired,
+     "*record(s) whose normal (extrusion direction) was of no length or no number were given the normal (0, 0, 1)*"},
+    {"ellipse_ratio_negative", "values their kind holds", TMend::Repaired,
+     "*ellipse(s) of a negative axis ratio were given its size*ELLIPSE*"},
+    {"ellipse_ratio_zero", "values their kind holds", TMend::Repaired,
+     "*ellipse(s) of an axis ratio of 0, or of axes more than a million to one*ELLIPSE*"},
+    {"ellipse_major_axis_zero", "values their kind holds", TMend::Repaired,
+     "*ellipse(s) of a major axis of no length*were left out: ELLIPSE*"},
+    {"leader_annotation_missing", "values their kind holds", TMend::Repaired,
+     "*leader(s) of an annotation type whose annotation the drawing lacks were given the type of no annotation*"},
+    {"dimension_block_cycle", "no cycle of blocks", TMend::Repaired,
+     "*DIMENSION * of the block \"[*]D1\" was left out: it closes a cycle of blocks that insert one another"},
     {"layer_name_forbidden", "names the format allows", TMend::Repaired,
      "*LAYER name(s) held characters a name cannot hold*Q\"1/2<3>4*"},
     {"linetype_name_forbidden", "names the format allows", TMend::Repaired,
@@ -78,6 +92,11 @@ const std::vector<TBrokenCase> kCases = {
     {"comment_long", "header values the target holds", TMend::Repaired,
      "*comment*|*XRECORD*|*: a text longer than the target holds was cut to fit"},
     {"imagedef_unused", "what a version cannot hold is named", TMend::Kept, "*IMAGEDEF*|*image definition*"},
+    // Our DXF reader reads $DIMCLRT by its field (a damaged DWG header's value the check before the write mends).
+    {"dimclrt_beyond_field", "header values the target holds", TMend::Repaired,
+     "*\"21012\"*($DIMCLRT) does not fit its field (0 to 256)*|*$DIMCLRT 21012 (0 to 256) as 0*"},
+    {"lwdisplay_beyond_switch", "header values the target holds", TMend::Repaired,
+     "*header variable(s) held a value that does not fit its field*$LWDISPLAY 2 (a switch, 0 or 1) as 0*"},
 };
 
 bool AnyMatches(const std::string& APatterns, const std::vector<std::string>& AWarnings)

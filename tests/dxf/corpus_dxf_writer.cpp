@@ -42,25 +42,6 @@ int DXFWriterCorpusExitCode(const std::string& ACommand)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Samples whose written files take python3-ezdxf most of the audit's time (each half a minute over the 11 versions)
-// and hold no kind that lighter samples do not write at every version: each is written at every version but
-// audited, beside its R2000 file, at every other version only, the two sharing the versions out so that each version
-// is audited on one large drawing.
-//   2013/gh44-error.dwg: 2 to 7 MB written of 547 polylines, 901 lines, 4 splines, one solid and one MTEXT (29, 117,
-//     13, 117 and 20 other samples write these kinds).
-//   2007/ATMOS-DC22S.dwg: 3 to 5 MB written of the common kinds (lines, arcs, splines, MTEXT, dimensions, hatches,
-//     images, leaders, attribute definitions ...), each written by at least 6 other samples.
-const char* const DXFWriterCorpusHeavySamples[] = {"dwg-dxf/2013/gh44-error.dwg", "dwg-dxf/2007/ATMOS-DC22S.dwg"};
-
-// The index of AFile among the heavy samples, or -1.
-int DXFWriterCorpusHeavy(const std::filesystem::path& AFile)
-{
-  const std::string name = AFile.generic_string();
-  for (size_t h = 0; h < std::size(DXFWriterCorpusHeavySamples); ++h)
-    if (name.ends_with(std::string("/") + DXFWriterCorpusHeavySamples[h])) return static_cast<int>(h);
-  return -1;
-}
-
 struct DXFWriterCorpusSample {
   int Code = -1;
   std::string Error;
@@ -156,17 +137,13 @@ std::vector<std::string> DXFWriterCorpusRun(
         << files[i] << ": " << r.Code << " " << r.Error;
     EXPECT_EQ(r.Written.size(), std::size(DXFWriterCorpusVersions)) << files[i] << ": " << r.Error;
     if (r.Written.empty()) continue;
-    const int heavy = DXFWriterCorpusHeavy(files[i]);
     const std::filesystem::path reference = AReferenceOf(files[i]);
     // Each written file with its reference and version: the audit's read also compares the per-kind counts.
-    for (size_t v = 0; v < r.Written.size(); ++v)
-      if (heavy < 0 || v % std::size(DXFWriterCorpusHeavySamples) == static_cast<size_t>(heavy) ||
-          r.Written[v].stem().string().ends_with("_AC1015")) {
-        const std::string stem = r.Written[v].stem().string();
-        auditLists[chunk].push_back(r.Written[v].string() +
-                                    (reference.empty() ? "" : "\t" + reference.string() + "\t" +
-                                                                  stem.substr(stem.size() - 6)));
-      }
+    for (const std::filesystem::path& written : r.Written) {
+      const std::string stem = written.stem().string();
+      auditLists[chunk].push_back(written.string() + (reference.empty() ? "" : "\t" + reference.string() + "\t" +
+                                                                                   stem.substr(stem.size() - 6)));
+    }
     const auto r2000 = std::find_if(r.Written.begin(), r.Written.end(),
                                     [](const auto& p) { return p.stem().string().ends_with("_AC1015"); });
     if (r2000 != r.Written.end() && !reference.empty())

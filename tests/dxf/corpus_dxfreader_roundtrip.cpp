@@ -6,8 +6,8 @@
 // plain entities and polylines may be more in the read-back, where the writer writes other kinds as them (proxies as
 // their sub-entities, wipeouts as polylines). At another target version (each sample gets the next of the writer's
 // versions in turn) the file reads back with its layers, and from R13 on with the plain entities. The ACIS entities,
-// proxies, meshes and wipeouts are not compared: the writer writes them in other forms. The DWG samples, as our DWG
-// reader loads them, go the same way.
+// proxies, meshes and wipeouts are not compared: the writer writes them in other forms. Every file written passes
+// python3-ezdxf's strict read and audit. The DWG samples, as our DWG reader loads them, go the same way.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -20,6 +20,7 @@
 
 #include "CorpusCompare.h"
 #include "DXFReaderTestSupport.h"
+#include "support/DrawingCompare.h"
 #include "support/TestSupport.h"
 #include "document/DXFConvBasicEntities.h"
 #include "document/DXFConvPenBases.h"
@@ -242,6 +243,14 @@ TObjectPtr<TkvCADdxfImage> TripLoad(const fs::path& AFile)
   return picture;
 }
 
+// Every DXF file written passes python3-ezdxf's strict read and audit (on the corpus workers side by side).
+void ExpectAudited(const std::vector<fs::path>& AFiles)
+{
+  int status = -1;
+  const std::string found = qtest::StrictAuditFiles(AFiles, qtest::CorpusWorkers(), status);
+  EXPECT_EQ(status, 0) << found;
+}
+
 // The sample's row of the DXF files written that our reader does not read back (CorpusCompare.h); none when none.
 const corpusconv::TNotWritten* TripOpen(const fs::path& AFile)
 {
@@ -251,10 +260,11 @@ const corpusconv::TNotWritten* TripOpen(const fs::path& AFile)
   return nullptr;
 }
 
-// One sample written at its own version and at ATarget, and read back (see the top of the file); counts the passes.
-// A sample of corpusconv::kReadBackOpen must fail to read back with what the row says.
+// One sample written at its own version and at ATarget, and read back (see the top of the file); counts the passes,
+// and AWritten gets each file written. A sample of corpusconv::kReadBackOpen must fail to read back with what the row
+// says.
 void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOut, int& ATripped, int& AOther,
-                const corpusconv::TNotWritten* AOpen = nullptr)
+                std::vector<fs::path>& AWritten, const corpusconv::TNotWritten* AOpen = nullptr)
 {
   TkvDXFConverter* doc = ASource->GetConverter();
   const TTripEntities given = TripEntities(doc);
@@ -269,6 +279,7 @@ void TripSample(TkvCADImage* ASource, TkvDWGVersion ATarget, const fs::path& AOu
       TkvCADtoDXF writer(ASource);
       writer.SetVersion(version);
       ASSERT_NO_THROW(writer.SaveToFile(out));
+      AWritten.push_back(out);
     }
     const TTripEntities expected = TripRenamed(given, doc);
     TObjectPtr<TkvCADdxfImage> back;
@@ -328,6 +339,7 @@ TEST(CorpusDXFReaderRoundTrip, EverySampleKeepsWhatTheWriterWrites)
   ASSERT_GT(files.size(), 100u);
   qtest::TempDir dir;
   int tripped = 0, other = 0;
+  std::vector<fs::path> written;
   for (size_t n = 0; n < files.size(); ++n) {
     const fs::path& file = files[n];
     SCOPED_TRACE(file.string());
@@ -337,10 +349,12 @@ TEST(CorpusDXFReaderRoundTrip, EverySampleKeepsWhatTheWriterWrites)
     } catch (const Exception&) {
       continue;  // the one sample that is no DXF (the reader's corpus test checks that it is refused)
     }
-    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other);
+    TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other,
+               written);
   }
   EXPECT_GT(tripped, 50);
   EXPECT_GT(other, 50);
+  ExpectAudited(written);
 }
 
 // Every DWG sample our DWG reader loads likewise: what the writer writes of the drawing read from DWG, our DXF reader
@@ -355,6 +369,7 @@ TEST(CorpusDXFReaderRoundTrip, EveryDWGSampleKeepsWhatTheWriterWrites)
   ASSERT_GT(files.size(), 100u);
   qtest::TempDir dir;
   int tripped = 0, other = 0;
+  std::vector<fs::path> written;
   for (size_t n = 0; n < files.size(); ++n) {
     const fs::path& file = files[n];
     SCOPED_TRACE(file.string());
@@ -365,10 +380,11 @@ TEST(CorpusDXFReaderRoundTrip, EveryDWGSampleKeepsWhatTheWriterWrites)
       continue;  // a release the reader does not read (its corpus tests check the refusal)
     }
     TripSample(source.get(), static_cast<TkvDWGVersion>(n % (acR2013 + 1)), dir / file.stem(), tripped, other,
-               TripOpen(file));
+               written, TripOpen(file));
   }
   EXPECT_GT(tripped, 50);
   EXPECT_GT(other, 50);
+  ExpectAudited(written);
 }
 
 }  // namespace

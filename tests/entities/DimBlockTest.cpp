@@ -5,7 +5,7 @@
 //
 // Every dimension here uses the box font of DimBlockTestDocument.h with a text height of 0.25 (exact in single
 // precision): a text of n characters is n * 0.25 wide. The style's other values are the defaults: arrow size 0.18,
-// gap 0.0625, extension offset 0.0625, extension 0.18, DIMTIH and DIMTOH on, DIMTAD 0.
+// gap 0.09, extension offset 0.0625, extension 0.18, DIMTIH and DIMTOH on, DIMTAD 0.
 #include <algorithm>
 #include <cmath>
 #include <string>
@@ -26,7 +26,7 @@ using dimblocktest::KindsOf;
 using dimblocktest::TDimDocument;
 
 constexpr double kDbTextHeight = 0.25;
-constexpr double kDbGap = 0.0625;
+constexpr double kDbGap = 0.09;
 constexpr double kDbArrow = 0.18;
 constexpr double kDbExo = 0.0625;
 constexpr double kDbExe = 0.18;

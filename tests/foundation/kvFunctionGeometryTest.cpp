@@ -292,9 +292,17 @@ TEST(FunctionGeometry, ArbitraryAxes)
   const TFPoint w = TransformPoint(o, ExtrusionMatrix(tilted));
   OCSToWCS(o, tilted);
   ExpectNear(w, o, 1e-12);
-  // A zero normal gives zero axes, without failing.
-  GetArbitraryAxes(ZeroPoint, ax, ay, az);
-  EXPECT_EQ(ax, ZeroPoint);
+  // A normal of no length, or not a number, names no plane: the world's axes stand for it (zero axes would take every
+  // point of such a record to the origin).
+  for (const TFPoint& none : {ZeroPoint, TFPoint{std::nan(""), 0, 1}, TFPoint{0, 0, HUGE_VAL}}) {
+    GetArbitraryAxes(none, ax, ay, az);
+    EXPECT_EQ(ax, AxisX);
+    EXPECT_EQ(ay, AxisY);
+    EXPECT_EQ(az, AxisZ);
+    TFPoint same = p;
+    OCSToWCS(same, none);
+    EXPECT_EQ(same, p);
+  }
 }
 
 TEST(FunctionGeometry, PlacementMatrices)

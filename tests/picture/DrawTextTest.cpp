@@ -55,7 +55,8 @@ TEST(DrawText, NothingForWidthFactorZeroOrBlanks)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
     auto picture = dtest::NewDrawPicture();
-    DrawTxAdd<TkvDXFText>(*picture, c.Text, 0, c.Scale);
+    // Loading repairs a width factor of 0 (to 1, as a read does): the text is given it once it is in the drawing.
+    DrawTxAdd<TkvDXFText>(*picture, c.Text, 0)->SetScale(c.Scale);
     dtest::DrawShow(*picture, 0, 100, 100, 0);
     const auto canvas = dtest::DrawLogged(*picture);
     if (c.Drawn)

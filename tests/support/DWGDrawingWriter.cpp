@@ -393,7 +393,7 @@ std::vector<uint8_t> StyleRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOw
   d.B(S.ShapeFile);
   d.B(S.Vertical);
   d.BD(0);
-  d.BD(1);
+  d.BD(S.WidthFactor);
   d.BD(0);
   d.RC(0);
   d.BD(2.5);
@@ -458,7 +458,7 @@ std::vector<uint8_t> DimStyleRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t 
   DWGBitWriter& d = w.D();
   w.TableEntryCommon(S.Name);
   auto scale = [&] {
-    d.BD(1), d.BD(0.18), d.BD(0.0625), d.BD(0.38), d.BD(0.18);
+    d.BD(1), d.BD(S.Asz), d.BD(0.0625), d.BD(0.38), d.BD(0.18);
     for (int i = 0; i < 4; ++i) d.BD(0);
   };
   auto switches = [&] {
@@ -630,6 +630,34 @@ std::vector<uint8_t> DictionaryVarRecord(TkvDWGVersion V, uint64_t AHandle, uint
   w.TV(AValue);
   w.BeginHandles();
   w.OwnerHandles(AOwner);
+  return w.Record();
+}
+
+std::vector<uint8_t> LayoutRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, std::u16string_view AName,
+                                  uint64_t ARecord, int32_t AType)
+{
+  DWGRecordWriter w(AVersion, AType, AHandle);
+  auto& d = w.D();
+  w.ObjectCommon();
+  w.TV(u""), w.TV(u""), d.BS(0);  // page setup, printer, flags
+  for (int i = 0; i < 6; ++i) d.BD(0);  // margins, paper size
+  w.TV(u""), d.Point2BD(0, 0);   // paper name, plot origin
+  d.BS(0), d.BS(0), d.BS(0);     // units, rotation, plot type
+  for (int i = 0; i < 4; ++i) d.BD(0);  // window
+  if (AVersion <= acR2000) w.TV(u"");   // view name
+  d.BD(1), d.BD(1), w.TV(u"");   // custom scale, style sheet
+  d.BS(0), d.BD(1), d.Point2BD(0, 0);  // scale type, factor, image origin
+  if (AVersion >= acR2004) d.BS(0), d.BS(0), d.BS(0);
+  w.TV(AName);
+  d.BS(1), d.BS(0), d.Point3BD({0, 0, 0}), d.Point2RD(0, 0), d.Point2RD(12, 9);  // tab, flags, base, limits
+  d.Point3BD({0, 0, 0}), d.Point3BD({1, 0, 0}), d.Point3BD({0, 1, 0}), d.BD(0), d.BS(0);  // UCS
+  d.Point3BD({0, 0, 0}), d.Point3BD({0, 0, 0});  // extents
+  if (AVersion >= acR2004) d.BS(0);               // no viewports listed
+  w.BeginHandles();
+  w.OwnerHandles(AOwner);
+  if (AVersion >= acR2004) w.H(5, 0);  // plot view
+  if (AVersion >= acR2007) w.H(5, 0);  // visual style
+  w.H(4, ARecord), w.H(5, 0), w.H(5, 0), w.H(5, 0);
   return w.Record();
 }
 

@@ -115,6 +115,7 @@ struct DWGStyleRecord {
   std::u16string Name;
   bool ShapeFile = false, Vertical = false;
   std::u16string Font = u"txt", BigFont;
+  double WidthFactor = 1;
 };
 std::vector<uint8_t> StyleRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, const DWGStyleRecord& AStyle);
 // The display settings of an R2007 and later VPORT entry: by default those the authoring program gives every entry.
@@ -134,6 +135,7 @@ struct DWGDimStyleRecord {
   uint64_t TextStyle = 0;
   uint64_t LdrBlk = 0, BlkH = 0, Blk1H = 0, Blk2H = 0;  // R2000 on
   double Txt = 0.25;
+  double Asz = 0.18;
   double AltF = 25.4;
   std::u16string Post;
   int Lwd = -2, Lwe = -2;
@@ -167,6 +169,10 @@ std::vector<uint8_t> XRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle, uin
                                    const std::function<void(DWGBitWriter&)>& AValues);
 std::vector<uint8_t> DictionaryVarRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, int ASchema,
                                          std::u16string_view AValue);
+// A LAYOUT of the class number AType (the drawing's classes list it as "LAYOUT") named AName, of default page
+// settings, whose paper space is the block record ARecord.
+std::vector<uint8_t> LayoutRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, std::u16string_view AName,
+                                  uint64_t ARecord, int32_t AType = 500);
 
 // The standard sections of a drawing as a container of R2004 and later holds them.
 struct DWGDrawingSections {

@@ -18,6 +18,7 @@ struct EntityCommon {
   int ColorFlags = 256;     // the BS of the colour, index and flags
   int32_t ColorValue = 0;   // the BL that follows 0x8000 (without 0x4000)
   int32_t Transparency = 0; // the BL that follows 0x2000
+  double LineTypeScale = 1;
   int LineTypeFlags = 0;    // R2000 on
   int LineWeightIndex = 29; // R2000 on
   int Invisible = 0;
@@ -56,7 +57,7 @@ inline std::vector<uint8_t> EntityRecord(TkvDWGVersion V, int32_t AType, uint64_
   d.BS(C.ColorFlags);
   if ((C.ColorFlags & 0x8000) && !(C.ColorFlags & 0x4000)) d.BL(C.ColorValue);
   if (C.ColorFlags & 0x2000) d.BL(C.Transparency);
-  d.BD(1.0);
+  d.BD(C.LineTypeScale);
   if (V >= acR2000) d.BB(C.LineTypeFlags);
   if (V >= acR2007) d.BB(C.Material != 0 ? 3 : 0), d.RC(0);
   if (V >= acR2000) d.BB(C.PlotStyle != 0 ? 3 : 0);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -233,6 +234,36 @@ std::string RunDrawingCompare(const std::vector<std::string>& AArguments)
   std::string arguments;
   for (const std::string& a : AArguments) arguments += " " + ShellQuote(a);
   return DrawingCompareOutput(arguments);
+}
+
+std::string StrictAuditFiles(const std::vector<std::filesystem::path>& AFiles, unsigned AWorkers, int& AStatus)
+{
+  AStatus = 0;
+  if (AFiles.empty()) return {};
+  const size_t workers = std::max<size_t>(1, std::min<size_t>(AWorkers, AFiles.size()));
+  const TempDir dir;
+  std::vector<std::string> outputs(workers);
+  std::vector<int> statuses(workers, -1);
+  ParallelFor(workers, static_cast<unsigned>(workers), [&](size_t w) {
+    const std::filesystem::path list = dir / ("audit" + std::to_string(w) + ".txt");
+    {
+      std::ofstream out(list);
+      for (size_t i = w; i < AFiles.size(); i += workers) out << AFiles[i].string() << "\n";
+    }
+    outputs[w] = RunProcess("/usr/bin/python3 " +
+                                ShellQuote(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/drawing_compare.py") +
+                                " audit --list " + ShellQuote(list.string()),
+                            statuses[w]);
+  });
+  std::string found;
+  for (size_t w = 0; w < workers; ++w) {
+    // The last line counts the kinds compared (none here); a check that stopped before it failed.
+    if (statuses[w] != 0 || outputs[w].find("kinds total") == std::string::npos) AStatus = 1;
+    std::istringstream lines(outputs[w]);
+    for (std::string line; std::getline(lines, line);)
+      if (!line.starts_with("kinds total")) found += line + "\n";
+  }
+  return found;
 }
 
 std::vector<std::pair<uint64_t, std::string>> DXFEntityHandles(const std::filesystem::path& AFile)

@@ -39,6 +39,11 @@ std::map<std::string, long> LibreDwgWebTypes(const std::string& ALine);
 // views of one sample drawing (summary, counts, tables, handles) come from one load of it per process.
 std::string RunDrawingCompare(const std::vector<std::string>& AArguments);
 
+// What python3-ezdxf's strict read and audit find wrong with DXF files we wrote (drawing_compare.py audit, the one form
+// of that check), the files shared out to AWorkers processes side by side: a line per finding, the file first; AStatus
+// 0 when every file passes (and none was given), else 1.
+std::string StrictAuditFiles(const std::vector<std::filesystem::path>& AFiles, unsigned AWorkers, int& AStatus);
+
 // Handle and kind of every entity of every block and layout of a DXF file (block begin and end, entities, polyline
 // vertices, attributes and their SEQEND), as python3-ezdxf reads them.
 std::vector<std::pair<uint64_t, std::string>> DXFEntityHandles(const std::filesystem::path& AFile);

@@ -39,6 +39,18 @@ int CountOf(const TkvDXFMText* AMText, TkvCADEntities AKind)
 
 bool Underlined(const TkvDXFText* ARun) { return ARun->GetFont().Style().Contains(fmUnderline); }
 
+// AMText in ACount static columns 5 wide, 1 apart, laid out again.
+void SetStaticColumns(TMTextDocument& ADoc, TkvDXFMText* AMText, int ACount)
+{
+  TkvMTextColumns columns;
+  columns.Type = 1;
+  columns.Count = ACount;
+  columns.Width = 5;
+  columns.Gutter = 1;
+  AMText->SetColumns(columns);
+  ADoc.Doc->Loads(AMText);
+}
+
 }  // namespace
 
 // The runs the codes give (height 1, no wrapping).
@@ -55,6 +67,7 @@ TEST(MTextParser, CodesGiveRuns)
       {u"ab\\N", {u"ab"}},
       {u"\\Labc;def", {u"abcdef"}},            // the first ";" after a code is dropped
       {u"\\C1;a;b", {u"ab"}},                  // \C consumes its own ";", the next one is dropped
+      {u"{\\C1ab} cd;e", {u"ab", u" cd;e"}},      // a colour without ";": the text after its number stays
       {u"a|bxc", {u"a", u"c"}},                // "|b" is a bold code that takes the "x"
       {u"\\S1/2;", {u"1", u"2"}},
       {u"\\S1#2;", {u"1", u"2"}},
@@ -63,7 +76,8 @@ TEST(MTextParser, CodesGiveRuns)
       {u"\\S ^2;", {u"2"}},                     // a blank upper part: the lower part alone
       {u"\\S1/2", {u"\\S1/2"}},                 // no ";": literal text
       {u"{\\H2x;big}small", {u"big", u"small"}},
-      {u"\\pxi-3;x", {u"x"}},                   // an unknown paragraph setting is skipped
+      {u"\\pxi-3;x", {u"x"}},                   // paragraph settings draw nothing themselves
+      {u"\\pxsm1.5,qc;x", {u"x"}},              // nor those the layout does not draw (line spacing)
       {u"%%d1%%p", {u"\u00B01\u00B1"}},
       {u"%%C20", {u"\u2205", u"20"}},           // the diameter escape is a run of its own
       {u"a\\~b", {u"a", u" ", u"b"}},          // a non-breaking space
@@ -150,6 +164,19 @@ TEST(MTextParser, StacksAndParagraphs)
   EXPECT_NEAR(runs[1]->GetPoint1().X, 2 * k, Eps);
   runs = Runs(d.AddMText(u"\\pi-3,l2;ab", 1));
   EXPECT_EQ(runs[0]->GetPoint1().X, 0);
+  // Settings side by side ("l4t8" is two), of the extended form ("x") too, and "*" back to the default: the
+  // indent ends with its paragraph's "\pi*;".
+  struct Setting {
+    UnicodeString Text;
+    std::vector<double> Xs;  // the runs' places
+  };
+  for (const Setting& c : {Setting{u"\\pl4t8;a^Ib", {4 * k, 8 * k}}, Setting{u"\\pxi-3,l4;ab", {1 * k}},
+                           Setting{u"\\pi2;a\\P\\pi*;b", {2 * k, 0}}, Setting{u"\\pt3;\\pt;a^Ib", {0, 4}}}) {
+    runs = Runs(d.AddMText(c.Text, 1));
+    ASSERT_EQ(runs.size(), c.Xs.size()) << UnicodeToUtf8(c.Text);
+    for (size_t i = 0; i < runs.size(); ++i)
+      EXPECT_NEAR(runs[i]->GetPoint1().X, c.Xs[i], 1e-6) << UnicodeToUtf8(c.Text);
+  }
 }
 
 TEST(MTextLayout, TabStops)
@@ -343,17 +370,103 @@ TEST(MTextLayout, Columns)
   // Attachment 3 (top right) puts the right of the last column at the insertion point: three columns 17 wide, each
   // line moved to its column's right edge.
   TkvDXFMText* right = d.AddMText(u"L01\\NL02\\NL03", 1, 5, 3, nullptr, {100, 0, 0});
-  TkvMTextColumns three;
-  three.Type = 1;
-  three.Count = 3;
-  three.Width = 5;
-  three.Gutter = 1;
-  right->SetColumns(three);
-  d.Doc->Loads(right);
+  SetStaticColumns(d, right, 3);
   EXPECT_NEAR(right->GetBox().Right, 100, Eps);
   EXPECT_NEAR(right->GetBox().Left, 100 - 17 + 2, Eps);
   EXPECT_NEAR(right->GetBox().Top, 0, Eps);
   EXPECT_NEAR(right->GetBox().Bottom, -1.25, Eps);
+}
+
+namespace {
+
+// The lines of an MTEXT's block, top down: each one's runs and its extent from its first glyph to its last one that
+// is not a space (on the box font every character, the space too, is as wide as the text is high).
+struct TLaidLine {
+  double Y = 0, Left = 0, Right = 0;
+  std::vector<const TkvDXFText*> Runs;
+};
+
+std::vector<TLaidLine> LaidLines(const TkvDXFMText* AMText)
+{
+  std::vector<TLaidLine> lines;
+  for (const TkvDXFText* run : Runs(AMText)) {
+    const double y = run->GetPoint1().Y;
+    if (lines.empty() || std::fabs(lines.back().Y - y) > 1e-6) lines.push_back({y, 1e300, -1e300, {}});
+    const UnicodeString& text = run->GetText();
+    const size_t last = text.find_last_not_of(u' ');
+    const double trailing = last == UnicodeString::npos ? 0 : static_cast<double>(text.size() - last - 1);
+    lines.back().Left = std::min(lines.back().Left, run->GetBox().Left);
+    if (last != UnicodeString::npos)
+      lines.back().Right = std::max(lines.back().Right, run->GetBox().Right - trailing * run->GetHeight());
+    lines.back().Runs.push_back(run);
+  }
+  return lines;
+}
+
+}  // namespace
+
+// A paragraph's alignment ("\pq": l, c, r, j, d; "*" the attachment's again) holds until the next "\p" code changes
+// it, beats the attachment's, and aligns within the reference width (the widest line where the text has none, where
+// justified and distributed lines stay left). Height 1, so that a character is 1 wide; each line as its left and right
+// edges.
+TEST(MTextLayout, ParagraphAlignment)
+{
+  TMTextDocument d;
+  struct Case {
+    const char* Name;
+    UnicodeString Text;
+    double Width;
+    uint8_t Attachment;
+    std::vector<std::pair<double, double>> Lines;
+  };
+  const std::vector<Case> cases = {
+      {"right", u"\\pxqr;abcd", 10, 1, {{6, 10}}},
+      {"centred", u"\\pxqc;abcd", 10, 1, {{3, 7}}},
+      {"left beats the attachment", u"\\pxql;abcd", 10, 3, {{0, 4}}},
+      {"held by the next paragraph", u"\\pxqc;ab\\Pcd", 10, 1, {{4, 6}, {4, 6}}},
+      {"\\pq*; the attachment's again", u"\\pxqr;abcd\\P\\pq*;ef", 10, 1, {{6, 10}, {0, 2}}},
+      {"no width: within the widest line", u"\\pxqr;ab\\Pabcd", 0, 1, {{2, 4}, {0, 4}}},
+      // A wrapped line keeps the space it broke at: its words end at the width.
+      {"right, wrapped", u"\\pxqr;aa bb cc dd ee", 9, 1, {{1, 9}, {4, 9}}},
+      {"right by the attachment, wrapped", u"aa bb cc dd ee", 9, 3, {{1, 9}, {4, 9}}},
+      // Justified: every line but the paragraph's last spread to the width; distributed: the last too.
+      {"justified", u"\\pxqj;aa bb cc dd ee\\Pff", 9, 1, {{0, 9}, {0, 5}, {0, 2}}},
+      {"distributed", u"\\pxqd;aa bb cc dd ee", 9, 1, {{0, 9}, {0, 9}}},
+      {"justified without a width: left", u"\\pxqj;aa bb cc\\Pdd", 0, 1, {{0, 8}, {0, 2}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto lines = LaidLines(d.AddMText(c.Text, 1, c.Width, c.Attachment));
+    ASSERT_EQ(lines.size(), c.Lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+      EXPECT_NEAR(lines[i].Left, c.Lines[i].first, Eps) << "line " << i;
+      EXPECT_NEAR(lines[i].Right, c.Lines[i].second, Eps) << "line " << i;
+    }
+  }
+
+  // Justified words share the room left: "aa bb cc" 8 wide in 9, half a unit more in each of the two gaps.
+  const auto justified = LaidLines(d.AddMText(u"\\pxqj;aa bb cc dd ee", 1, 9));
+  ASSERT_EQ(justified.size(), 2u);
+  std::vector<double> starts;
+  for (const TkvDXFText* run : justified[0].Runs) starts.push_back(run->GetBox().Left);
+  EXPECT_EQ(starts.size(), 3u);
+  for (size_t i = 0; i < starts.size(); ++i) EXPECT_NEAR(starts[i], 3.5 * static_cast<double>(i), Eps) << i;
+  // A stack spread with the words keeps its parts together.
+  const auto stacked = Runs(d.AddMText(u"\\pxqd;a \\S1/2; b", 1, 10));
+  ASSERT_GE(stacked.size(), 4u);
+  EXPECT_NEAR(stacked[1]->GetPoint1().X, stacked[2]->GetPoint1().X, Eps);
+  EXPECT_GT(stacked[1]->GetBox().Left, 2 + Eps);
+  EXPECT_NEAR(stacked.back()->GetBox().Right, 10, Eps);
+  // In columns each line aligns within its column: two columns 5 wide, 1 apart.
+  TkvDXFMText* columned = d.AddMText(u"\\pxqr;ab\\Ncd", 1, 11);
+  SetStaticColumns(d, columned, 2);
+  const auto columns = LaidLines(columned);
+  ASSERT_EQ(columns.size(), 1u);  // side by side
+  EXPECT_NEAR(columns[0].Runs[0]->GetBox().Right, 5, Eps);
+  EXPECT_NEAR(columns[0].Runs[1]->GetBox().Right, 11, Eps);
+  // The attachment places the reference rectangle: a left paragraph of a right-attached text starts at its left.
+  EXPECT_NEAR(d.AddMText(u"\\pxql;ab", 1, 10, 3)->GetBox().Left, -10, Eps);
+  EXPECT_NEAR(d.AddMText(u"\\pxqr;ab", 1, 10, 1)->GetBox().Right, 10, Eps);
 }
 
 TEST(MTextEntity, PlacementAndBox)

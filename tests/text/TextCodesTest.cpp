@@ -25,13 +25,17 @@ std::string Hex(const UnicodeString& S)
 
 TEST(TextCodes, ObliqueAngleIsReducedToHalfATurn)
 {
+  // 90 stays 90 (a lean without end, which the text's after-load sequence repairs and names).
   const std::pair<double, double> cases[] = {
-      {90, 0}, {200, 20}, {-30, 150}, {0, 0}, {179.5, 179.5}, {180, 0}, {-180, 0}, {450, 0}, {-90, 0}, {1e300, 0},
+      {90, 90}, {200, 20}, {-30, 150}, {0, 0}, {179.5, 179.5}, {180, 0}, {-180, 0}, {450, 90}, {-90, 90}, {1e300, 0},
       {std::numeric_limits<double>::quiet_NaN(), 0}, {std::numeric_limits<double>::infinity(), 0}};
   for (const auto& [in, out] : cases) EXPECT_DOUBLE_EQ(NormalizeObliqueAngle(in), out) << in;
   TObjectPtr<TkvDXFText> text(new TkvDXFText());
   text->SetObliqueAngle(-30);
   EXPECT_FLOAT_EQ(text->GetObliqueAngle(), 150);
+  // A lean of 270 is kept as given until the after-load sequence makes it 0.
+  text->SetObliqueAngle(270);
+  EXPECT_EQ(text->GetObliqueAngle(), 270);
 }
 
 TEST(TextCodes, SpecialCodesAreReplacedWhenTheTextIsSet)

@@ -217,12 +217,13 @@ TEST(TextGeometry, NothingThatIsNotANumberReachesBoxOrMatrix)
     EXPECT_NEAR(text->GetHeight(), textSize, 1e-6) << h;
     ExpectBox(text->GetBox(), 0, textSize, 2 * textSize, -textSize / 4, 1e-6);
   }
-  // An oblique angle with a width factor of 0: the shear cannot be had and is left out; the text has no width.
+  // An oblique angle with a width factor of 0: the shear cannot be had and is left out; the text has no width. (The
+  // after-load sequence repairs such a width of a file's text first, RepairReadValues: the geometry step alone here.)
   for (TkvDXFStyle* style : {d.Standard, d.DejaVu}) {
     TkvDXFText* flat = d.AddText(u"HI", style, {0, 0, 0}, 10);
     flat->SetObliqueAngle(30);
     flat->SetScale(0);
-    d.Doc->Loads(flat);
+    flat->Loaded(d.Doc.get());
     EXPECT_EQ(flat->GetMatrix().EY.X, 0);
     EXPECT_EQ(flat->GetMatrix().EX.X, 0);
     EXPECT_TRUE(IsSoundBox(flat->GetBox()));
@@ -241,7 +242,7 @@ TEST(TextGeometry, NothingThatIsNotANumberReachesBoxOrMatrix)
       TkvDXFText* text = d.AddText(u"HI", style, c.Point, 10);
       text->SetRotation(c.Rotation);
       text->SetScale(c.Scale);
-      d.Doc->Loads(text);
+      text->Loaded(d.Doc.get());
       EXPECT_TRUE(IsInvalidBox(text->GetBox()));
       EXPECT_TRUE(IsSoundBox(text->GetBox()));
       const TFMatrix& m = text->GetMatrix();

@@ -14,10 +14,14 @@ The rules and their forms (one drawing each):
   - every reference resolves: an INSERT naming no block, a DIMENSION whose block is missing;
   - geometry its kind can hold: a POLYLINE and an LWPOLYLINE of no vertices, a spline whose knot count does not fit
     its control points and degree, a spline with a fit point given twice, weights of 0 and of -1, fit-point splines
-    of degree 0 and 99;
+    of degree 0 and 99, a closed periodic spline given by the knots of one period;
+  - values their kind can hold: normals (210/220/230) of no length on every kind that has one, an ELLIPSE of a
+    negative axis ratio, of a ratio of 0 and of a major axis of no length, a LEADER of an MTEXT annotation it lacks;
+  - no cycle of blocks: a DIMENSION whose block holds a DIMENSION of that block;
   - names the format allows: a layer, a line type, a text style and a block named with characters no name may hold;
   - header values the target holds: $DIMLDRBLK naming no block ("STANDARD"), $CMLSTYLE with its Standard multiline
-    style, $XCLIPFRAME 2 without its variable object, a drawing comment of 32,768 bytes;
+    style, $XCLIPFRAME 2 without its variable object, a drawing comment of 32,768 bytes, $DIMCLRT beyond its field
+    (which our reader reads as 0), the switch $LWDISPLAY given 2 (which it keeps for the check before a write);
   - an image definition no image uses (which R12 cannot hold, but must name).
 python3-ezdxf builds each drawing whole; the broken value is then set on the record without ezdxf's checks (its
 validators refuse such names), so that the file holds the broken form as written and nothing else. The files are
@@ -152,6 +156,84 @@ def fit_degree(degree):
     return build
 
 
+def spline_periodic_one_period():
+    """A closed periodic spline as an exporter writes it: 4 control points of degree 3 with the 5 knots of one
+    period (flags 7: closed, periodic, rational)."""
+    doc, msp = new()
+    spline = msp.add_open_spline([(0, 0), (1000, -500), (2500, 500), (2250, 1250)], degree=3)
+    spline.knots = [0, 1, 2, 3, 4]
+    spline.dxf.flags = 7
+    return doc
+
+
+def normals_of_no_length():
+    """The normal (0, 0, 0) on every kind of entity that has one."""
+    doc, msp = new()
+    doc.blocks.new("MARK").add_circle((0, 0), 1)
+    hatch = msp.add_hatch(color=2)
+    hatch.paths.add_polyline_path([(100, 0), (105, 0), (105, 5)])
+    entities = [
+        msp.add_line((1, 2), (10, 5)), msp.add_point((3, 4)), msp.add_circle((5, 5), 3),
+        msp.add_arc((20, 5), 3, 0, 90), msp.add_ellipse((40, 5), major_axis=(4, 1, 0), ratio=0.5),
+        msp.add_lwpolyline([(0, 0), (5, 0), (5, 5)]), msp.add_polyline2d([(50, 0), (55, 0), (55, 5)]),
+        msp.add_open_spline(CONTROL, degree=3), msp.add_text("text", dxfattribs={"height": 2.5, "insert": (30, 30)}),
+        msp.add_mtext("mtext", dxfattribs={"char_height": 2.5, "insert": (60, 30)}), msp.add_blockref("MARK", (70, 10)),
+        msp.add_solid([(80, 0), (85, 0), (80, 5), (85, 5)]), msp.add_trace([(90, 0), (95, 0), (90, 5), (95, 5)]),
+        hatch,
+    ]
+    for entity in entities:
+        entity.dxf.unprotected_set("extrusion", (0, 0, 0))
+    return doc
+
+
+# The ellipses: python3-ezdxf writes no ratio outside (0, 1] and no major axis of no length: each ellipse is written
+# with a ratio of its own, which the file's text then takes for the broken one (ellipse_values).
+ELLIPSE_PLACEHOLDER = "0.123456"
+
+
+def ellipse(major_axis=(4, 1, 0), start=0.0, end=6.283185307179586):
+    def build():
+        doc, msp = new()
+        msp.add_ellipse((10, 5), major_axis=major_axis, ratio=float(ELLIPSE_PLACEHOLDER), start_param=start,
+                        end_param=end)
+        return doc
+    return build
+
+
+def ellipse_ratio(ratio):
+    def edit(text):
+        assert text.count("\n" + ELLIPSE_PLACEHOLDER + "\n") == 1
+        return text.replace("\n" + ELLIPSE_PLACEHOLDER + "\n", "\n" + ratio + "\n")
+    return edit
+
+
+def ellipse_major_axis_zero():
+    doc = ellipse()()
+    doc.modelspace().query("ELLIPSE")[0].dxf.unprotected_set("major_axis", (0, 0, 0))
+    return doc
+
+
+def leader_annotation_missing():
+    """A LEADER of an MTEXT annotation (73 0) that names none."""
+    doc, msp = new()
+    msp.add_leader([(0, 0), (5, 5), (8, 5)]).dxf.annotation_type = 0
+    return doc
+
+
+def dimension_block_cycle():
+    """A DIMENSION whose block holds a DIMENSION of that same block."""
+    doc, msp = new()
+    dim = dimensions(doc, msp, 1)[0]
+    inner = dim.copy()
+    doc.blocks.get(dim.dxf.geometry).add_entity(inner)
+    # (python3-ezdxf may give the copy a copy of the block, which goes.)
+    copied_block = inner.dxf.get("geometry")
+    inner.dxf.geometry = dim.dxf.geometry
+    if copied_block and copied_block != dim.dxf.geometry:
+        doc.blocks.delete_block(copied_block, safe=False)
+    return doc
+
+
 def layer_name_forbidden():
     doc, msp = new()
     doc.layers.new("BAD_LAYER", dxfattribs={"color": 3}).dxf.unprotected_set("name", FORBIDDEN)
@@ -230,6 +312,13 @@ CASES = {
     "spline_weight_negative": weighted(-1.0),
     "spline_fit_degree_0": fit_degree(0),
     "spline_fit_degree_99": fit_degree(99),
+    "spline_periodic_one_period": spline_periodic_one_period,
+    "normals_of_no_length": normals_of_no_length,
+    "ellipse_ratio_negative": ellipse(start=0.5, end=2.0),
+    "ellipse_ratio_zero": ellipse(),
+    "ellipse_major_axis_zero": ellipse_major_axis_zero,
+    "leader_annotation_missing": leader_annotation_missing,
+    "dimension_block_cycle": dimension_block_cycle,
     "layer_name_forbidden": layer_name_forbidden,
     "linetype_name_forbidden": linetype_name_forbidden,
     "style_name_forbidden": style_name_forbidden,
@@ -239,10 +328,13 @@ CASES = {
     "xclipframe_without_variable": xclipframe_without_variable,
     "comment_long": comment_long,
     "imagedef_unused": imagedef_unused,
+    "dimclrt_beyond_field": header("$DIMCLRT", 21012),
+    "lwdisplay_beyond_switch": header("$LWDISPLAY", 2),
 }
 
 # The broken forms python3-ezdxf does not write, set into the text of the file it wrote.
-RAW = {"lwpolyline_no_vertices": add_empty_lwpolyline}
+RAW = {"lwpolyline_no_vertices": add_empty_lwpolyline, "ellipse_ratio_negative": ellipse_ratio("-0.5"),
+       "ellipse_ratio_zero": ellipse_ratio("0.0")}
 
 
 # -- what a written file must keep ----------------------------------------------------------------------------------

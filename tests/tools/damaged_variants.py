@@ -31,9 +31,10 @@ variant is classed:
 - silent loss: anything else (loaded, and no new warning names what its DXF lacks or holds else);
 - crashed: the converter stopped on it (no end line) or answered another status.
 Every DXF written is searched for a handle (group 5, a DIMSTYLE's 105) given to two records and for a block name given
-to two BLOCKs. With --outputs, the outputs alone are judged: every DXF written of a variant must also be a valid file
-(python3-ezdxf's strict reader reads it and its audit finds nothing to fix: drawing_compare.py's strict check) that
-our reader reads back with no warning the variant's conversion did not give, and the exit status counts only what the
+to two BLOCKs, and must be a valid file, the whole file's too: python3-ezdxf's strict reader reads it and its audit
+finds nothing to fix (drawing_compare.py's strict check, each distinct file once, in a process beside the
+conversions). With --outputs, the outputs alone are judged: every DXF written of a variant must also be one that our
+reader reads back with no warning the variant's conversion did not give, and the exit status counts only what the
 outputs are (invalid, not read back as written, a handle or a block name given twice); the classes above are figures.
 
 The figures go to standard output, then every variant that is a silent loss, a crash, a duplicate handle or a bare
@@ -54,14 +55,8 @@ import tempfile
 
 # The comparison of two conversions record by record, and what a warning names, are the DXF damage check's.
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from dxf_damage import OutputRecords, SourceRecords, unnamed_losses  # noqa: E402
+from dxf_damage import OutputRecords, SourceRecords, audit_outputs, unnamed_losses  # noqa: E402
 
-
-def strict_check(path):
-    """What python3-ezdxf's strict reader and audit find wrong with a file (imported only by --outputs: ezdxf loads
-    slowly)."""
-    from drawing_compare import strict_check as check
-    return check(path)[0]
 
 BARE = {"Unexpected end of DWG data", "DWG file header is corrupted", "Stream read error",
         "Unexpected error has occurred while DWG file decompressing"}
@@ -595,17 +590,26 @@ def main():
                 if names:
                     counts["outputs with a block name given twice"] += 1
                     output_faults.append(f"block names given twice {', '.join(names[:5])}: {label}")
-                if args.outputs:
-                    judged.append((label, target, warnings))
+                judged.append((label, target, warnings))
             counts[kind] += 1
             by_version[version][kind] += 1
             by_kind["cut" if name.startswith("cut") else name.rsplit("-", 1)[-1].rstrip("0123456789")][kind] += 1
-        judge(folder, judged)
+        # Every DXF written, the whole file's too, as a strict reader takes it: nothing to refuse, nothing to repair
+        # (each distinct file read once).
+        audited, distinct = audit_outputs([whole_target] + [target for _, target, _ in judged],
+                                          os.path.join(folder, "audit.txt"))
+        counts["outputs audited (distinct files)"] += distinct
+        for label, target in [(f"{path} whole", whole_target)] + [(label, target) for label, target, _ in judged]:
+            if audited.get(target):
+                counts["outputs invalid"] += 1
+                output_faults.extend(f"invalid output: {label}: {message}" for message in audited[target][:3])
+        if args.outputs:
+            judge(folder, judged, audited)
         shutil.rmtree(folder, ignore_errors=True)
 
-    def judge(folder, judged):
-        """Each DXF written of a variant: valid to python3-ezdxf, and read back by our reader with no warning its
-        conversion did not give."""
+    def judge(folder, judged, audited):
+        """Each DXF written of a variant: valid to python3-ezdxf (AUDITED, audit_outputs' answers), and read back by our
+        reader with no warning its conversion did not give."""
         if not judged:
             return
         pairs = [(target, target + ".back.dxf") for _, target, _ in judged]
@@ -613,7 +617,8 @@ def main():
         ends = parse_ends(output)
         for label, target, warnings in judged:
             counts["outputs judged"] += 1
-            faults = [f"invalid output: {label}: {message}" for message in strict_check(target)]
+            invalid = bool(audited.get(target))  # named among the output faults already
+            faults = []
             end = ends.get(target)
             if end is None or end[0] not in (0, 4):
                 faults.append(f"does not read back: {label}: {end}")
@@ -622,7 +627,7 @@ def main():
                 given = {writer.sub("warning: ", w) for w in warnings}
                 faults += [f"reads back with a warning its conversion did not give: {label}: {w}"
                            for w in sorted(reasons_of(end[1], target) - given) if not writer.match(w)]
-            counts["outputs valid"] += not faults
+            counts["outputs valid"] += not faults and not invalid
             output_faults.extend(faults)
 
     while queue or running:

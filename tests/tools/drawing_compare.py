@@ -1164,34 +1164,39 @@ def strict_audit(path):
     return (1 if messages else 0), doc
 
 
-# What ezdxf's strict reader says of a layer name that holds a \U+XXXX escape on a SEQEND (it checks the name as
-# given, where the format escapes characters outside the code page so): the one refusal recover answers for.
-ESCAPED_SEQEND_LAYER = re.compile(r'^Invalid value .*\\U\+[0-9A-Fa-f]{4}.* for attribute "layer" in entity SEQEND')
+# What ezdxf's strict reader says of a layer or line type name that holds a \U+XXXX escape (it takes the name as given,
+# where a file before R2007 escapes the characters outside its code page so): on a SEQEND's layer, or a LEADER's line
+# type, it refuses the file, the one refusal recover answers for; on any other entity its audit calls a layer name
+# invalid, the one error of the audit that recover answers for.
+ESCAPED_NAME_REFUSED = re.compile(r'^Invalid value .*\\U\+[0-9A-Fa-f]{4}.* for attribute "(layer|linetype)" in entity ')
+ESCAPED_LAYER_AUDIT = re.compile(r'^Invalid layer name ".*\\U\+[0-9A-Fa-f]{4}.*" in ')
 
 
-def escaped_layers_defined(path):
-    """The layer names with \\U+XXXX escapes that entities of the file name (group 8, as written) but its LAYER table
-    does not define, as written."""
+def escaped_names_undefined(path):
+    """The layer and line type names with \\U+XXXX escapes that entities of the file name (groups 8 and 6, as written)
+    but its LAYER or LTYPE table does not define, as written."""
+    tables = {"LAYER": 8, "LTYPE": 6}
     defined, named = set(), set()
     for name, groups in dxf_records(path):
-        if name == "LAYER":
-            defined.update(v for c, v in groups if c == 2)
+        if name in tables:
+            defined.update((tables[name], v) for c, v in groups if c == 2)
         else:
-            named.update(v for c, v in groups if c == 8 and "\\U+" in v)
-    return sorted(named - defined)
+            named.update((c, v) for c, v in groups if c in (6, 8) and "\\U+" in v)
+    return [f"{'layer' if c == 8 else 'line type'} {v}" for c, v in sorted(named - defined)]
 
 
 def strict_check(path):
     """What a strict reader finds wrong with a file we wrote (at most 20 lines of each kind: polyline faults, the
     strict read's refusal with recover's explanation, the audit's errors and counted repairs) and the drawing it read
-    (None when it refused the file). A file whose only refusal is a \\U+XXXX escape in the layer name of a SEQEND (a
-    form the format defines, which ezdxf's strict reader does not take) is read by recover instead, and every escaped
-    layer name its entities give must name a layer of its table as written."""
+    (None when it refused the file). A file whose only refusal is a \\U+XXXX escape in the layer or line type name of
+    an entity, or whose audit finds nothing but such escapes in the layer names of entities (a form the format defines,
+    which ezdxf's strict reader takes as written), is read by recover instead, which decodes them, and audited; every
+    escaped layer and line type name its entities give must name an entry of its table as written."""
     messages = [f"polyline: {fault}" for fault in polyline_faults(path)[:20]]
     try:
         doc = ezdxf.readfile(path)
     except Exception as exc:
-        escaped = ESCAPED_SEQEND_LAYER.match(str(exc))
+        escaped = ESCAPED_NAME_REFUSED.match(str(exc))
         try:
             doc, auditor = recover.readfile(path)
         except Exception as exc2:  # recover raises on files it cannot structure at all
@@ -1199,13 +1204,25 @@ def strict_check(path):
         if not escaped:
             return (messages + [f"ezdxf.readfile refused it: {exc}"] +
                     [f"recover: {fix.message}" for fix in auditor.fixes[:20]]), None
-        undefined = escaped_layers_defined(path)
-        bad = auditor.errors + counted_fixes(path, auditor)
-        return (messages + [f"an escaped layer name no LAYER defines: {name}" for name in undefined[:20]] +
-                [f"audit: {err.message}" for err in bad[:20]]), doc
+        return messages + escaped_names_check(path, auditor), doc
     auditor = doc.audit()
     bad = auditor.errors + counted_fixes(path, auditor)
+    if bad and all(ESCAPED_LAYER_AUDIT.match(err.message) for err in bad):
+        try:
+            doc, auditor = recover.readfile(path)
+        except Exception as exc:
+            return messages + [f"audit: {err.message}" for err in bad[:20]] + [f"recover failed: {exc}"], doc
+        return messages + escaped_names_check(path, auditor), doc
     return messages + [f"audit: {err.message}" for err in bad[:20]], doc
+
+
+def escaped_names_check(path, auditor):
+    """What is wrong with a file recover read for its escaped layer and line type names (which it decodes): a name no
+    entry of its table gives as written, and the errors and counted repairs of recover's audit."""
+    undefined = escaped_names_undefined(path)
+    bad = auditor.errors + counted_fixes(path, auditor)
+    return ([f"an escaped name its table does not define: {name}" for name in undefined[:20]] +
+            [f"audit: {err.message}" for err in bad[:20]])
 
 
 def linked_columns(e):

@@ -77,12 +77,17 @@ Of a sample cut short itself (its conversion warns that it ends before its EOF) 
 cut of it gives the same warning, which says what it lacks.
 
 Every message of a variant (a refusal, a warning) quotes the file escaped, and every DXF written holds a control
-character only in its caret form: a message or a DXF that holds one is listed. Prints the figures per kind of damage
-and in total, the silent ones (up to --show) with what the damage hit and what no warning names, the messages and
-DXF holding control characters, and the lines "silent losses: N" and "messages or written DXF holding control
-characters: N". A header variable is named by its name (or the name a damaged file gives it, one character changed),
-never by the section. Exit 1 when a variant is silent or crashed, or a message or DXF holds a control character. --files takes every Nth sample only; --shard I/N
-only the samples at places I, I + N, I + 2N ... of the sorted list (ctest runs the shares as tests of their own).
+character only in its caret form: a message or a DXF that holds one is listed. Every DXF written, the whole file's
+too, passes python3-ezdxf's strict read and audit with nothing to fix (drawing_compare.py's strict check, in a process
+of its own beside the worker's conversions; a file whose bytes another holds is read once): one it refuses or repairs
+is listed ("invalid output", or "open output" where each finding is of a fault the writers are known to have still,
+OPEN_OUTPUT_FAULTS) and kept. Prints the figures per kind of damage and in total, the silent ones (up to --show) with
+what the damage hit and what no warning names, the messages and DXF holding control characters, the invalid and open
+outputs, and the lines "silent losses: N", "messages or written DXF holding control characters: N" and the DXF
+written, distinct, invalid and open. A header variable is named by its name (or the name a damaged file gives it, one
+character changed), never by the section. Exit 1 when a variant is silent or crashed, a message or DXF holds a control
+character, or a DXF written is invalid. --files takes every Nth sample only; --shard I/N only the samples at places I,
+I + N, I + 2N ... of the sorted list (ctest runs the shares as tests of their own).
 """
 import argparse
 import codecs
@@ -1172,6 +1177,19 @@ def required_variants(data, groups, rng):
 # fault found and not yet mended goes here as a pattern of the damage's description; the count shows where it stands.
 OPEN_FAULTS = ()
 
+# Faults the writers still have, by what python3-ezdxf's audit finds in an output: an output whose every finding
+# matches one is counted "open" (not "invalid"), and listed apart. An ELLIPSE whose major axis a damaged file left
+# without its group, or without its length, is written so, and the audit deletes it: the check before writing does
+# not yet hold an ellipse's values to what draws one.
+OPEN_OUTPUT_FAULTS = (re.compile(r'audit: Removed ELLIPSE\(#[0-9A-F]+\) with invalid major axis'),)
+
+
+def open_output(findings):
+    """Whether every finding of the audit of an output (audit_outputs' answer) is of a fault OPEN_OUTPUT_FAULTS
+    lists."""
+    return bool(findings) and all(any(f.match(m) for f in OPEN_OUTPUT_FAULTS) for m in findings)
+
+
 STRUCTURE_KINDS = (('order', reorder_variants), ('repeat', repeat_variants), ('end', end_removed_variants),
                    ('outside', outside_variants), ('twice', twice_variants), ('nothing', nothing_variants),
                    ('required', required_variants))
@@ -1597,6 +1615,40 @@ def run_list(qvconvert, pairs, workdir, index):
     return results
 
 
+# The project's one form of python3-ezdxf's strict read and audit of a file written (its "audit --list" command).
+DRAWING_COMPARE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'drawing_compare.py')
+
+
+def audit_outputs(paths, listfile):
+    """What python3-ezdxf's strict read and audit (drawing_compare.py audit, in a process of its own, so that the
+    workers audit side by side) find wrong with each DXF file of PATHS: ({path: [what it finds]}, files audited). A
+    file whose bytes an earlier one holds is not read again: it takes that file's answer (many variants write the
+    whole file's DXF, or one another's). A check that stops before its last line gives its output to every file."""
+    first_of, answers = {}, {}
+    for path in paths:
+        with open(path, 'rb') as f:
+            first_of[path] = first_of.setdefault(hashlib.sha256(f.read()).digest(), path)
+    distinct = sorted(set(first_of.values()))
+    if not distinct:
+        return answers, 0
+    with open(listfile, 'w') as f:
+        f.writelines(path + '\n' for path in distinct)
+    proc = subprocess.run([sys.executable, DRAWING_COMPARE, 'audit', '--list', listfile], stdout=subprocess.PIPE,
+                          stderr=subprocess.STDOUT)
+    text = proc.stdout.decode('utf-8', 'replace')
+    found = collections.defaultdict(list)
+    for line in text.splitlines():
+        path = next((p for p in distinct if line.startswith(p + ': ')), None)
+        if path is not None:
+            found[path].append(line[len(path) + 2:])
+    if proc.returncode not in (0, 1) or 'kinds total' not in text:
+        for path in distinct:
+            found[path].append('the check stopped (status %d): %s' % (proc.returncode, text[-1000:]))
+    for path in paths:
+        answers[path] = found.get(first_of[path], [])
+    return answers, len(distinct)
+
+
 def warnings_of(path, reasons):
     prefix = path + ': '
     parts = [p.strip() for p in reasons.split(prefix) if p.strip()]
@@ -1638,11 +1690,20 @@ def damage_sample(args, samples, si):
         open(vin, 'wb').write(damaged)
         jobs.append((vi, kind, detail, undetectable, vin, os.path.join(os.path.dirname(vin), 'out.dxf')))
     results = run_list(args.qvconvert, [(whole_in, whole_out)] + [(j[4], j[5]) for j in jobs], folder, 0)
-    counts, silent, crashed, raw, keep, opened = {}, [], [], [], [], []
+    counts, silent, crashed, raw, keep, opened, invalid, open_invalid = {}, [], [], [], [], [], [], []
     whole_status, whole_reasons = results.get(whole_in, (-1, ''))
     if whole_status not in (0, 4):
         shutil.rmtree(folder)
-        return counts, silent, crashed, raw, opened, len(jobs), len(jobs)
+        return counts, silent, crashed, raw, opened, invalid, open_invalid, (0, 0), len(jobs), len(jobs)
+    # Every DXF written, the whole file's too, as a strict reader takes it: nothing to refuse, nothing to repair.
+    outputs = [path for src, path in [(whole_in, whole_out)] + [(j[4], j[5]) for j in jobs]
+               if results.get(src, (-1,))[0] in (0, 4) and os.path.exists(path)]
+    audited, distinct = audit_outputs(outputs, os.path.join(folder, 'audit.txt'))
+    for src, path, what in [(whole_in, whole_out, 'the whole file')] + [(j[4], j[5], j[2]) for j in jobs]:
+        if audited.get(path):
+            (open_invalid if open_output(audited[path]) else invalid).append(
+                '%s: %s: %s: kept as %s' % (sample, what, '; '.join(audited[path][:3]), src))
+            keep.append(src)
     whole_bytes = open(whole_out, 'rb').read() if os.path.exists(whole_out) else None
     whole_records = None  # read when a variant's conversion needs it
     whole_warnings = warnings_of(whole_in, whole_reasons)
@@ -1708,7 +1769,7 @@ def damage_sample(args, samples, si):
         path = os.path.join(folder, name)
         if os.path.isdir(path) and not any(k.startswith(path + os.sep) for k in keep):
             shutil.rmtree(path)
-    return counts, silent, crashed, raw, opened, skipped, len(jobs)
+    return counts, silent, crashed, raw, opened, invalid, open_invalid, (len(outputs), distinct), skipped, len(jobs)
 
 
 # The folders of the samples of which the corpus tests take a fixed share (qtest::FilesWithExtension): every Nth file
@@ -1782,10 +1843,10 @@ def main():
         for result in pool.map(lambda si: damage_sample(args, samples, si), mine):
             results.append(result)
     counts = {}
-    silent, crashed, raw, opened = [], [], [], []
-    skipped = variants = 0
-    for (sample_counts, sample_silent, sample_crashed, sample_raw, sample_opened, sample_skipped,
-         sample_variants) in results:
+    silent, crashed, raw, opened, invalid, open_invalid = [], [], [], [], [], []
+    skipped = variants = written = distinct = 0
+    for (sample_counts, sample_silent, sample_crashed, sample_raw, sample_opened, sample_invalid, sample_open_invalid,
+         (sample_written, sample_distinct), sample_skipped, sample_variants) in results:
         for kind, verdicts in sample_counts.items():
             for verdict, n in verdicts.items():
                 counts.setdefault(kind, {}).setdefault(verdict, 0)
@@ -1794,6 +1855,10 @@ def main():
         crashed += sample_crashed
         raw += sample_raw
         opened += sample_opened
+        invalid += sample_invalid
+        open_invalid += sample_open_invalid
+        written += sample_written
+        distinct += sample_distinct
         skipped += sample_skipped
         variants += sample_variants
 
@@ -1813,10 +1878,17 @@ def main():
         print('open: ' + line)
     for line in raw[:args.show]:
         print('raw message: ' + line)
+    for line in invalid[:args.show]:
+        print('invalid output: ' + line)
+    for line in open_invalid[:args.show]:
+        print('open output: ' + line)
     print('silent losses: %d' % total['silent'])
     print('open faults (OPEN_FAULTS): %d' % total['open'])
     print('messages or written DXF holding control characters: %d' % len(raw))
-    return 1 if total['silent'] or total['crashed'] or raw else 0
+    print('DXF written: %d, %d of them distinct, each read by python3-ezdxf\'s strict reader and audited; refused or '
+          'repaired: %d, and %d more of the faults OPEN_OUTPUT_FAULTS lists' %
+          (written, distinct, len(invalid), len(open_invalid)))
+    return 1 if total['silent'] or total['crashed'] or raw or invalid else 0
 
 
 if __name__ == '__main__':

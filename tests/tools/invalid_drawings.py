@@ -23,7 +23,8 @@ it.
                    attribute, or the value given;
         left out   the output holds no record of that handle (or of that kind under it: "written as"), and a warning
                    names it so;
-        not held   the version written holds no such attribute (or no such header variable): not judged;
+        not held   the version written holds no such attribute (or no such header variable; through DWG, the
+                   R2000 file written holds none of a later version's header variables): not judged;
         FAILED     a change or a loss no warning names (DETAIL says what).
 
 How a refused value is found: each attribute's validator is probed with candidates of its value's type, and the first
@@ -81,8 +82,11 @@ REAL_CANDIDATES = (0.0, -2.5, 1e20)
 TEXT_CANDIDATES = (FORBIDDEN, CARET)
 # The values a record is written with where ezdxf's exporter refuses the value given, each then replaced in the text.
 MARKERS = {"int": 4321, "real": 0.987654321, "point": (0.123456789, 0.234567891, 0.345678912), "text": "MARKER"}
-READER_HEADER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Sources", "dxf",
-                             "DXFReaderHeader.cpp")
+SOURCES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "Sources")
+READER_HEADER = os.path.join(SOURCES, "dxf", "DXFReaderHeader.cpp")
+HEADER_FIELDS = os.path.join(SOURCES, "document", "DXFConvHeaderFields.cpp")
+# The version of the DWG written on the way to the forms "dwg_AC10xx" (CorpusCompare.h): R2000.
+DWG_VERSION = "AC1015"
 
 # -- what is not swept ----------------------------------------------------------------------------------------------
 # (kind or "*", attribute) -> why no record gives it a refused value.
@@ -173,23 +177,25 @@ def check_name(check):
 # -- header fields --------------------------------------------------------------------------------------------------
 def reader_int_ranges():
     """The whole-number header variables our DXF reader stores with a range of their own: name -> (min, max); every
-    other integer variable it stores is a switch (0 or 1). Read from the reader's table, so that the sweep follows it."""
+    other integer variable it stores is a switch (0 or 1). Read from the reader's list of the variables it stores and
+    the header's table of fields it reads them by, so that the sweep follows them."""
     try:
         with open(READER_HEADER, encoding="utf-8") as f:
             source = f.read()
+        with open(HEADER_FIELDS, encoding="utf-8") as f:
+            fields = f.read()
     except OSError:
         return {}
     names = re.findall(r'\{u"(\$[A-Z0-9_]+)",\s*(\w+)\}', source.split("HeaderVars = {{", 1)[-1].split("}};", 1)[0])
-    body = source.split("TIntRange HeaderIntRange(int AIndex)", 1)[-1].split("\n}\n", 1)[0]
-    ranges = {}
-    for cases, low, high in re.findall(r"((?:case \d+:\s*)+)return \{(-?[\w]+),\s*(-?[\w]+),", body):
-        for index in re.findall(r"case (\d+):", cases):
-            ranges[int(index)] = (low, high)
+    ranges = dict((name, (low, high)) for name, low, high in
+                  re.findall(r'\{u"(\$[A-Z0-9_]+)",\s*(-?\w+),\s*(-?\w+),\s*-?\w+\}', fields))
+    if not names or not ranges:
+        raise RuntimeError(f"no header variables or fields read from {READER_HEADER} and {HEADER_FIELDS}")
     limits = {"INT32_MIN": -2 ** 31, "INT32_MAX": 2 ** 31 - 1}
     out = {}
-    for index, (name, group) in enumerate(names):
+    for name, group in names:
         if group in ("70", "62", "370"):
-            low, high = ranges.get(index, ("0", "1"))
+            low, high = ranges.get(name, ("0", "1"))
             out[name] = (limits.get(low, None) or int(low), limits.get(high, None) or int(high))
     return out
 
@@ -385,6 +391,10 @@ class Invalid:
                     block.add_circle((0, 0), 1)
                     e = block.block_record if kind == "BLOCK_RECORD" else block.block
                 self.give(stem, e, name, attr, value)
+                if kind == "APPID" and name == "name":
+                    # The writers write the applications the drawing's extended data names (an entry that names
+                    # nothing the drawing holds is no loss): a line's data names this one, so that it is judged.
+                    doc.modelspace().add_line((0, 0), (1, 0)).set_xdata(value, [(1000, "invalid")])
 
     # -- objects ----------------------------------------------------------------------------------------------------
     def base_object(self, sweep, kind):
@@ -619,7 +629,7 @@ KIND_WORDS = {"LWPOLYLINE": {"polyline", "polylines"}, "POLYLINE": {"polyline", 
               "INSERT": {"insert", "inserts"}, "HATCH": {"hatch", "hatches"}, "LEADER": {"leader", "leaders"},
               "LAYOUT": {"layout", "layouts"}, "IMAGEDEF": {"image definition", "image definitions"},
               "IMAGE": {"image", "images"}, "WIPEOUT": {"wipeout", "wipeouts"},
-              "TOLERANCE": {"tolerance", "tolerances"}}
+              "TOLERANCE": {"tolerance", "tolerances"}, "STYLE": {"text style", "text styles"}}
 # The words a warning names every entity by.
 ENTITY_WORDS = {"entity", "entities"}
 # The words of a warning that says values were changed.
@@ -699,7 +709,8 @@ def judge_output(stem, form, path, warnings, records):
 
         if kind == "HEADER":
             definition = HEADER_VAR_MAP.get(name)
-            if definition is not None and not (definition.mindxf <= version <= definition.maxdxf):
+            versions = (version, DWG_VERSION) if form.startswith("dwg") else (version,)
+            if definition is not None and not all(definition.mindxf <= v <= definition.maxdxf for v in versions):
                 result("not held")
                 continue
             got = doc.header.get(name)
