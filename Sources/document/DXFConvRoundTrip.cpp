@@ -2,7 +2,8 @@
 // of the drawing show it: of entities in their extended data of the application ACAD (true colours, line weights,
 // MTEXT background masks) and of ACAD_SPLINE_DATA (a spline's form); of table entries, blocks and dictionaries in the
 // XRecord ACAD_XREC_ROUNDTRIP of their extension dictionaries (names, layer colours, line weights and plot flags);
-// of blocks in their ACAD data "DesignCenter Data" (insertion units).
+// of blocks in their ACAD data "DesignCenter Data" (insertion units). The data stays as the file gives it: the
+// writers of the older releases write none of their own, so that a file of such a release written again keeps it.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -54,7 +55,7 @@ TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven)
   return data;
 }
 
-// AOwner takes AData, a changed PositionalCopy of its data AGiven, read as AGiven is (a data left empty is freed).
+// AOwner takes AData, a changed PositionalCopy of its data AGiven, read as AGiven is.
 void GiveBack(TkvDXFEntity& AOwner, TObjectPtr<TkvCADExtendedData> AData, const TkvCADExtendedData& AGiven)
 {
   AData->SetUseCode(AGiven.GetUseCode());
@@ -227,7 +228,6 @@ struct TRoundTripRecord {
   std::optional<bool> Plots;             // PLOTBIT (280)
   // SHADEPLOT, SHADEPLOTRESLEVEL, SHADEPLOTCUSTOMDPI (70): a layout's shade plot settings, a viewport's mode.
   std::optional<int32_t> ShadePlot, ShadePlotLevel, ShadePlotDPI;
-  bool Other = false;                    // a group of another name, or an item outside those above
 };
 
 TRoundTripRecord ReadRoundTripRecord(TkvCADExtendedData& AData)
@@ -267,8 +267,6 @@ TRoundTripRecord ReadRoundTripRecord(TkvCADExtendedData& AData)
       record.ShadePlotLevel = static_cast<int32_t>(*number);
     } else if (group == u"SHADEPLOTCUSTOMDPI" && code == 70 && number) {
       record.ShadePlotDPI = static_cast<int32_t>(*number);
-    } else {
-      record.Other = true;
     }
   }
   return record;
@@ -405,32 +403,11 @@ void FollowRenames(TkvDXFConverter& ADocument, const TRenames& ARenames)
   }
 }
 
-// The name of a dynamic block's definition, which a file before R2004 holds as an anonymous block whose record's
-// data of the application AcDbDynamicBlockTrueName gives its name: the block takes it (and is anonymous no more)
-// where no other block has it, as the later release's own files show it, the data staying. Answers the name given.
-UnicodeString TakeDynamicBlockName(TkvDXFBlock& ABlock, const TkvDXFGroup& ABlocks)
-{
-  TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
-  const TkvCADExtendedData* data = record ? record->GetXData() : nullptr;
-  if (!data || (ABlock.GetFlags() & BlockFlagAnonymous) == 0 || !ABlock.GetName().starts_with(u"*U")) return {};
-  for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
-    if (!SameText(data->XDataBlockName(start), u"AcDbDynamicBlockTrueName")) continue;
-    const int at = start + 1;
-    if (at >= data->XDataBlockEnd(start) || data->GetDataType(at) != edtString) return {};
-    const UnicodeString name = data->GetDataString(at);
-    if (name.empty() || name.starts_with(u"*") || ABlocks.FindEntByName(name)) return {};
-    record->SetName(name);
-    ABlock.SetFlags(ABlock.GetFlags() & ~BlockFlagAnonymous);
-    return name;
-  }
-  return {};
-}
-
 // ACAD data "DesignCenter Data" of a block's record: "{", a version (1070 1) and the block's insertion units (1070,
-// 0 to 24), "}". Gives the block its units (where it has none) and leaves the record's data; other data stays.
+// 0 to 24), "}". Gives the block its units (where it has none); the data stays.
 void TakeBlockUnits(TkvDXFBlock& ABlock)
 {
-  TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
+  const TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
   const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
   if (!given || ABlock.GetInsertUnits() != 0) return;
   TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
@@ -446,20 +423,17 @@ void TakeBlockUnits(TkvDXFBlock& ABlock)
       const std::optional<int64_t> version = items.Whole(i + 2, 1070), units = items.Whole(i + 3, 1070);
       if (!brace(i + 1, u"{") || version != 1 || !units || *units < 0 || *units > 24 || !brace(i + 4, u"}")) break;
       ABlock.SetInsertUnits(static_cast<int16_t>(*units));
-      for (int k = 0; k < 5; ++k) data->Delete(i);
-      if (end - 5 == start + 1) data->Delete(start);
-      GiveBack(*record, std::move(data), *given);
       return;
     }
   }
 }
 
 // The description of a block (came with R2000), which a file before R2000 keeps in its record's data of the
-// application CONTENTBLOCKDESCRIPTION: a 32-bit value (0) and the text. The block takes it where it has none, and the
-// data goes.
+// application CONTENTBLOCKDESCRIPTION: a 32-bit value (0) and the text. The block takes it where it has none; the data
+// stays.
 void TakeBlockDescription(TkvDXFBlock& ABlock)
 {
-  TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
+  const TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
   const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
   if (!given || !ABlock.GetDescription().empty()) return;
   TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
@@ -471,8 +445,6 @@ void TakeBlockDescription(TkvDXFBlock& ABlock)
         data->GetDataType(start + 2) != edtString)
       return;
     ABlock.SetDescription(data->GetDataString(start + 2));
-    for (int k = start; k < end; ++k) data->Delete(start);
-    GiveBack(*record, std::move(data), *given);
     return;
   }
 }
@@ -550,79 +522,44 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
     auto* record = dictionary ? EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
     if (!record || !owner) continue;
     const TRoundTripRecord values = ReadRoundTripRecord(record->GetData());
-    // Whether every value of the record is applied: it goes then, as the later release's own files show.
-    bool applied = !values.Other;
+    // The record stays as the file gives it, whatever of it is applied: no writer writes one of its own, and a file
+    // of the record's release written again needs it.
     if (layer) {
       ApplyLayerColor(*layer, values);
       // Files before R2000 hold no line weights and plot flags of layers of their own.
       if (version < acR2000 && values.LineWeight) layer->SetLineWeight(LineWeightByIndex(*values.LineWeight & 0x1F));
       if (version < acR2000 && values.Plots) layer->SetIsPlotting(*values.Plots);
-      applied = applied && (version < acR2000 || (!values.LineWeight && !values.Plots));
-    } else {
-      applied = applied && !values.TrueColor && !values.Index && values.ColorName.empty() && !values.LineWeight &&
-                !values.Plots;
     }
-    // Shade plot settings came with R2004: a layout's go to its page settings, the record staying; a viewport's
-    // mode, which the model does not hold, is applied only where it is 0 (as displayed), what every viewport's is.
-    const bool shadePlot = values.ShadePlot || values.ShadePlotLevel || values.ShadePlotDPI;
+    // Shade plot settings came with R2004: a layout's go to its page settings.
     if (auto* layout = EntityAs<TkvDXFLayout>(owner); layout && layout->GetPlotSettings() && version < acR2004) {
       TkvDXFPlotSettings* settings = layout->GetPlotSettings();
       if (values.ShadePlot) settings->SetShadePlotMode(*values.ShadePlot);
       if (values.ShadePlotLevel) settings->SetShadePlotResolutionLevel(*values.ShadePlotLevel);
       if (values.ShadePlotDPI) settings->SetShadePlotCustomDPI(*values.ShadePlotDPI);
-      // The record stays: the writers of R2000 and older write no shade plot settings of their own.
-      applied = applied && !shadePlot;
-    } else if (EntityAs<TkvDXFViewport>(owner) && version < acR2004) {
-      applied = applied && values.ShadePlot.value_or(0) == 0 && !values.ShadePlotLevel && !values.ShadePlotDPI;
-    } else {
-      applied = applied && !shadePlot;
     }
     // The names: of a dictionary its entries' keys, of any other record its own name.
     const bool ofDictionary = EntityAs<TkvDXFDictionary>(owner) != nullptr;
     for (const auto& [stored, given] : values.Names) {
       if (ofDictionary) {
-        TkvDXFEntity* member = owner->FindEntByName(stored);
-        if (member) Rename(member, owner, stored, given);
-        applied = applied && member && SameText(member->GetName(), given);
+        if (TkvDXFEntity* member = owner->FindEntByName(stored)) Rename(member, owner, stored, given);
         continue;
       }
       TkvDXFEntity* table = EntityAs<TkvDXFBlockRecord>(owner) ? AConverter->GetSection(csBlocks) : owner->GetOwner();
-      const bool renamed = Rename(owner, table, stored, given);
-      // (The blocks of the spaces and the standard line types keep the case the model gives them.)
-      applied = applied && (SameText(owner->GetName(), given) ||
-                            (LayoutBlockIndex(owner->GetName()) >= 0 && LayoutBlockIndex(given) >= 0));
-      if (!renamed) continue;
+      if (!Rename(owner, table, stored, given)) continue;
       if (table == AConverter->GetSection(csBlocks))
         renames.Blocks[UpperCase(stored)] = given;
       else if (std::map<UnicodeString, UnicodeString>* byKind = RenamesOf(renames, *AConverter, table))
         (*byKind)[UpperCase(stored)] = given;
     }
-    if (!applied) continue;
-    // The record applied leaves the dictionary, and a dictionary left empty leaves the record it extended.
-    dictionary->RemoveEntity(record);
-    FreeObject(record);
-    if (dictionary->GetCount() > 0 || dictionary->GetOwner() != objects) continue;
-    entries->Remove(handle);
-    FreeObject(entry);
-    if (const auto found = byHandle.find(dictionary->GetHandle());
-        found != byHandle.end() && found->second == dictionary)
-      byHandle.erase(found);
-    objects->RemoveEntity(dictionary);
-    FreeObject(dictionary);
   }
-  // Block units came with R2007; a dynamic block's definition takes its name in files of R2004.
+  // Block units came with R2007, blocks' descriptions with R2000. (A dynamic block's anonymous blocks keep their
+  // names: the data AcDbDynamicBlockTrueName of their records names the block they stand for, and stays with them.)
   if (TkvDXFGroup* blocks = AConverter->GetSection(csBlocks); blocks && version < acR2007) {
-    std::vector<TkvDXFBlock*> all;
     for (TkvDXFEntity* child : *blocks)
-      if (auto* block = EntityAs<TkvDXFBlock>(child)) all.push_back(block);
-    for (TkvDXFBlock* block : all) {
-      TakeBlockUnits(*block);
-      if (version < acR2000) TakeBlockDescription(*block);
-      if (version >= acR2004) continue;
-      const UnicodeString anonymous = block->GetName();
-      if (const UnicodeString name = TakeDynamicBlockName(*block, *blocks); !name.empty())
-        renames.Blocks[UpperCase(anonymous)] = name;
-    }
+      if (auto* block = EntityAs<TkvDXFBlock>(child)) {
+        TakeBlockUnits(*block);
+        if (version < acR2000) TakeBlockDescription(*block);
+      }
   }
   if (renames.Any()) FollowRenames(*AConverter, renames);
   // True colours of colour books came with R2004.
@@ -639,21 +576,18 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
   auto* spline = given ? EntityAs<TkvDXFSpline>(AEntity) : nullptr;
   if (!given || (!colours && !spline)) return false;
   auto* mtext = colours ? EntityAs<TkvDXFMText>(AEntity) : nullptr;
-  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
+  // The data stays as the file gives it (the writers of the older releases write none of their own).
+  const TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   bool applied = false;
-  for (int start = 0; start < data->DataCount();) {
-    int end = data->XDataBlockEnd(start);
+  for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
+    const int end = data->XDataBlockEnd(start);
     const UnicodeString application = data->XDataBlockName(start);
-    if (spline && SameText(application, u"ACAD_SPLINE_DATA") && TakeSplineForm(*spline, items, start, end)) {
-      for (int k = start; k < end; ++k) data->Delete(start);
-      applied = true;
+    if (spline && SameText(application, u"ACAD_SPLINE_DATA")) {
+      applied = TakeSplineForm(*spline, items, start, end) || applied;
       continue;
     }
-    if (!colours || !SameText(application, u"ACAD")) {
-      start = end;
-      continue;
-    }
+    if (!colours || !SameText(application, u"ACAD")) continue;
     for (int i = start + 1; i < end;) {
       int taken = 0;
       if (items.IsText(i, u"RTTcAl")) {
@@ -667,21 +601,9 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
       } else if (mtext && items.IsText(i, u"ACAD_MTEXT_BBRT")) {
         taken = TakeBackground(*mtext, items, i, end);
       }
-      if (taken == 0) {
-        ++i;
-        continue;
-      }
-      for (int k = 0; k < taken; ++k) data->Delete(i);
-      end -= taken;
-      applied = true;
+      applied = applied || taken > 0;
+      i += std::max(taken, 1);
     }
-    if (end == start + 1) {
-      data->Delete(start);
-      --end;
-    }
-    start = end;
   }
-  if (!applied) return false;
-  GiveBack(*AEntity, std::move(data), *given);
-  return true;
+  return applied;
 }

@@ -71,7 +71,8 @@ void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APre
 
 // The round-trip data a later release keeps where it saves a file of an older one (DXFConvRoundTrip.cpp), applied as
 // that release's own files of the drawing show it. Readers run ApplyRoundTripRecords before the after-load passes,
-// and ApplyEntityRoundTripData on each entity they read, with the file's version.
+// and ApplyEntityRoundTripData on each entity they read, with the file's version. The data stays as the file gives it
+// (no writer writes round-trip data of its own, and a file of the data's release written again needs it).
 //
 // ApplyRoundTripRecords: what the XRecord "ACAD_XREC_ROUNDTRIP" of a record's extension dictionary gives. Every entry
 // of the document's entity dictionary that belongs to a layer is made to hold the OBJECTS child (first level) of the
@@ -85,13 +86,13 @@ void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APre
 // holds the new name (the blocks of the spaces keep their names); the names the drawing gives by name follow: the
 // header's current layer, line type, text and dimension styles and arrow blocks, the dimension styles' arrow blocks
 // and line types, the applications and layers of extended data. Of files before R2007 a block whose record holds the
-// ACAD data "DesignCenter Data" ("{", 1070 1, 1070 the units, "}") takes those insertion units, and the data goes.
+// ACAD data "DesignCenter Data" ("{", 1070 1, 1070 the units, "}") takes those insertion units. A dynamic block's
+// anonymous blocks keep their names (their records' data AcDbDynamicBlockTrueName names the block they stand for).
 // Nothing for a nil document.
 void ApplyRoundTripRecords(TkvDXFConverter* AConverter);
 
 // ApplyEntityRoundTripData: what an entity's extended data of the application "ACAD" keeps of what the file's own
-// fields cannot hold, each item applied leaving the data (an ACAD block left empty goes), as the later release's
-// own files show it:
+// fields cannot hold, applied as the later release's own files show it, the data staying:
 // - files before R2004: "RTTcAl", a 16-bit value (the index colour in its low byte, flags above), a 32-bit colour
 //   value (method byte on top, as DWG files keep colours) and the colour's book and name ("BOOK$COLOUR", or
 //   "$$NoName$$" for none): an RGB colour keeps the index colour beside it (the data's, else the entity's own);

@@ -248,16 +248,15 @@ TEST(DocumentRoutines, LayerTrueColorsFromTheRoundTripRecords)
   EXPECT_EQ(aci->GetColorCAD().Active, acIndexColor);
   EXPECT_EQ(aci->GetColorCAD().Color, 3u);
   EXPECT_TRUE(IsSameColorCAD(unnamed->GetColorCAD(), ColorCADIndex7));
-  // Both consecutive entries without dictionaries are gone; so is the dictionary whose record was applied whole (the
-  // record goes, and the dictionary left empty with it); every other kept layer entry holds its dictionary now, with
-  // the record that holds items of no name.
-  EXPECT_EQ(entries->Count(), 3);
+  // Both consecutive entries without dictionaries are gone; every kept layer entry holds its dictionary now, with its
+  // record (applied or not, it stays: the writers of older releases write none of their own).
+  EXPECT_EQ(entries->Count(), 4);
   EXPECT_EQ(gone1->GetDictionary(), nullptr);
   EXPECT_EQ(gone2->GetDictionary(), nullptr);
-  EXPECT_EQ(trueColor->GetDictionary(), nullptr);
-  for (TkvDXFLayer* layer : {aci, unnamed}) {
+  for (TkvDXFLayer* layer : {trueColor, aci, unnamed}) {
     ASSERT_NE(layer->GetDictionary(), nullptr);
     EXPECT_TRUE(IsExactClass(layer->GetDictionary(), TkvDXFDictionary::StaticClass()));
+    EXPECT_NE(layer->GetDictionary()->FindEntByName(u"ACAD_XREC_ROUNDTRIP"), nullptr);
   }
   EXPECT_TRUE(IsLinkObject(line->GetDictionary()));
   links.clear();

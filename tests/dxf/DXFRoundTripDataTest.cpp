@@ -2,15 +2,17 @@
 // entity's true colour and book ("RTTcAl", its 16-bit index and flags, its colour value, its book or "$$NoName$$")
 // and line weight ("RTLwPs") in its ACAD data, an MTEXT's background mask ("ACAD_MTEXT_BBRT" ... "ACAD_MTEXT_BERT"),
 // a spline's form (ACAD_SPLINE_DATA), a block's units (its record's ACAD data "DesignCenter Data"), and the records
-// ACAD_XREC_ROUNDTRIP of table entries' extension dictionaries (names, layer line weights and plot flags). What is
-// applied leaves the data, as the later release's own files show it; a newer file's own groups stand, and data of
-// another form stays as it is.
+// ACAD_XREC_ROUNDTRIP of table entries' extension dictionaries (names, layer line weights and plot flags). The data
+// stays as the file gives it, applied or not (the writers of those releases write none of their own: a file of such a
+// release written again keeps the values so); a newer file's own groups stand.
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
 #include "DXFReaderTestSupport.h"
+#include "DXFTestSupport.h"
+#include "document/DXFConvInserts.h"
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvSplines.h"
@@ -114,12 +116,10 @@ TEST(DXFRoundTripData, ColoursAndLineWeightsOfOlderReleasesApplyToEveryKind)
     EXPECT_DOUBLE_EQ(point->GetLineWeight(), c.Weights ? 0.13 : -1.0);
     EXPECT_DOUBLE_EQ(circle->GetLineWeight(), c.Weights ? -2.0 : -1.0);
     EXPECT_DOUBLE_EQ(line->GetLineWeight(), c.Weights ? 0.15 : -1.0);
-    // What was applied leaves the data; an ACAD block left empty goes.
-    const std::string weightTexts = c.Weights ? "" : " RTLwPs";
-    EXPECT_EQ(drt::TextsOf(point), c.Colours ? (c.Weights ? "" : "ACAD RTLwPs") : "ACAD RTTcAl $$NoName$$ RTLwPs");
-    EXPECT_EQ(drt::TextsOf(circle),
-              c.Colours ? "ACAD OWN" + weightTexts : "ACAD RTTcAl RAL CLASSIC$RAL 1006 OWN RTLwPs");
-    EXPECT_EQ(drt::TextsOf(line), c.Weights ? "" : "ACAD RTLwPs");
+    // The data stays whole.
+    EXPECT_EQ(drt::TextsOf(point), "ACAD RTTcAl $$NoName$$ RTLwPs");
+    EXPECT_EQ(drt::TextsOf(circle), "ACAD RTTcAl RAL CLASSIC$RAL 1006 OWN RTLwPs");
+    EXPECT_EQ(drt::TextsOf(line), "ACAD RTLwPs");
   }
 }
 
@@ -148,8 +148,8 @@ TEST(DXFRoundTripData, DataOfAnotherFormStays)
   }
 }
 
-// An MTEXT's background mask as an R2000 file keeps it (the authoring program's bytes); the text's other ACAD data
-// stays. A newer file holds its own mask: its data stays as it is.
+// An MTEXT's background mask as an R2000 file keeps it (the authoring program's bytes). A newer file holds its own
+// mask. The data stays either way.
 TEST(DXFRoundTripData, MTextBackgroundMaskOfOlderReleases)
 {
   const drt::TGroups data = {{1000, "MTEXTBEGIN"}, {1070, "73"}, {1070, "1"}, {1000, "MTEXTEND"},
@@ -175,15 +175,14 @@ TEST(DXFRoundTripData, MTextBackgroundMaskOfOlderReleases)
       EXPECT_EQ(mask.Color.Color, 0x427536u);
       EXPECT_EQ(mask.Transparency, 0);
     }
-    EXPECT_EQ(drt::TextsOf(text), applies ? "ACAD MTEXTBEGIN MTEXTEND"
-                                          : "ACAD MTEXTBEGIN MTEXTEND ACAD_MTEXT_BBRT   ACAD_MTEXT_BERT");
+    EXPECT_EQ(drt::TextsOf(text), "ACAD MTEXTBEGIN MTEXTEND ACAD_MTEXT_BBRT   ACAD_MTEXT_BERT");
   }
 }
 
 // A spline's form: an R2000 DWG holds no flags of a spline, and a later release keeps them as ACAD_SPLINE_DATA (100
 // its kind, 0 made from fit points; 101 its frame shown; 102 its knots, 2 uniform). Of a spline of control points the
 // flags are taken; a spline whose fit points give other flags, a frame shown (which the model does not hold) and a
-// file of R2013 keep theirs, with the data.
+// file of R2013 keep theirs. The data stays.
 TEST(DXFRoundTripData, SplineFormOfOlderReleases)
 {
   const drt::TGroups controls = {{100, "AcDbSpline"}, {70, "8"}, {71, "3"}, {72, "8"}, {73, "4"}, {74, "0"},
@@ -202,13 +201,12 @@ TEST(DXFRoundTripData, SplineFormOfOlderReleases)
     drt::TGroups Own;
     const char* Frame;
     int32_t Flags;
-    bool Applied;
   };
   const Case cases[] = {
-      {"control points", "AC1015", controls, "0", 1160, true},
-      {"fit points with chord knots", "AC1015", fit, "0", 1064, false},
-      {"a frame shown", "AC1015", controls, "1", 8, false},
-      {"R2013", "AC1027", controls, "0", 8, false},
+      {"control points", "AC1015", controls, "0", 1160},
+      {"fit points with chord knots", "AC1015", fit, "0", 1064},
+      {"a frame shown", "AC1015", controls, "1", 8},
+      {"R2013", "AC1027", controls, "0", 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -221,7 +219,7 @@ TEST(DXFRoundTripData, SplineFormOfOlderReleases)
     const auto* read = EntityAs<TkvDXFSpline>(picture->GetConverter()->FindObjByHandle(0xA1));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(read->GetFlags(), c.Flags);
-    EXPECT_EQ(read->GetXData() == nullptr, c.Applied);
+    EXPECT_EQ(drt::TextsOf(read), "ACAD_SPLINE_DATA");
   }
 }
 
@@ -248,7 +246,7 @@ TEST(DXFRoundTripData, BlockUnitsOfOlderReleases)
     const auto* block = EntityAs<TkvDXFBlock>(picture->GetConverter()->GetSection(csBlocks)->FindEntByName(u"MyBlock"));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->GetInsertUnits(), applies ? 4 : 6);
-    EXPECT_EQ(drt::TextsOf(block->GetBlockRecord()), applies ? "" : "ACAD DesignCenter Data { }");
+    EXPECT_EQ(drt::TextsOf(block->GetBlockRecord()), "ACAD DesignCenter Data { }");
   }
 }
 
@@ -349,8 +347,9 @@ TEST(DXFRoundTripData, TableEntriesOfOlderReleases)
     ASSERT_TRUE(weighted && hidden);
     EXPECT_DOUBLE_EQ(weighted->GetLineWeight(), r14 ? 0.35 : -3.0);  // R2000: its own, the default
     EXPECT_EQ(hidden->GetIsPlotting(), !r14);
-    // A record applied whole goes, with the dictionary it leaves empty; an R2000 file's line weight is not applied.
-    EXPECT_EQ(weighted->GetDictionary() == nullptr, r14);
+    // The records stay, applied or not (an R2000 file's line weight is not applied).
+    for (uint64_t record : {0x230, 0x231, 0x232, 0x234, 0x240, 0x250})
+      EXPECT_NE(document->FindObjByHandle(record), nullptr) << std::hex << record;
     EXPECT_EQ(document->LayerByName(u"0 @ 1"), document->FindObjByHandle(0x32));
     const TkvDXFEntity* entity = document->FindObjByHandle(0xA1);
     ASSERT_NE(entity, nullptr);
@@ -400,4 +399,97 @@ TEST(DXFRoundTripData, LayoutShadePlotOfOlderReleases)
     // The record stays (the writers of older releases write it again).
     EXPECT_NE(document->FindObjByHandle(0x251), nullptr);
   }
+}
+
+// What an R14 file's round-trip data gives comes back from every older output written of it: the writers of R14 and
+// R2000 write none of their own, so the data stays with its objects as the file gives it and is written again (an
+// R14 file's layer "TAVOLO 3", which R14 holds as "TAVOLO_3", its line weight and an entity's true colour and line
+// weight; a block's units, which R2000 does not hold either).
+TEST(DXFRoundTripData, OlderOutputsGiveTheRoundTripValuesBack)
+{
+  drt::TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {281, "1"}};
+  const drt::TGroups layer = {{100, "AcDbLayerTableRecord"}, {62, "7"}, {6, "CONTINUOUS"}};
+  const drt::TGroups layers = dxfrtest::Table(
+      "LAYER", dxfrtest::Concat({
+                   {{0, "LAYER"}, {5, "10"}, {2, "0"}, {70, "0"}, {62, "7"}, {6, "CONTINUOUS"}},
+                   drt::EntryWithRecord("LAYER", 0x35, "TAVOLO_3", layer,
+                                        dxfrtest::Concat({drt::Names("TAVOLO_3", "TAVOLO 3"),
+                                                          {{102, "LINEWEIGHT"}, {280, "9"}}}),
+                                        objects),
+               }));
+  const drt::TGroups records = dxfrtest::Table(
+      "BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                       {2, "*Model_Space"}, {0, "BLOCK_RECORD"}, {5, "6F2"}, {100, "AcDbSymbolTableRecord"},
+                       {100, "AcDbBlockTableRecord"}, {2, "MyBlock"}, {1001, "ACAD"}, {1000, "DesignCenter Data"},
+                       {1002, "{"}, {1070, "1"}, {1070, "4"}, {1002, "}"}});
+  const drt::TGroups blocks = {{0, "BLOCK"}, {5, "6F3"}, {330, "6F2"}, {100, "AcDbEntity"}, {8, "0"},
+                               {100, "AcDbBlockBegin"}, {2, "MyBlock"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
+                               {3, "MyBlock"}, {0, "ENDBLK"}, {5, "6F4"}, {330, "6F2"}, {100, "AcDbEntity"}, {8, "0"},
+                               {100, "AcDbBlockEnd"}};
+  drt::TGroups point = drt::Entity("POINT", "A1", {{62, "230"}, {10, "0"}, {20, "0"}, {30, "0"}},
+                                   {{1000, "RTTcAl"}, {1070, "-32538"}, {1071, "-1024128365"},
+                                    {1000, "$$NoName$$"}, {1000, "RTLwPs"}, {1070, "131"}});
+  point[3].Value = "TAVOLO_3";
+  const drt::TGroups header = {{9, "$ACADVER"}, {1, "AC1014"}, {9, "$HANDSEED"}, {5, "FFFF"},
+                               {9, "$CLAYER"},  {8, "TAVOLO_3"}};
+  TObjectPtr<TkvCADdxfImage> read = drt::Load(dxfrtest::FileOf(
+      {dxfrtest::Section("HEADER", header),
+       dxfrtest::Section("TABLES", dxfrtest::Concat({drt::AppIds({"ACAD"}), layers, records})),
+       dxfrtest::Section("BLOCKS", blocks), dxfrtest::Section("ENTITIES", point),
+       dxfrtest::Section("OBJECTS", objects)}));
+  ASSERT_TRUE(read);
+  const auto check = [](TkvCADImage& APicture) {
+    TkvDXFConverter* document = APicture.GetConverter();
+    EXPECT_EQ(document->HeadVarStructRef().CLayer, u"TAVOLO 3");
+    const TkvDXFLayer* tavolo = document->LayerByName(u"TAVOLO 3");
+    ASSERT_NE(tavolo, nullptr);
+    EXPECT_DOUBLE_EQ(tavolo->GetLineWeight(), 0.35);
+    const TkvDXFEntity* entity = document->FindObjByHandle(0xA1);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetLayer(), tavolo);
+    EXPECT_EQ(entity->GetColorCAD().Active, acRGBColor);
+    EXPECT_EQ(entity->GetColorCAD().Color, 0x930AF5u);
+    EXPECT_DOUBLE_EQ(entity->GetLineWeight(), 0.13);
+    const auto* block = EntityAs<TkvDXFBlock>(document->GetSection(csBlocks)->FindEntByName(u"MyBlock"));
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(block->GetInsertUnits(), 4);
+  };
+  check(*read);
+  for (const TkvDWGVersion version : {acR14, acR2000}) {
+    SCOPED_TRACE(version == acR14 ? "R14 DXF" : "R2000 DXF");
+    check(*dxftest::ThroughDXF(*read, version));
+  }
+  SCOPED_TRACE("DWG");
+  check(*dxftest::ThroughDWG(*read));
+}
+
+// A dynamic block's representation of an R2000 file: an anonymous block whose record's data AcDbDynamicBlockTrueName
+// names the block it stands for. It keeps its name, its insert names it so, and the data stays with it.
+TEST(DXFRoundTripData, ADynamicBlocksAnonymousBlockKeepsItsName)
+{
+  const drt::TGroups records = dxfrtest::Table(
+      "BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
+                       {2, "*Model_Space"}, {0, "BLOCK_RECORD"}, {5, "6F2"}, {100, "AcDbSymbolTableRecord"},
+                       {100, "AcDbBlockTableRecord"}, {2, "*U0"}, {1001, "AcDbDynamicBlockTrueName"},
+                       {1000, "Toilet"}});
+  const drt::TGroups blocks = {{0, "BLOCK"}, {5, "6F3"}, {330, "6F2"}, {100, "AcDbEntity"}, {8, "0"},
+                               {100, "AcDbBlockBegin"}, {2, "*U0"}, {70, "1"}, {10, "0"}, {20, "0"}, {30, "0"},
+                               {3, "*U0"}, {0, "ENDBLK"}, {5, "6F4"}, {330, "6F2"}, {100, "AcDbEntity"}, {8, "0"},
+                               {100, "AcDbBlockEnd"}};
+  const drt::TGroups insert = {{0, "INSERT"}, {5, "A1"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbBlockReference"},
+                               {2, "*U0"}, {10, "0"}, {20, "0"}, {30, "0"}};
+  TObjectPtr<TkvCADdxfImage> picture = drt::Load(dxfrtest::FileOf(
+      {drt::Header("AC1015"),
+       dxfrtest::Section("TABLES", dxfrtest::Concat({drt::AppIds({"ACAD", "AcDbDynamicBlockTrueName"}), records})),
+       dxfrtest::Section("BLOCKS", blocks), dxfrtest::Section("ENTITIES", insert)}));
+  ASSERT_TRUE(picture);
+  TkvDXFConverter* document = picture->GetConverter();
+  EXPECT_EQ(document->GetSection(csBlocks)->FindEntByName(u"Toilet"), nullptr);
+  const auto* block = EntityAs<TkvDXFBlock>(document->GetSection(csBlocks)->FindEntByName(u"*U0"));
+  ASSERT_NE(block, nullptr);
+  EXPECT_NE(block->GetFlags() & 1, 0);
+  EXPECT_EQ(drt::TextsOf(block->GetBlockRecord()), "AcDbDynamicBlockTrueName Toilet");
+  const auto* reference = EntityAs<TkvDXFInsert>(document->FindObjByHandle(0xA1));
+  ASSERT_TRUE(reference && reference->GetBlock());
+  EXPECT_EQ(reference->GetBlock(), block);
 }
