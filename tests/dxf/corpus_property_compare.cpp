@@ -75,8 +75,7 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "DIMSTYLE", "dimtxsty", "case", NoLoss, "the text style's name as the round-trip record of an R13 or R14 file gives it (above)"},
     {"*", "IMAGEDEF", "(added)|(missing)", "key:/ACAD_IMAGE_DICT/YOUR_NAME,/ACAD_IMAGE_DICT/YOUR NAME", NoLoss, "the key of an image definition an R14 file holds as \"YOUR_NAME\", which the round-trip record of the dictionary gives as \"your name\": the readers apply the names such records give (2004/Leader's R14 file)"},
     {"*", "IMAGE", "image_def_handle", "ref:IMAGEDEF:/ACAD_IMAGE_DICT/YOUR_NAME", NoLoss, "the image definition of the key the round-trip record gives (above)"},
-    {"*", "BLOCK", "xdata:ACAD", "ref:*DesignCenter Data*", NoLoss, "a block's insertion units, which a file before R2007 keeps in its record's ACAD data \"DesignCenter Data\": the readers apply them, and the data goes, as the later release's own files show it (record:units)"},
-    {"*", "BLOCK", "record:units", "ref:0;file:TS1.dxf,example_2000.dxf,example_2004.dxf,images.dxf", NoLoss, "a block's insertion units that a file before R2007 keeps in its record's ACAD data \"DesignCenter Data\" (above; the blocks of 2000/TS1, example_2000, example_2004 and images, whose records give none beside it: the later release gives example_2007 and example_2013 BLOKO the data's 4), written where the version holds them"},
+    {"*", "BLOCK", "record:units", "ref:0;file:TS1.dxf,example_2000.dxf,example_2004.dxf,images.dxf", NoLoss, "a block's insertion units that a file before R2007 keeps in its record's ACAD data \"DesignCenter Data\", applied, the data staying (the blocks of 2000/TS1, example_2000, example_2004 and images, whose records give none beside it: the later release gives example_2007 and example_2013 BLOKO the data's 4), written where the version holds them"},
     {"*", "*", "*_handle", "case", NoLoss, "names are written in the case the writer gives them"},
     {"*", "BLOCK", "*", "case", NoLoss, "names are written in the case the writer gives them"},
     {"*", "HEADER", "*", "case", NoLoss, "names are written in the case the writer gives them"},
@@ -609,6 +608,23 @@ const std::vector<TAcceptedDifference> kRoundTripByDesign = {
     {"R14 *", "APPID", "(added)", "key:APPID:CONTENTBLOCKICON", NoLoss, "the application of the blocks' icons of an R14 file, whose data is kept as the file gives it (above)"},
     {"R2000 DWG>*", "3DFACE|LINE", "(added)", "key:1[0-3]??", NoLoss, "what the writer generates (the faces of meshes, the wireframes of ACIS bodies, the graphics of multileaders) is numbered from the file's next free handle (11EB) on: the R2013 file gave some of those handles to what its own save made (12EC to 12F3)"},
     {"R2000 DWG>*", "INSERT|MTEXT", "(kind)", "key:12EF,12F0,12F1", NoLoss, "what the writer generates is numbered from the file's next free handle (11EB) on, and takes handles the R2013 file gave what its own save made (12EC to 12F3)"},
+    // A dynamic block's definition.
+    {"R14 *|R2000 *", "BLOCK", "(added)|(missing)", "key:A7E,MY-DYNAMIC-BLOCK", NoLoss, "the definition of the dynamic block my-dynamic-block, which the older files hold as an anonymous block (*U17, A7E) whose record's data AcDbDynamicBlockTrueName gives the name: the block keeps the name the file gives it, the name staying its record's data, where the R2013 file gives the name"},
+    {"R14 *|R2000 *", "BLOCK", "xdata:ACDBBLOCKREPBTAG", "ref:*my-dynamic-block*", NoLoss, "the representations of the dynamic block name its definition, which keeps its anonymous name (above)"},
+    {"R14 *|R2000 *", "*", "owner", "ref:BLOCK_RECORD:my-dynamic-block", NoLoss, "the entities of the dynamic block's definition, which keeps its anonymous name (above)"},
+};
+
+// BY DESIGN, after the OPEN rows below (which name the records the readers do not apply yet): the round-trip data
+// of the older files that the readers apply stays with its objects as the file gives it, since no writer writes any
+// of its own and an R14 or R2000 file written again needs it; the R2013 file, saved by the later release, holds
+// none. The values it gives are compared (no row takes them).
+const std::vector<TAcceptedDifference> kRoundTripKept = {
+    {"R14 *|R2000 *", "*", "xdata:ACAD", "ours:*(1000, RTTcAl)*", NoLoss, "an entity's true colour (RTTcAl: its index and flags, its colour value, its book) that an older file keeps in its ACAD data: the readers apply it, and the data stays"},
+    {"R14 *", "*", "xdata:ACAD", "ours:*(1000, RTLwPs)*", NoLoss, "an entity's line weight (RTLwPs) that an R14 file keeps in its ACAD data: the readers apply it, and the data stays"},
+    {"R14 *|R2000 *", "BLOCK", "xdata:ACAD", "ours:*(1000, DesignCenter Data)*", NoLoss, "a block's insertion units that an older file keeps in its record's ACAD data \"DesignCenter Data\": the readers apply them, and the data stays"},
+    {"R14 *|R2000 *", "SPLINE", "xdata:ACAD_SPLINE_DATA", "ours:*(1070, 100)*", NoLoss, "a spline's form (ACAD_SPLINE_DATA) that an older file keeps: the readers apply the flags it gives, and the data stays"},
+    {"R14 *|R2000 *", "APPID", "(added)", "key:APPID:ACAD_SPLINE_DATA,APPID:CONTENTBLOCKDESCRIPTION", NoLoss, "the applications of the round-trip data that stays (a spline's form; a block's description of an R14 file)"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:*/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the round-trip record of a table entry, block or dictionary of an older file (the names its release could not hold, a layer's colour, line weight and plot flag): the readers apply it, and the record stays"},
 };
 
 // OPEN: the round-trip data of the older files that the readers do not apply yet, each a fault to fix (the row names
@@ -621,7 +637,6 @@ const std::vector<TAcceptedDifference> kRoundTripOpen = {
     {"R14 *|R2000 *", "HEADER", "$DIMASSOC|$HIDETEXT|$INDEXCTL|$SORTENTS|$XCLIPFRAME", "absent", NoLoss, "the DWG and DXF readers: the header variables of R2004 and later an older file keeps as variables of its variable dictionary (DIMASSOC, HIDETEXT, INDEXCTL, SORTENTS, XCLIPFRAME) are kept there, not made the header's"},
     {"R14 *|R2000 *", "DICTIONARYVAR", "(added)", "key:/ACDBVARIABLEDICTIONARY/DIMASSOC,/ACDBVARIABLEDICTIONARY/HIDETEXT,/ACDBVARIABLEDICTIONARY/INDEXCTL,/ACDBVARIABLEDICTIONARY/SORTENTS,/ACDBVARIABLEDICTIONARY/XCLIPFRAME,/ACDBVARIABLEDICTIONARY/LIGHTINGUNITS,/ACDBVARIABLEDICTIONARY/MSLTSCALE", NoLoss, "the DWG and DXF readers: the header variables of R2004 and later an older file keeps in its variable dictionary (those above, LIGHTINGUNITS, MSLTSCALE) are kept there, not made the header's"},
     {"R14 *|R2000 *", "XRECORD", "values|values(count)", "key:528/{xdict}/ACAD_XREC_ROUNDTRIP,A35/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the DWG and DXF readers: the data of R2007 of a table an older file keeps in its round-trip record (ACAD_ROUNDTRIP_2008_TABLE_ENTITY, naming the table's objects) is kept as the file gives it, not applied; the R2013 file keeps a record of its own"},
-    {"R14 *", "HEADER", "$DIMLWE", "ref:-2;ours:-1", NoLoss, "the header's DIMLWE, which R14 does not hold, takes -1 where the format's default is by block (-2): the defaults of the dimension variables"},
     {"R14 *|R2000 *", "DIMSTYLE", "dimltype|dimltex1|dimltex2|dimtfill|dimtfillclr|xdata:ACAD_DSTYLE_*", "any", NoLoss, "the DWG and DXF readers: a dimension style's line types and text fill (R2007) an older file keeps as the style's data of the applications ACAD_DSTYLE_DIM_LINETYPE, ACAD_DSTYLE_DIM_EXT1_LINETYPE, ACAD_DSTYLE_DIM_EXT2_LINETYPE and ACAD_DSTYLE_DIMTEXT_FILL are kept as data, not applied"},
     {"R14 *|R2000 *", "APPID", "(added)", "key:APPID:ACAD_DSTYLE_*", NoLoss, "the DWG and DXF readers: the applications of the dimension styles' round-trip data, which is kept as data (above)"},
     {"R14 *", "DIMSTYLE", "dimlwd", "any", NoLoss, "the DWG and DXF readers: the dimension variables of R2000 an R14 file keeps in a style's round-trip record (ACADR14ROUNDTRIP) are kept as the record, not applied"},
@@ -801,7 +816,8 @@ TEST(PropertyCompareCorpus, AuthoringRoundTripDiffersOnlyByAcceptedRows)
   ASSERT_FALSE(pairs.empty());
   // The rows of these routes first: they take what the older file does not hold before the general rows.
   const std::vector<std::pair<const char*, const std::vector<TAcceptedDifference>*>> lists = {
-      {"by design", &kRoundTripByDesign}, {"open", &kRoundTripOpen}, {"by design", &kByDesign}};
+      {"by design", &kRoundTripByDesign}, {"open", &kRoundTripOpen}, {"by design", &kRoundTripKept},
+      {"by design", &kByDesign}};
   const corpusconv::TFindings findings =
       corpusconv::ComparePairs(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py", pairs, lists,
                                dir.Path(), "values", notConverted, folder, "ezdxf", corpusconv::kUnreadableSources);
