@@ -21,7 +21,6 @@
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSplines.h"
-#include "document/DXFConvViewports.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
