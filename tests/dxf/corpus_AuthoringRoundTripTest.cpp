@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <unordered_set>
@@ -17,6 +18,7 @@
 #include "document/DXFConvModule.h"
 #include "document/DXFConvSplines.h"
 #include "dwg-read/DWGImage.h"
+#include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
@@ -101,10 +103,12 @@ std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADoc
 }  // namespace
 
 // Each older file against the R2013 DXF: every value of the R2013 DXF the older file gives back, but those a row of
-// ANotHeld names (handle and what), which the file does not hold. The figures are printed.
+// ANotHeld names (handle and what), which the file does not hold; with AWrittenAs, the older file written as DXF of
+// that version and read back (what its round-trip data gives must come back from it). The figures are printed.
 class AuthoringRoundTripCorpus : public ::testing::Test {
 protected:
-  void Compare(const char* AFile, std::map<std::string, std::set<std::string>> ANotHeld, int AKeptBlockColours)
+  void Compare(const char* AFile, std::map<std::string, std::set<std::string>> ANotHeld, int AKeptBlockColours,
+               std::optional<TkvDWGVersion> AWrittenAs = std::nullopt)
   {
     // Blocks the authoring program made when it saved the R2013 DXF, under handles above those of the older files.
     for (const char* handle : {"12EC", "163B"}) ANotHeld[handle].insert("units");
@@ -113,6 +117,15 @@ protected:
     ASSERT_NO_THROW(truth = LoadDrawing(folder / "roundtrip_2013.dxf"));
     ASSERT_NO_THROW(older = LoadDrawing(folder / AFile));
     ASSERT_TRUE(truth && older);
+    qtest::TempDir dir;
+    if (AWrittenAs) {
+      const fs::path written = dir.Path() / (std::string(AFile) + ".dxf");
+      TkvCADtoDXF writer(older.get());
+      writer.SetVersion(*AWrittenAs);
+      ASSERT_NO_THROW(writer.SaveToFile(written));
+      ASSERT_NO_THROW(older = LoadDrawing(written));
+      ASSERT_TRUE(older);
+    }
     const auto expected = FactsOf(*truth->GetConverter());
     const auto read = FactsOf(*older->GetConverter());
     std::map<std::string, int> compared, equal;
@@ -171,4 +184,16 @@ TEST_F(AuthoringRoundTripCorpus, R2000DxfGivesWhatItHolds)
     notHeld[entity] = {"colour"};
   for (const char* layer : {"285", "286", "9F4"}) notHeld[layer] = {"layer colour"};
   Compare("roundtrip_2000.dxf", notHeld, 0);
+}
+
+// The older files written as DXF of their own release and read back: the round-trip data stays with its objects, so
+// that every value it gives comes back.
+TEST_F(AuthoringRoundTripCorpus, OlderOutputsGiveWhatTheRoundTripDataHolds)
+{
+  {
+    SCOPED_TRACE("R14 DWG as R14 DXF");
+    Compare("roundtrip_r14.dwg", {}, 7, acR14);
+  }
+  SCOPED_TRACE("R2000 DWG as R2000 DXF");
+  Compare("roundtrip_2000.dwg", {}, 7, acR2000);
 }
