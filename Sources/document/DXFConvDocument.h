@@ -23,8 +23,8 @@
 // The XML form (ToXML, FromXML, the HEADER and ENTITIES sections and the extended handle table) is in
 // DXFConvXMLDocument.cpp. Not here: attaching a loaded drawing as a new external reference (AddXRef, AddXRefEx). The
 // active viewport, the search folders, the document chain, part-count propagation and draw order are in
-// DXFConvDocumentViews.cpp, the generated viewports in DXFConvViewports.cpp. AddLineType and ApplyLayerTrueColors
-// are defined in DXFConvLineTypes.cpp.
+// DXFConvDocumentViews.cpp, the generated viewports in DXFConvViewports.cpp. AddLineType is defined in
+// DXFConvLineTypes.cpp, ApplyRoundTripRecords in DXFConvRoundTrip.cpp.
 #pragma once
 
 #include <cstdint>
@@ -239,8 +239,8 @@ public:
   // missing) with the dash lengths AParts (negative for a gap, 0 for a dot; none: a solid line) and the uniform
   // flag, loaded. Nil when the LTYPE table holds an object of that name that is not a line type.
   TkvDXFLineType* AddLineType(const UnicodeString& AName, bool AUniform, std::span<const double> AParts);
-  // ApplyLayerTrueColors(this) (DXFConvRoutines.h).
-  void ApplyLayerTrueColors();
+  // ApplyRoundTripRecords(this) (DXFConvRoutines.h).
+  void ApplyRoundTripRecords();
 
   // --- Creating objects --------------------------------------------------------------------------------------------
   // The child of that name in the section's container, made (with Loads) when missing; a missing container is made

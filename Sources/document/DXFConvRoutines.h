@@ -1,8 +1,8 @@
 // Free routines and module-wide objects of the document module.
 //
 // BUILT SO FAR: the box routines the containers and the viewport cut use, the tree walks (ClearHandlesTree,
-// ForEachPostOrder), the standard line types, the layer true colours and the registration of the document's model
-// classes. The colour, layer and line-weight resolution for drawing walks the chain of inserts and lives with the
+// ForEachPostOrder), the standard line types, the round-trip data of older files and the registration of the
+// document's model classes. The colour, layer and line-weight resolution for drawing walks the chain of inserts and lives with the
 // insert class (DXFConvInserts.h). The file-extension and entity-creator registries, the list of external references
 // being loaded, local file checks and the comparisons for sorting are in DXFConvModule.h.
 //
@@ -69,21 +69,42 @@ TkvLines* SharedEmptyLines();
 // Nothing for a nil document.
 void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APrefix, bool AUniform);
 
-// The true colours of layers kept in their extension dictionaries. Every entry of the document's entity dictionary
-// that belongs to a layer is made to hold the OBJECTS child (first level) of the handle it holds; an entry that
-// finds none is deleted. A dictionary with an XRecord "ACAD_XREC_ROUNDTRIP" gives the layer the colour it records:
-// "COLORTRUE" (group 90, 0x00RRGGBB) as an RGB colour, "COLORACI" (group 70) as the index colour of its low byte.
-// Readers run it before the after-load passes.
-void ApplyLayerTrueColors(TkvDXFConverter* AConverter);
+// The round-trip data a later release keeps where it saves a file of an older one (DXFConvRoundTrip.cpp), applied as
+// that release's own files of the drawing show it. Readers run ApplyRoundTripRecords before the after-load passes,
+// and ApplyEntityRoundTripData on each entity they read, with the file's version. The data stays as the file gives it
+// (no writer writes round-trip data of its own, and a file of the data's release written again needs it).
+//
+// ApplyRoundTripRecords: what the XRecord "ACAD_XREC_ROUNDTRIP" of a record's extension dictionary gives. Every entry
+// of the document's entity dictionary that belongs to a layer is made to hold the OBJECTS child (first level) of the
+// handle it holds (an entry that finds none is deleted); the entries of other records are looked up so, unchanged.
+// A layer takes the colour its record gives: "COLORTRUE" (group 90, 0x00RRGGBB) as an RGB colour with "COLORACI"
+// (group 70, the index colour of its low byte) beside it, and "COLORNAME" (group 1) as the colour's book; the
+// index colour alone without a true colour. Of files before R2000 a layer takes "LINEWEIGHT" (group 280, a stored
+// weight's index) and "PLOTBIT" (group 280, 0: not plotted) too. "EXTNAMES" gives the names the file's release could
+// not hold (upper-cased, or with characters changed), each as pairs of the name held (group 1) and the name given
+// (group 2): a table entry or block takes its name, a dictionary renames its entries, where nothing else of the table
+// holds the new name (the blocks of the spaces keep their names); the names the drawing gives by name follow: the
+// header's current layer, line type, text and dimension styles and arrow blocks, the dimension styles' arrow blocks
+// and line types, the applications and layers of extended data. Of files before R2007 a block whose record holds the
+// ACAD data "DesignCenter Data" ("{", 1070 1, 1070 the units, "}") takes those insertion units. A dynamic block's
+// anonymous blocks keep their names (their records' data AcDbDynamicBlockTrueName names the block they stand for).
+// Nothing for a nil document.
+void ApplyRoundTripRecords(TkvDXFConverter* AConverter);
 
-// The round-trip data that a later release keeps in an entity's extended data of the application "ACAD" when it saves
-// an R2000 or older file: "RTTcAl" and a 32-bit colour value (method byte on top, as DWG files keep colours), then
-// the colour's book and name ("BOOK$COLOUR") where it has one, with AColours (files before R2004); "RTLwPs" and a
-// 16-bit value whose low five bits are a line weight's index (as DWG files keep line weights), with ALineWeights
-// (files before R2000). Each gives the entity its colour (an RGB colour keeps the entity's index colour 1..255 beside
-// it) or line weight, and leaves its extended data, as the later release's own files show them; an ACAD block left
-// empty goes. Answers whether anything was applied.
-bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, bool AColours, bool ALineWeights);
+// ApplyEntityRoundTripData: what an entity's extended data of the application "ACAD" keeps of what the file's own
+// fields cannot hold, applied as the later release's own files show it, the data staying:
+// - files before R2004: "RTTcAl", a 16-bit value (the index colour in its low byte, flags above), a 32-bit colour
+//   value (method byte on top, as DWG files keep colours) and the colour's book and name ("BOOK$COLOUR", or
+//   "$$NoName$$" for none): an RGB colour keeps the index colour beside it (the data's, else the entity's own);
+// - files before R2000: "RTLwPs" and a 16-bit value whose low five bits are a line weight's index;
+// - an MTEXT of a file before R2004: "ACAD_MTEXT_BBRT" to "ACAD_MTEXT_BERT", pairs of a code (the background mask's
+//   DXF group code plus one) and its value: the background mask (its fill's colour is a 32-bit colour value);
+// - a SPLINE of a file before R2013: the application "ACAD_SPLINE_DATA", pairs of a code and its value (100 the
+//   spline's kind, 0 made from fit points; 101 its control frame shown; 102 the knot parameterisation): the flags of
+//   a spline made from fit points (SplineFitFlags), where the spline's own fit data does not give others.
+// Data of another form, and data an object cannot take (a BLOCK record holds no colour), stays as it is. Answers
+// whether anything was applied.
+bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion);
 
 // The load warnings of the shape files the document's line types name but that are not found, one per file (the
 // first line type that names it): such a line type is drawn as its dashes without the shapes. Readers add them to

@@ -130,7 +130,7 @@ void TdwgEntity::ApplyToModel(TdwgReader& AReader)
   if (FPlotStyleFlags == 3) AReader.FLeftOut.NoteValue(lvPlotStyle);
   if (FVisualStyleGiven) AReader.FLeftOut.NoteValue(lvVisualStyle);
   // A later release that saves an older file keeps there what the file's own fields cannot hold.
-  ApplyEntityRoundTripData(model, AReader.FVersion < acR2004, AReader.FVersion < acR2000);
+  ApplyEntityRoundTripData(model, AReader.FVersion);
 }
 
 // ---------------------------------------------------------------------------------------------------------------

@@ -219,7 +219,7 @@ void TdwgReader::BuildDrawing()
 
   ReleaseSourceData();
   ResolveConverterLinks(&document);
-  document.ApplyLayerTrueColors();
+  document.ApplyRoundTripRecords();
   KeepStandaloneAttributesAsTexts(document);
   LoadConverterEntities(&document);
   ReportDWGReadProgress(2);

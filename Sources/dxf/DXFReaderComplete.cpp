@@ -189,7 +189,7 @@ void TdxfReader::CompleteDocument()
   FObjectsByHandle.clear();
   FDictionaryEntries.clear();
   doc->FillMainSection();
-  doc->ApplyLayerTrueColors();
+  doc->ApplyRoundTripRecords();
   ApplyR12ArrowNames();
   AddStandardTables();
   BuildLayouts();

@@ -783,7 +783,7 @@ void TdxfObject::Read(TdxfReader& AReader)
     // A later release that saves an older file keeps there what the file's own groups cannot hold.
     if (HasEntityGroups()) {
       const auto version = static_cast<TkvDWGVersion>(Converter(AReader)->HeadVarStructRef().Version);
-      ApplyEntityRoundTripData(FEnt, version < acR2004, version < acR2000);
+      ApplyEntityRoundTripData(FEnt, version);
     }
   }
   if (FAppData && FEnt) FEnt->SetAppData(std::move(FAppData));

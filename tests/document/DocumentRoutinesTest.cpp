@@ -242,24 +242,26 @@ TEST(DocumentRoutines, LayerTrueColorsFromTheRoundTripRecords)
   TkvEntityDictionary* entries = doc->GetEntityDictionary();
   ASSERT_EQ(entries->Count(), 6);
 
-  doc->ApplyLayerTrueColors();
+  doc->ApplyRoundTripRecords();
   EXPECT_EQ(trueColor->GetColorCAD().Active, acRGBColor);
   EXPECT_EQ(trueColor->GetColorCAD().Color, 0x000000FFu);
   EXPECT_EQ(aci->GetColorCAD().Active, acIndexColor);
   EXPECT_EQ(aci->GetColorCAD().Color, 3u);
   EXPECT_TRUE(IsSameColorCAD(unnamed->GetColorCAD(), ColorCADIndex7));
-  // Both consecutive entries without dictionaries are gone; every kept layer entry holds its dictionary now.
+  // Both consecutive entries without dictionaries are gone; every kept layer entry holds its dictionary now, with its
+  // record (applied or not, it stays: the writers of older releases write none of their own).
   EXPECT_EQ(entries->Count(), 4);
   EXPECT_EQ(gone1->GetDictionary(), nullptr);
   EXPECT_EQ(gone2->GetDictionary(), nullptr);
   for (TkvDXFLayer* layer : {trueColor, aci, unnamed}) {
     ASSERT_NE(layer->GetDictionary(), nullptr);
     EXPECT_TRUE(IsExactClass(layer->GetDictionary(), TkvDXFDictionary::StaticClass()));
+    EXPECT_NE(layer->GetDictionary()->FindEntByName(u"ACAD_XREC_ROUNDTRIP"), nullptr);
   }
   EXPECT_TRUE(IsLinkObject(line->GetDictionary()));
   links.clear();
   EXPECT_EQ(line->GetDictionary(), nullptr);  // its placeholder went with the reader's others
-  ApplyLayerTrueColors(nullptr);
+  ApplyRoundTripRecords(nullptr);
 }
 
 TEST(DocumentRoutines, TheDocumentClassesRegisterOnce)

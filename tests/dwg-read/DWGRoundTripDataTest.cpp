@@ -1,7 +1,8 @@
 // The round-trip data a later release leaves in an R14 or R2000 DWG it saves: an entity's true colour and colour-book
-// name ("RTTcAl", files before R2004) and its line weight ("RTLwPs", files before R2000), in the extended data of
-// the application ACAD. Every kind of entity takes them, and they leave the extended data (the later release's own
-// DXF of such a drawing holds them as the entity's colour and line weight alone); the rest of the block stays.
+// name ("RTTcAl", files before R2004: its index and flags, its colour value, its book or "$$NoName$$") and its line
+// weight ("RTLwPs", files before R2000), in the extended data of the application ACAD. Every kind of entity takes
+// them, and the data stays as the file gives it (the writers of those releases write none of their own: a file of
+// such a release written again keeps the values so).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,7 +46,16 @@ std::vector<uint8_t> Drawing(TkvDWGVersion AVersion)
   DWGDrawingBuilder drawing(AVersion);
   qtest::EntityCommon line;
   line.ColorFlags = 42;
-  line.EED = Items().Text("RTTcAl").Int32(0xC2D6A50Fu).Text("RTLwPs").Int16(131).Acad();
+  // The authoring program's form: the index colour and flags (0x8000: an RGB colour follows), the colour value
+  // and its book ("$$NoName$$": none).
+  line.EED = Items()
+                 .Text("RTTcAl")
+                 .Int16(static_cast<int16_t>(0x802A))
+                 .Int32(0xC2D6A50Fu)
+                 .Text("$$NoName$$")
+                 .Text("RTLwPs")
+                 .Int16(131)
+                 .Acad();
   drawing.Replace(LineHandle, qtest::EntityRecord(AVersion, 19, LineHandle, line, [&](qtest::DWGRecordWriter& w) {
                     if (AVersion <= acR14)
                       w.D().Point3BD({0, 0, 0}), w.D().Point3BD({1, 1, 0});
@@ -57,6 +67,7 @@ std::vector<uint8_t> Drawing(TkvDWGVersion AVersion)
   circle.ColorFlags = 5;
   circle.EED = Items()
                    .Text("RTTcAl")
+                   .Int16(static_cast<int16_t>(0xC005))
                    .Int32(0xC2102030u)
                    .Text("RAL CLASSIC$RAL 1006")
                    .Text("OWN")
@@ -124,12 +135,13 @@ TEST(DwgRoundTripData, ColoursAndLineWeightsOfOlderReleasesApplyToEveryKind)
     EXPECT_EQ(circleColour.AlbumString, u"RAL CLASSIC$RAL 1006");
     EXPECT_EQ(point->GetColorCAD().Active, acIndexColor);
     EXPECT_EQ(point->GetColorCAD().Color, 256u);
-    // An R2000 entity's own line weight (by layer here) stands; its round-trip weight stays in its data.
+    // An R2000 entity's own line weight (by layer here) stands.
     EXPECT_DOUBLE_EQ(line->GetLineWeight(), c.Weights ? 0.13 : -1.0);
     EXPECT_DOUBLE_EQ(circle->GetLineWeight(), c.Weights ? -2.0 : -1.0);
     EXPECT_DOUBLE_EQ(point->GetLineWeight(), c.Weights ? 0.15 : -1.0);
-    EXPECT_EQ(drt::XDataOf(line), c.Weights ? "" : "ACAD RTLwPs 131");
-    EXPECT_EQ(drt::XDataOf(circle), c.Weights ? "ACAD OWN 7" : "ACAD OWN 7 RTLwPs 158");
-    EXPECT_EQ(drt::XDataOf(point), c.Weights ? "" : "ACAD RTLwPs 132");
+    // The data stays whole.
+    EXPECT_EQ(drt::XDataOf(line), "ACAD RTTcAl -32726 -1026120433 $$NoName$$ RTLwPs 131");
+    EXPECT_EQ(drt::XDataOf(circle), "ACAD RTTcAl -16379 -1039130576 RAL CLASSIC$RAL 1006 OWN 7 RTLwPs 158");
+    EXPECT_EQ(drt::XDataOf(point), "ACAD RTLwPs 132");
   }
 }

@@ -105,16 +105,28 @@ std::string Upper(const std::string& AText)
   return out;
 }
 
-std::vector<std::string> NamesOf(const TkvDXFGroup* ATable)
+// A name as a file of R13 or R14 holds it: upper-cased, a character other than a letter, a digit, "$", "-" and "_" as
+// "_" (a later release that saves such a file keeps the name it gave in the entry's round-trip data, which the
+// reader applies: "Tavolo 3" of the R14 file's "TAVOLO_3"); AName itself for a later release.
+std::string NameAsReleaseHolds(const std::string& AName, bool AR14)
 {
-  std::vector<std::string> out;
-  if (ATable)
-    for (const TkvDXFEntity* e : *ATable) out.push_back(Utf8(e->GetName()));
+  if (!AR14) return AName;
+  std::string out = Upper(AName);
+  for (char& c : out)
+    if (!std::isalnum(static_cast<unsigned char>(c)) && c != '$' && c != '-' && c != '_' && c != '*') c = '_';
   return out;
 }
 
-// Each layer: name -> "colour linetype on frozen locked" (upper-case line type name).
-std::map<std::string, std::string> LayerStates(const TkvDXFConverter& ADocument)
+std::vector<std::string> NamesOf(const TkvDXFGroup* ATable, bool AR14 = false)
+{
+  std::vector<std::string> out;
+  if (ATable)
+    for (const TkvDXFEntity* e : *ATable) out.push_back(NameAsReleaseHolds(Utf8(e->GetName()), AR14));
+  return out;
+}
+
+// Each layer: name (as NameAsReleaseHolds gives it) -> "colour linetype on frozen locked" (upper-case line type name).
+std::map<std::string, std::string> LayerStates(const TkvDXFConverter& ADocument, bool AR14)
 {
   std::map<std::string, std::string> out;
   const TkvDXFGroup* layers = ADocument.GetSection(csLayers);
@@ -128,7 +140,7 @@ std::map<std::string, std::string> LayerStates(const TkvDXFConverter& ADocument)
     s << (color.Active == acIndexColor ? std::to_string(color.Color) : std::string("rgb")) << " "
       << Upper(lineType ? Utf8(lineType->GetName()) : std::string()) << " " << (layer->GetVisible() ? 1 : 0) << " "
       << (layer->GetFrozen() ? 1 : 0) << " " << (layer->GetLocked() ? 1 : 0);
-    out[Upper(Utf8(layer->GetName()))] = s.str();
+    out[Upper(NameAsReleaseHolds(Utf8(layer->GetName()), AR14))] = s.str();
   }
   return out;
 }
@@ -245,8 +257,10 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
       }
     }
 
-    // Layers with colour, line type and state.
-    const std::map<std::string, std::string> ours = LayerStates(document);
+    // Layers with colour, line type and state. The DXF of an R13 or R14 DWG (of its release) holds the names as that
+    // release holds them.
+    const bool r14 = file.Version <= acR14;
+    const std::map<std::string, std::string> ours = LayerStates(document, r14);
     for (const auto& [name, state] : dxfLayers) {
       const auto it = ours.find(name);
       if (it == ours.end()) {
@@ -260,7 +274,8 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
     // Text styles with their shape-file and vertical flags; a shape-file style without a name is "SHAPE" and a
     // number here.
     std::map<std::string, std::string> ourStyles;
-    for (const TkvDXFEntity* e : *document.GetSection(csStyles)) ourStyles[Upper(Utf8(e->GetName()))] = std::to_string(e->GetFlags() & 5);
+    for (const TkvDXFEntity* e : *document.GetSection(csStyles))
+      ourStyles[Upper(NameAsReleaseHolds(Utf8(e->GetName()), r14))] = std::to_string(e->GetFlags() & 5);
     std::set<std::string> shapes;
     for (const auto& [name, flags] : ourStyles)
       if (name.rfind("SHAPE", 0) == 0 && flags == "1") shapes.insert(name);
@@ -275,8 +290,8 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
     // The document makes the standard entries a drawing lacks.
     size_t madeStyles = ourStyles.count("STANDARD") && !dxfStyles.count("STANDARD") ? 1 : 0;
     EXPECT_EQ(ourStyles.size(), dxfStyles.size() + madeStyles);
-    EXPECT_EQ(NameDifference(names["linetype"], NamesOf(document.GetSection(csLTypes)), {}), "");
-    EXPECT_EQ(NameDifference(names["dimstyle"], NamesOf(document.GetSection(csDimStyles)), {"STANDARD"}), "");
+    EXPECT_EQ(NameDifference(names["linetype"], NamesOf(document.GetSection(csLTypes), r14), {}), "");
+    EXPECT_EQ(NameDifference(names["dimstyle"], NamesOf(document.GetSection(csDimStyles), r14), {"STANDARD"}), "");
 
     // Blocks by the handle of their record. The document may hold, beyond the DXF's, the standard arrow blocks its
     // dimension styles make, paper-space blocks of the drawing that the program writing the DXF dropped, and the
@@ -285,7 +300,7 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
     for (const TkvDXFEntity* e : *document.GetSection(csBlocks)) {
       const auto* block = dynamic_cast<const TkvDXFBlock*>(e);
       const uint64_t handle = block && block->GetBlockRecord() ? block->GetBlockRecord()->GetHandle() : 0;
-      ourBlocks[handle] = Upper(Utf8(e->GetName()));
+      ourBlocks[handle] = Upper(NameAsReleaseHolds(Utf8(e->GetName()), r14));
     }
     for (const auto& [handle, name] : dxfBlocks) {
       const auto it = ourBlocks.find(handle);
@@ -309,7 +324,7 @@ TEST_F(DwgLoadCorpus, TablesAndHeaderEqualTheCompanionDXF)
       EXPECT_NEAR(AValue, expected, 1e-9 * std::max(1.0, std::fabs(expected))) << AName;
     };
     if (header.count("$CLAYER")) {
-      EXPECT_EQ(Upper(Utf8(h.CLayer)), Upper(header["$CLAYER"]));
+      EXPECT_EQ(Upper(NameAsReleaseHolds(Utf8(h.CLayer), r14)), Upper(header["$CLAYER"]));
     }
     number("$LTSCALE", h.LTScale);
     number("$TEXTSIZE", h.TextSize);

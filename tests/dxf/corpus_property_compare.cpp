@@ -58,6 +58,7 @@ namespace {
 using corpusconv::NoLoss;
 using corpusconv::TAcceptedDifference;
 using corpusconv::Warned;
+namespace fs = std::filesystem;
 
 // BY DESIGN: what the conversion does not keep by design: what the target version cannot hold, what the drawing
 // model does not hold (the row says which), what every writer gives anew (handles of generated entities, anonymous
@@ -70,6 +71,11 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"*", "*", "dimstyle", "case", NoLoss, "names are written in the case the writer gives them"},
     {"*", "DIMSTYLE", "dimltype|dimltex1|dimltex2", "case", NoLoss, "names are written in the case the writer gives them (the line types a dimension style names: BYBLOCK)"},
     {"*", "*", "font", "case", NoLoss, "names are written in the case the writer gives them"},
+    {"*", "*", "layer", "case", NoLoss, "an R13 or R14 file a later release saved keeps the names that release gave its entries (\"Tavolo_3\" of the file's \"TAVOLO_3\") in the round-trip records of their extension dictionaries: the readers apply them, and entities name the layer so; names are written in the case the writer gives them"},
+    {"*", "DIMSTYLE", "dimtxsty", "case", NoLoss, "the text style's name as the round-trip record of an R13 or R14 file gives it (above)"},
+    {"*", "IMAGEDEF", "(added)|(missing)", "key:/ACAD_IMAGE_DICT/YOUR_NAME,/ACAD_IMAGE_DICT/YOUR NAME", NoLoss, "the key of an image definition an R14 file holds as \"YOUR_NAME\", which the round-trip record of the dictionary gives as \"your name\": the readers apply the names such records give (2004/Leader's R14 file)"},
+    {"*", "IMAGE", "image_def_handle", "ref:IMAGEDEF:/ACAD_IMAGE_DICT/YOUR_NAME", NoLoss, "the image definition of the key the round-trip record gives (above)"},
+    {"*", "BLOCK", "record:units", "ref:0;file:TS1.dxf,example_2000.dxf,example_2004.dxf,images.dxf", NoLoss, "a block's insertion units that a file before R2007 keeps in its record's ACAD data \"DesignCenter Data\", applied, the data staying (the blocks of 2000/TS1, example_2000, example_2004 and images, whose records give none beside it: the later release gives example_2007 and example_2013 BLOKO the data's 4), written where the version holds them"},
     {"*", "*", "*_handle", "case", NoLoss, "names are written in the case the writer gives them"},
     {"*", "BLOCK", "*", "case", NoLoss, "names are written in the case the writer gives them"},
     {"*", "HEADER", "*", "case", NoLoss, "names are written in the case the writer gives them"},
@@ -238,6 +244,8 @@ const std::vector<TAcceptedDifference> kByDesign = {
     {"DWG>DXF", "XRECORD", "(missing)", "key:/DWGPROPS;file:sample_2000.dxf", NoLoss, "the authoring program adds a drawing properties record when it saves the DXF; this DWG holds none"},
     {"DWG>DXF", "XRECORD", "(missing)", "key:LAYER:*/{xdict}/ADSK_XREC_LAYER_RECONCILED;file:sample_2000.dxf", NoLoss, "the authoring program marks each layer as reconciled when it saves the DXF; this DWG holds no such marks"},
     {"DWG>DXF", "MTEXT", "xdata:ACAD", "new;file:example_r14.dxf", NoLoss, "R14 DWG files hold round-trip data (MTEXTBEGIN) that the authoring program leaves out of its DXF of the same drawing"},
+    {"DWG>DXF", "*", "xdata:ACAD", "new;ours:((1000, RTLwPs), (1070, *))", NoLoss, "R13 and R14 DWG files hold an entity's line weight as round-trip data (RTLwPs), which the readers apply and keep with the entity (an R14 file written again gives the weight back) and which the authoring program leaves out of its DXF of the same drawing (example_r13, example_r14, an R14 Leader)"},
+    {"DWG>DXF", "APPID", "(added)", "file:example_r13.dxf;key:APPID:ACAD_EXEMPT_FROM_CAD_STANDARDS", NoLoss, "the R13 DWG holds the application as ACAD_EXEMPT_FROM_CAD_STAND with its name in the entry's round-trip record (EXTNAMES), which the readers apply and keep with the entry; its companion DXF holds the short name without the record"},
     {"DWG>DXF", "MTEXT", "xdata:ACAD", "new;file:Leader.dxf;key:731", NoLoss, "R14 DWG files hold round-trip data (MTEXTBEGIN) that the authoring program leaves out of its DXF of the same drawing"},
     {"DWG>DXF", "ACAD_PROXY_OBJECT", "(kind)", "ours:XRECORD;file:example_r1[34].dxf", NoLoss, "the R13 and R14 companions hold as proxy objects the XRECORDs that their DWG files hold as such"},
     {"*", "RAY", "(missing)", "any", Warned("[0-9]* RAY entit* not converted: *|*not converted (*[0-9] RAY[,)]*"), "no reader keeps a ray: the readers say so (\"N RAY entities were not converted: the drawing model holds no rays\")"},
@@ -561,6 +569,98 @@ const std::vector<TAcceptedDifference> kSweepByDesign = {
 // Remove a row with its fix.
 const std::vector<TAcceptedDifference> kOpen = {};
 
+// The authoring program's round-trip drawing (../shared/authoring-roundtrip: R14 and R2000 files with its own R2000
+// and R2013 DXF of the drawing, on the same handles), routes "R14 DWG>AC1027", "R2000 DWG>AC1027" and "R2000
+// DXF>AC1027": each older file written as R2013 DXF against the authoring program's R2013 DXF. BY DESIGN: what the
+// older file does not hold (it came with a later release, or the release's DXF leaves it out) and the authoring
+// program's own changes when it saved the older file; the round-trip data of the older file that the readers apply
+// is no row. The rows of kByDesign hold for these routes too, after these.
+const std::vector<TAcceptedDifference> kRoundTripByDesign = {
+    // What the older files do not hold: it came with later releases, and no round-trip data keeps it.
+    {"R14 *|R2000 *", "HEADER", "$3DDWFPREC|$CAMERADISPLAY|$CAMERAHEIGHT|$CSHADOW|$DGNFRAME|$DIMARCSYM|$DIMFXL|$DIMFXLON|$DIMJOGANG|$DIMTFILL|$DIMTFILLCLR|$DIMTXTDIRECTION|$DWFFRAME|$HALOGAP|$INTERFERECOLOR|$INTERSECTIONCOLOR|$INTERSECTIONDISPLAY|$LASTSAVEDBY|$LATITUDE|$LENSLENGTH|$LIGHTGLYPHDISPLAY|$LOFTANG1|$LOFTANG2|$LOFTMAG1|$LOFTMAG2|$LOFTNORMALS|$LOFTPARAM|$LONGITUDE|$NORTHDIRECTION|$OBSCOLOR|$OBSLTYPE|$PROJECTNAME|$PSOLHEIGHT|$PSOLWIDTH|$REALWORLDSCALE|$REQUIREDVERSIONS|$SHADOWPLANELOCATION|$SHOWHIST|$SOLIDHIST|$STEPSIZE|$STEPSPERSEC|$TILEMODELIGHTSYNCH|$TIMEZONE|$CMATERIAL|$INTERFEREOBJVS|$INTERFEREVPVS", "absent", NoLoss, "R14 and R2000 hold none of these header variables (they came with R2004 and later), and the authoring program keeps none of them in the older file's round-trip data: the R2013 file gives the values its release gave them when it saved"},
+    {"R14 *", "HEADER", "$DIMADEC|$DIMALTRND|$DIMATFIT|$DIMAZIN|$DIMDSEP|$DIMFRAC|$DIMLUNIT|$DIMLWE|$DIMTMOVE", "absent", NoLoss, "R14 holds none of these dimension variables of R2000, and its round-trip record of the header's dimension variables (ACDBHEADERROUNDTRIPXREC/DIMSTYLEDATA) gives those that differ from their defaults alone (DIMLDRBLK, DIMLWD): the R2013 file gives the defaults"},
+    {"R14 *", "HEADER", "$MAXACTVP", "ref:64;ours:48", NoLoss, "R14 holds at most 48 active viewports: the R14 file gives 48, where the later release gives its own 64"},
+    {"R14 DWG>*|R2000 DWG>*", "HEADER", "$TDUCREATE|$TDUUPDATE", "absent", NoLoss, "an R14 or R2000 DWG holds no universal times"},
+    {"R2000 DXF>*", "HEADER", "$TDINDWG|$TDUSRTIMER", "any", NoLoss, "the editing times of a save: the authoring program wrote its R2000 and R2013 DXF in sessions of their own"},
+    {"R14 *", "DIMENSION", "actual_measurement", "absent", NoLoss, "an R14 dimension holds no measurement (42 came with R2000)"},
+    {"R14 *", "DIMENSION|LEADER", "xdata:ACAD|xdata:ACAD(count)", "any", NoLoss, "an R14 dimension's or leader's overrides (DSTYLE data) are in R14's own form: arrow blocks by name (5, 6, 7), DIMUNIT (270) and DIMDEC (271) where R2000 and later give blocks by handle (341 to 344) and DIMLUNIT and DIMFRAC; the R2013 file gives them in its own form and leaves out those equal to the style's"},
+    {"R14 *", "LEADER", "block_color", "any", NoLoss, "an R14 leader holds no colour of its annotation block (came with R2000): the R2013 file gives the one its release gave it"},
+    {"R14 *|R2000 *", "BLOCK", "record:scale", "ref:1;ours:0", NoLoss, "R14 and R2000 hold no uniform scaling of a block (281 came with R2007): the R2013 file gives the one its release gave the representations of a dynamic block"},
+    {"R14 *", "BLOCK", "appdata:BLKREFS", "absent", NoLoss, "R14 holds no index of a block's inserts (a block record's {BLKREFS came with R2000)"},
+    {"R14 *", "BLOCK", "xdata:CONTENTBLOCKICON", "new", NoLoss, "R14 holds no preview of a block: the later release keeps the block's icon as the data CONTENTBLOCKICON of its record, which is kept as the file gives it (the model holds no block previews); the R2013 file gives it as the record's preview (310), which the comparison does not read"},
+    {"R14 *", "VPORT", "ucs_vp", "any", NoLoss, "R14 holds no UCS of its own per viewport (came with R2000); the later release keeps it in the VPORT entry's round-trip record, which is kept as the file gives it"},
+    {"R14 DWG>*|R2000 DWG>*", "VIEWPORT", "status", "any", NoLoss, "a DWG holds no status of a viewport: the reader numbers a layout's viewports in order"},
+    {"R14 DWG>*|R2000 DWG>*", "THUMBNAILIMAGE", "(added)", "any", NoLoss, "not a loss: the DWG holds a preview, which the reader keeps as the drawing's thumbnail and the DXF writer writes; the authoring program's R2013 DXF holds none"},
+    {"R2000 DXF>*", "*", "true_color|color_name", "absent", NoLoss, "the authoring program's R2000 DXF writes no round-trip data of true colours (RTTcAl, the records ACAD_XREC_ROUNDTRIP of layers): an index colour alone (CIRCLE 99F: 62 42)"},
+    {"R2000 DXF>*", "DBCOLOR", "tags(count)|xdata:ACAD", "any", NoLoss, "the authoring program's R2000 DXF writes a colour of a colour book (DBCOLOR) without its colour and without its data DBColXD, which its DWG holds"},
+    {"R14 *", "DICTIONARYVAR", "value", "case", NoLoss, "a variable that names a style (CVIEWDETAILSTYLE) names it as the R14 file holds it, in capitals, where the R2013 file gives the style's own spelling: the program matches names without case"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:/DWGPROPS", NoLoss, "R14 and R2000 keep the drawing's properties in the record DWGPROPS, which is kept; from R2004 a DWG holds them in a section of its own, which its DXF does not write"},
+    {"R14 *|R2000 *", "XRECORD", "(added)|(missing)", "key:/ACDSDECOMPOSEDATA/ACDSSCHEMAS/*", NoLoss, "the schemas of the authoring program's data store, keyed by numbers each save gives anew"},
+    {"R14 *|R2000 *", "XRECORD", "values", "key:/ACAD_LAST_SAVED_VERSION_INFO", NoLoss, "the authoring program's note of its last save (the file saved, its identity): each save writes its own"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:BLOCK:*/{xdict}/ACDBBLOCKTABLERECORDDATA/EDIT", NoLoss, "the editing state of a dynamic block's representation, which the authoring program keeps in its older files alone: kept as the file gives it"},
+    {"R14 *", "XRECORD", "(added)", "key:BLOCK:*/{xdict}/ACAD_LAYOUTSELFREF", NoLoss, "R13 and R14 DWG files keep each layout block's link to its layout (ACAD_LAYOUTSELFREF), kept as the file gives it; the authoring program's R2013 file does not hold it"},
+    {"R14 *", "XRECORD", "(added)", "key:/AUXHDRRNDTRIPDATA", NoLoss, "the values of the auxiliary header of later DWG files (its save counts and times), which an R14 file keeps in this record and the model does not hold: kept as the file gives it"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:/ACAD_DETAILVIEWSTYLE/{xdict}/*,/ACAD_SECTIONVIEWSTYLE/{xdict}/*,/ACAD_MLEADERSTYLE/{xdict}/*,/ACAD_VISUALSTYLE/{xdict}/*,/ACAD_PDFDEFINITIONS/{xdict}/*,*/ACDBBLOCKREPRESENTATION/{xdict}/*", NoLoss, "the names (EXTNAMES) an R14 file's round-trip record gives the entries of a dictionary of objects the model does not hold (detail and section view styles, multileader and visual styles, PDF definitions, a dynamic block's representations): the record stays with its dictionary, as the file gives it"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:VIEWPORT:*,24?/{xdict}/ACAD_XREC_ROUNDTRIP,25?/{xdict}/ACAD_XREC_ROUNDTRIP,26?/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the display settings of R2007 and later a viewport of an older file keeps in its round-trip record (visual style, grid, default lighting, brightness, contrast), which the model does not hold: the record is kept as the file gives it"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:/ACAD_LAYOUT/*/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the shade plot settings (R2004) a layout of an older file keeps in its round-trip record: the layout's page settings take them and the record stays, as the writers of older releases write no shade plot settings of their own"},
+    {"R14 *|R2000 *", "XRECORD", "values", "key:*/{xdict}/ASDK_XREC_ANNOTATION_SCALE_INFO", NoLoss, "the annotation scale a viewport names, one of the scales the model does not hold (SCALE objects, left out with the readers' warning of annotation scales)"},
+    // The entities and objects each save made anew, under handles of its own.
+    {"R14 *", "LINE|ARC|SOLID|POINT|MTEXT|INSERT", "(added)|(missing)", "block:[*]D*", NoLoss, "the authoring program drew the blocks of dimensions anew when it saved the R14 file: their entities stand there under new handles (from 1224 on, for 62F to 665)"},
+    {"R14 *|R2000 *", "*", "transparency|material_handle", "absent", NoLoss, "R14 and R2000 hold no transparency and no material of an entity (they came with R2007), and the authoring program keeps none of them in the older file's round-trip data: the R2013 file gives those its release gave them"},
+    {"R14 *", "APPID", "(added)", "key:APPID:CONTENTBLOCKICON", NoLoss, "the application of the blocks' icons of an R14 file, whose data is kept as the file gives it (above)"},
+    {"R2000 DWG>*", "3DFACE|LINE", "(added)", "key:1[0-3]??", NoLoss, "what the writer generates (the faces of meshes, the wireframes of ACIS bodies, the graphics of multileaders) is numbered from the file's next free handle (11EB) on: the R2013 file gave some of those handles to what its own save made (12EC to 12F3)"},
+    {"R2000 DWG>*", "INSERT|MTEXT", "(kind)", "key:12EF,12F0,12F1", NoLoss, "what the writer generates is numbered from the file's next free handle (11EB) on, and takes handles the R2013 file gave what its own save made (12EC to 12F3)"},
+    // A dynamic block's definition.
+    {"R14 *|R2000 *", "BLOCK", "(added)|(missing)", "key:A7E,MY-DYNAMIC-BLOCK", NoLoss, "the definition of the dynamic block my-dynamic-block, which the older files hold as an anonymous block (*U17, A7E) whose record's data AcDbDynamicBlockTrueName gives the name: the block keeps the name the file gives it, the name staying its record's data, where the R2013 file gives the name"},
+    {"R14 *|R2000 *", "BLOCK", "xdata:ACDBBLOCKREPBTAG", "ref:*my-dynamic-block*", NoLoss, "the representations of the dynamic block name its definition, which keeps its anonymous name (above)"},
+    {"R14 *|R2000 *", "*", "owner", "ref:BLOCK_RECORD:my-dynamic-block", NoLoss, "the entities of the dynamic block's definition, which keeps its anonymous name (above)"},
+};
+
+// BY DESIGN, after the OPEN rows below (which name the records the readers do not apply yet): the round-trip data
+// of the older files that the readers apply stays with its objects as the file gives it, since no writer writes any
+// of its own and an R14 or R2000 file written again needs it; the R2013 file, saved by the later release, holds
+// none. The values it gives are compared (no row takes them).
+const std::vector<TAcceptedDifference> kRoundTripKept = {
+    {"R14 *|R2000 *", "*", "xdata:ACAD", "ours:*(1000, RTTcAl)*", NoLoss, "an entity's true colour (RTTcAl: its index and flags, its colour value, its book) that an older file keeps in its ACAD data: the readers apply it, and the data stays"},
+    {"R14 *", "*", "xdata:ACAD", "ours:*(1000, RTLwPs)*", NoLoss, "an entity's line weight (RTLwPs) that an R14 file keeps in its ACAD data: the readers apply it, and the data stays"},
+    {"R14 *|R2000 *", "BLOCK", "xdata:ACAD", "ours:*(1000, DesignCenter Data)*", NoLoss, "a block's insertion units that an older file keeps in its record's ACAD data \"DesignCenter Data\": the readers apply them, and the data stays"},
+    {"R14 *|R2000 *", "SPLINE", "xdata:ACAD_SPLINE_DATA", "ours:*(1070, 100)*", NoLoss, "a spline's form (ACAD_SPLINE_DATA) that an older file keeps: the readers apply the flags it gives, and the data stays"},
+    {"R14 *|R2000 *", "APPID", "(added)", "key:APPID:ACAD_SPLINE_DATA,APPID:CONTENTBLOCKDESCRIPTION", NoLoss, "the applications of the round-trip data that stays (a spline's form; a block's description of an R14 file)"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:*/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the round-trip record of a table entry, block or dictionary of an older file (the names its release could not hold, a layer's colour, line weight and plot flag): the readers apply it, and the record stays"},
+};
+
+// OPEN: the round-trip data of the older files that the readers do not apply yet, each a fault to fix (the row names
+// the data). Remove a row with its fix.
+const std::vector<TAcceptedDifference> kRoundTripOpen = {
+    {"R14 *", "HEADER", "$CEPSNTYPE|$HYPERLINKBASE|$INSUNITS|$PSVPSCALE|$PUCS*|$UCS*|$STYLESHEET|$ENDCAPS|$JOINSTYLE|$LWDISPLAY|$XEDIT|$EXTNAMES|$PSTYLEMODE|$OLESTARTUP|$DIMLWD", "any", NoLoss, "the DWG and DXF readers: the header variables of R2000 an R14 file keeps in the records of its dictionary ACDBHEADERROUNDTRIPXREC (INSUNITS, CEPSNTYPE, LWETCUNION packing LWDISPLAY, ENDCAPS, JOINSTYLE, XEDIT, EXTNAMES, PSTYLEMODE and OLESTARTUP, DIMSTYLEDATA the header's DIMLDRBLK and DIMLWD, the UCS origins and bases, PSVPSCALE, HYPERLINKBASE, STYLESHEET) are kept as records, not applied"},
+    {"R14 *", "XRECORD|DICTIONARY", "(added)", "key:/ACDBHEADERROUNDTRIPXREC*", NoLoss, "the DWG and DXF readers: the records of the header variables of R2000 an R14 file keeps (ACDBHEADERROUNDTRIPXREC) are kept, not applied"},
+    {"R14 *|R2000 *", "HEADER", "$DIMLTYPE|$DIMLTEX1|$DIMLTEX2", "absent", NoLoss, "the DWG and DXF readers: the header's dimension line types (R2007) an older file keeps in the records of its dictionary ACAD_2007HEADERVARS_RT (a line type by handle each) are kept as records, not applied"},
+    {"R14 *|R2000 *", "XRECORD|DICTIONARY", "(added)", "key:/ACAD_2007HEADERVARS_RT*", NoLoss, "the DWG and DXF readers: the records of the header's dimension line types an older file keeps (ACAD_2007HEADERVARS_RT) are kept, not applied"},
+    {"R14 *|R2000 *", "HEADER", "$DIMASSOC|$HIDETEXT|$INDEXCTL|$SORTENTS|$XCLIPFRAME", "absent", NoLoss, "the DWG and DXF readers: the header variables of R2004 and later an older file keeps as variables of its variable dictionary (DIMASSOC, HIDETEXT, INDEXCTL, SORTENTS, XCLIPFRAME) are kept there, not made the header's"},
+    {"R14 *|R2000 *", "DICTIONARYVAR", "(added)", "key:/ACDBVARIABLEDICTIONARY/DIMASSOC,/ACDBVARIABLEDICTIONARY/HIDETEXT,/ACDBVARIABLEDICTIONARY/INDEXCTL,/ACDBVARIABLEDICTIONARY/SORTENTS,/ACDBVARIABLEDICTIONARY/XCLIPFRAME,/ACDBVARIABLEDICTIONARY/LIGHTINGUNITS,/ACDBVARIABLEDICTIONARY/MSLTSCALE", NoLoss, "the DWG and DXF readers: the header variables of R2004 and later an older file keeps in its variable dictionary (those above, LIGHTINGUNITS, MSLTSCALE) are kept there, not made the header's"},
+    {"R14 *|R2000 *", "XRECORD", "values|values(count)", "key:528/{xdict}/ACAD_XREC_ROUNDTRIP,A35/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the DWG and DXF readers: the data of R2007 of a table an older file keeps in its round-trip record (ACAD_ROUNDTRIP_2008_TABLE_ENTITY, naming the table's objects) is kept as the file gives it, not applied; the R2013 file keeps a record of its own"},
+    {"R14 *|R2000 *", "DIMSTYLE", "dimltype|dimltex1|dimltex2|dimtfill|dimtfillclr|xdata:ACAD_DSTYLE_*", "any", NoLoss, "the DWG and DXF readers: a dimension style's line types and text fill (R2007) an older file keeps as the style's data of the applications ACAD_DSTYLE_DIM_LINETYPE, ACAD_DSTYLE_DIM_EXT1_LINETYPE, ACAD_DSTYLE_DIM_EXT2_LINETYPE and ACAD_DSTYLE_DIMTEXT_FILL are kept as data, not applied"},
+    {"R14 *|R2000 *", "APPID", "(added)", "key:APPID:ACAD_DSTYLE_*", NoLoss, "the DWG and DXF readers: the applications of the dimension styles' round-trip data, which is kept as data (above)"},
+    {"R14 *", "DIMSTYLE", "dimlwd", "any", NoLoss, "the DWG and DXF readers: the dimension variables of R2000 an R14 file keeps in a style's round-trip record (ACADR14ROUNDTRIP) are kept as the record, not applied"},
+    {"R14 *", "XRECORD", "(added)", "key:DIMSTYLE:*/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the DWG and DXF readers: the dimension variables of R2000 an R14 file keeps in a style's round-trip record (ACADR14ROUNDTRIP) are kept as the record, not applied"},
+    {"R14 *", "VIEWPORT", "flags", "any", NoLoss, "the DWG and DXF readers: the settings of R2000 an R14 viewport keeps in its round-trip record (its own UCS, render mode, view controls) are kept as the record, not applied"},
+    {"R14 *", "XRECORD", "(added)", "key:VPORT:*/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the DWG and DXF readers: the settings of R2000 an R14 VPORT entry keeps in its round-trip record (its own UCS, view controls) are kept as the record, not applied"},
+    {"R14 *|R2000 *", "HATCH", "color|gradient", "any", NoLoss, "the DWG and DXF readers: the gradient of a hatch an older file keeps in its round-trip record (Gradient1: the gradient's data in binary) is kept as the record, not applied: the hatch is the solid fill the file gives"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:37?/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the DWG and DXF readers: the gradient of a hatch an older file keeps in its round-trip record (Gradient1) is kept as the record, not applied"},
+    {"R14 *|R2000 *", "TABLESTYLE", "tags|tags(count)", "any", NoLoss, "the DWG and DXF readers: the table style of R2007 an older file keeps in its style's round-trip records (ACAD_ROUNDTRIP_PRE2007_TABLESTYLE, the cell style map ACAD_ROUNDTRIP_2008_TABLESTYLE_CELLSTYLEMAP) is kept as records, not applied"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:/ACAD_TABLESTYLE/*/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the DWG and DXF readers: the table style's round-trip record is kept, not applied"},
+    {"R2000 DXF>*", "LTYPE", "pattern", "any", NoLoss, "the DXF reader: the kinds of a line type's elements beyond those of R2000 (ACAD_ROUNDTRIP_2011_LINETYPE in its round-trip record) are kept as the record, not applied"},
+    {"R2000 DXF>*", "XRECORD", "(added)", "key:LTYPE:*/{xdict}/ACAD_XREC_ROUNDTRIP", NoLoss, "the DXF reader: the line type's round-trip record (ACAD_ROUNDTRIP_2011_LINETYPE) is kept, not applied"},
+    {"R14 *|R2000 *", "MTEXT", "text", "any", NoLoss, "the DWG and DXF readers: the text of an MTEXT as the later release gives it (its line breaks as ^J), which an older file keeps in the record ACAD_MTEXT_RT of the text's extension dictionary beside a check value, is kept as the record, not applied: the text is the file's own (\\P)"},
+    {"R14 *|R2000 *", "XRECORD", "(added)", "key:*/{xdict}/ACAD_MTEXT_RT", NoLoss, "the DWG and DXF readers: the record of an MTEXT's text (ACAD_MTEXT_RT) is kept, not applied"},
+    {"R14 *|R2000 *", "MTEXT", "xdata:ACAD|line_spacing_style", "any", NoLoss, "the DWG and DXF readers: an MTEXT's line spacing (73, 44) and 74 that an older file keeps in its ACAD data between MTEXTBEGIN and MTEXTEND is kept as data, not applied (R14 holds no line spacing of its own)"},
+    {"R14 *|R2000 *", "TEXT", "layer|xdata:ACADANNOTATIVE", "any", NoLoss, "the DWG and DXF readers: an older file keeps annotative objects decomposed (their representations at other scales on layers \"0 @ 1\" ..., the data AcadAnnotativeDecomposition, ACDB_RECOMPOSE_DATA naming them), which the later release composes again; the readers keep them as the file gives them"},
+    {"R14 *|R2000 *", "LAYER|APPID|ACDB_TEXTOBJECTCONTEXTDATA_CLASS", "(added)|(missing)", "key:LAYER:* @ *,APPID:ACADANNOTATIVEDECOMPOSITION,APPID:ACAD_OBJECT_CHANGE_GUID,*/ACDB_ANNOTATIONSCALES/*", NoLoss, "the DWG and DXF readers: an older file keeps annotative objects decomposed, which the later release composes again; the readers keep them as the file gives them"},
+    {"R14 *|R2000 *", "XRECORD", "(added)|values|values(count)", "key:/ACDB_RECOMPOSE_DATA,LAYER:* @ */{xdict}/ASDK_XREC_ANNO_SCALE_INFO", NoLoss, "the DWG and DXF readers: the records of the decomposed annotative objects of an older file are kept as the file gives them"},
+    {"R14 *|R2000 *", "BLOCK|INSERT|MTEXT", "(added)|(missing)", "key:12EC,12EF,12F0,12F1,1107,110A,110B,110C,102F,1032,1033,1034,1496*", NoLoss, "the DWG and DXF readers: the anonymous block each save makes of the decomposed annotative objects (*U25: 1107 in the R14 file, 102F in the R2000 DWG, 1496 in the R2000 DXF, 12EC in the R2013 file) is kept as the file gives it"},
+    {"R2000 *", "BLOCK", "appdata:BLKREFS", "any", NoLoss, "the DWG and DXF readers: the inserts of the anonymous block each save makes of the decomposed annotative objects, which the block's index names (12F0, 12F1 in the R2013 file)"},
+};
+
 // The pairs of the routes above for the drawings of ASet, compared; fails on every difference no row takes.
 void CompareProperties(corpusconv::TSampleSet ASet, size_t ARoutes)
 {
@@ -685,6 +785,45 @@ TEST(PropertyCompareCorpus, PartLibrarySecondHalfDiffersOnlyByAcceptedRows)
 TEST(PropertyCompareCorpus, SweepDiffersOnlyByAcceptedRows)
 {
   CompareProperties(corpusconv::TSampleSet::Sweep, 5);
+}
+
+// The three conversions of the round-trip drawing (a test of its own: ctest runs it in the share of the cases no
+// other share takes, test_dxf_corpus_13).
+TEST(PropertyCompareCorpus, AuthoringRoundTripDiffersOnlyByAcceptedRows)
+{
+  QV_ROUNDTRIP_DIR_OR_SKIP(folder);
+  qtest::TempDir dir;
+  const fs::path reference = folder / "roundtrip_2013.dxf";
+  QV_SKIP_UNLESS(fs::exists(reference), reference.string());
+  const std::pair<const char*, const char*> sources[] = {
+      {"R14 DWG>AC1027", "roundtrip_r14.dwg"}, {"R2000 DWG>AC1027", "roundtrip_2000.dwg"},
+      {"R2000 DXF>AC1027", "roundtrip_2000.dxf"}};
+  std::vector<corpusconv::TConversion> conversions;
+  for (const auto& [route, file] : sources)
+    conversions.emplace_back(folder / file, dir.Path() / (std::string(file) + ".dxf"), "AC1027");
+  corpusconv::Convert(conversions, dir.Path(), qtest::CorpusWorkers());
+  std::vector<corpusconv::TPair> pairs;
+  std::vector<std::string> notConverted;
+  for (size_t i = 0; i < conversions.size(); ++i) {
+    const corpusconv::TConversion& c = conversions[i];
+    if (!corpusconv::Written(c)) {
+      notConverted.push_back(c.In.string() + ": " + c.Reasons);
+      continue;
+    }
+    const std::multiset<std::string> warnings = corpusconv::WarningsOf(c);
+    pairs.push_back({sources[i].first, reference.string(), c.Out.string(), "authoring-roundtrip",
+                     std::vector<std::string>(warnings.begin(), warnings.end())});
+  }
+  EXPECT_TRUE(notConverted.empty()) << notConverted.front();
+  ASSERT_FALSE(pairs.empty());
+  // The rows of these routes first: they take what the older file does not hold before the general rows.
+  const std::vector<std::pair<const char*, const std::vector<TAcceptedDifference>*>> lists = {
+      {"by design", &kRoundTripByDesign}, {"open", &kRoundTripOpen}, {"by design", &kRoundTripKept},
+      {"by design", &kByDesign}};
+  const corpusconv::TFindings findings =
+      corpusconv::ComparePairs(std::string(QUORVEX_SOURCE_DIR) + "/tests/tools/property_compare.py", pairs, lists,
+                               dir.Path(), "values", notConverted, folder, "ezdxf", corpusconv::kUnreadableSources);
+  EXPECT_EQ(findings.Routes.size(), std::size(sources));
 }
 
 }  // namespace

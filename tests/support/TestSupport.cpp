@@ -29,6 +29,14 @@ fs::path SamplesDir()
   return fs::is_directory(dir, ec) ? dir : fs::path();
 }
 
+fs::path RoundTripDir()
+{
+  const char* env = std::getenv("QUORVEX_ROUNDTRIP_DIR");
+  fs::path dir(env && *env ? env : QUORVEX_ROUNDTRIP_DIR);
+  std::error_code ec;
+  return fs::is_directory(dir, ec) ? dir : fs::path();
+}
+
 bool SamplesRequired()
 {
   const char* v = std::getenv("QUORVEX_REQUIRE_SAMPLES");

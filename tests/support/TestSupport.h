@@ -17,6 +17,10 @@ namespace qtest {
 // an empty path when it is not there.
 std::filesystem::path SamplesDir();
 
+// The folder of the authoring program's round-trip drawing (QUORVEX_ROUNDTRIP_DIR in the environment, else
+// ../shared/authoring-roundtrip beside the project), or an empty path when it is not there.
+std::filesystem::path RoundTripDir();
+
 // True when QUORVEX_REQUIRE_SAMPLES=1 (CI sets it): a missing samples folder, sample file or tool is then a failure,
 // not a skip (QV_SKIP_UNLESS).
 bool SamplesRequired();
@@ -93,3 +97,8 @@ private:
 #define QV_SAMPLES_DIR_OR_SKIP(var)                                                              \
   const std::filesystem::path var = ::qtest::SamplesDir();                                       \
   QV_SKIP_UNLESS(!var.empty(), "the sample drawings beside the project (../shared/samples)")
+
+// Binds `var` to the folder of the round-trip drawing, or skips the test (fails it when samples are required).
+#define QV_ROUNDTRIP_DIR_OR_SKIP(var)                                                            \
+  const std::filesystem::path var = ::qtest::RoundTripDir();                                     \
+  QV_SKIP_UNLESS(!var.empty(), "the authoring program's round-trip drawing (../shared/authoring-roundtrip)")

@@ -860,6 +860,32 @@ def file_spaces(doc, path):
             if not name.startswith("BLOCK:") or in_file(container.name)]
 
 
+def release_names(entry):
+    """The names (upper-cased) the round-trip record of a table entry (ACAD_XREC_ROUNDTRIP of its extension dictionary,
+    102 EXTNAMES, pairs of 1 the name an R13 or R14 file holds and 2 the name given) says an older file holds it by,
+    where the name given is the entry's own."""
+    try:
+        if not entry.has_extension_dict:
+            return set()
+        record = entry.get_extension_dict().dictionary.get("ACAD_XREC_ROUNDTRIP")
+    except Exception:  # a dictionary ezdxf could not resolve holds no names
+        return set()
+    if record is None or record.dxftype() != "XRECORD":
+        return set()
+    names, group, stored = set(), None, None
+    own = unescaped(entry.dxf.name).upper()
+    for tag in record.tags:
+        if tag.code == 102:
+            group, stored = tag.value, None
+        elif group == "EXTNAMES" and tag.code == 1:
+            stored = tag.value
+        elif group == "EXTNAMES" and tag.code == 2 and stored is not None:
+            if unescaped(tag.value).upper() == own:
+                names.add(unescaped(stored).upper())
+            stored = None
+    return names
+
+
 def compare(ref_doc, our_doc, ref_path, our_path):
     unit = extent_scale(ref_doc) * 1e-3
     ours_by_space = dict(file_spaces(our_doc, our_path))
@@ -924,6 +950,12 @@ def compare(ref_doc, our_doc, ref_path, our_path):
     # Names compared as they read: a \U+XXXX escape (one program writes the umlauts of its names so) as its character.
     ref_layers = {unescaped(l.dxf.name).upper() for l in ref_doc.layers}
     our_layers = {unescaped(l.dxf.name).upper() for l in our_doc.layers}
+    # An R13 or R14 file holds a name of a later release in its release's form ("TAVOLO_3"), and the later release
+    # keeps the name it gave ("TAVOLO 3") in the layer's round-trip record: against such a reference, our layer is also
+    # the name its own record says an R13 or R14 file holds it by.
+    # (ezdxf gives such a file the version it upgrades it to; the version read is loaded_dxfversion.)
+    if getattr(ref_doc, "loaded_dxfversion", None) in ("AC1012", "AC1014"):
+        our_layers |= {stored for l in our_doc.layers for stored in release_names(l)}
     # (Blocks of R12's names of the spaces, $MODEL_SPACE and $PAPER_SPACE, are the spaces to our readers at every
     # version: a file of R13 or later that holds one beside its spaces has it taken as its space.)
     ref_blocks = {unescaped(name[len("BLOCK:"):]).upper() for name, _ in file_spaces(ref_doc, ref_path)

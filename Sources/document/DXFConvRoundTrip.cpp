@@ -1,0 +1,608 @@
+// The round-trip data a later release keeps in a file of an older one it saves, applied as that release's own files
+// of the drawing show it: of entities in their extended data of the application ACAD (true colours, line weights,
+// MTEXT background masks) and of ACAD_SPLINE_DATA (a spline's form); of table entries, blocks and dictionaries in the
+// XRecord ACAD_XREC_ROUNDTRIP of their extension dictionaries (names, layer colours, line weights and plot flags);
+// of blocks in their ACAD data "DesignCenter Data" (insertion units). The data stays as the file gives it: the
+// writers of the older releases write none of their own, so that a file of such a release written again keeps it.
+#include <algorithm>
+#include <map>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "document/DXFConvBlocks.h"
+#include "document/DXFConvDictionaries.h"
+#include "document/DXFConvDocument.h"
+#include "document/DXFConvGroups.h"
+#include "document/DXFConvLayers.h"
+#include "document/DXFConvLayouts.h"
+#include "document/DXFConvLinks.h"
+#include "document/DXFConvPlotSettings.h"
+#include "document/DXFConvRoutines.h"
+#include "document/DXFConvSplines.h"
+#include "entities/DXFConvDimStyles.h"
+#include "foundation/ExtData.h"
+#include "foundation/kvFunctionColors.h"
+#include "foundation/kvSysUtils.h"
+#include "text/MText.h"
+
+namespace {
+
+// Sets UseCode of extended data for the lifetime of the object and puts the old value back afterwards.
+class TUseCodeScope {
+public:
+  TUseCodeScope(TkvCADExtendedData& AData, bool AValue) : FData(AData), FOld(AData.GetUseCode())
+  {
+    FData.SetUseCode(AValue);
+  }
+  ~TUseCodeScope() { FData.SetUseCode(FOld); }
+  TUseCodeScope(const TUseCodeScope&) = delete;
+  TUseCodeScope& operator=(const TUseCodeScope&) = delete;
+
+private:
+  TkvCADExtendedData& FData;
+  bool FOld;
+};
+
+// A copy of extended data whose items are read by position (UseCode off), to change and give back (GiveBack).
+TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven)
+{
+  TObjectPtr<TkvCADExtendedData> data(new TkvCADExtendedData());
+  data->AssignData(&AGiven);
+  data->SetUseCode(false);
+  return data;
+}
+
+// AOwner takes AData, a changed PositionalCopy of its data AGiven, read as AGiven is.
+void GiveBack(TkvDXFEntity& AOwner, TObjectPtr<TkvCADExtendedData> AData, const TkvCADExtendedData& AGiven)
+{
+  AData->SetUseCode(AGiven.GetUseCode());
+  AOwner.SetXData(std::move(AData));
+}
+
+// --- Entities ----------------------------------------------------------------------------------------------------
+
+// The items of extended data by position (UseCode off): each item's code is its extended-data group code.
+struct TItems {
+  const TkvCADExtendedData& Data;
+
+  bool Has(int AIndex, int16_t ACode) const
+  {
+    return AIndex >= 0 && AIndex < Data.DataCount() && Data.GetDataCode(AIndex) == ACode;
+  }
+  bool IsText(int AIndex, std::u16string_view AText) const
+  {
+    return Has(AIndex, 1000) && Data.GetDataType(AIndex) == edtString && Data.GetDataString(AIndex) == AText;
+  }
+  std::optional<int64_t> Whole(int AIndex, int16_t ACode) const
+  {
+    if (!Has(AIndex, ACode)) return std::nullopt;
+    const std::optional<double> value = Data.GetDataNumber(AIndex);
+    if (!value) return std::nullopt;
+    return static_cast<int64_t>(*value);
+  }
+};
+
+// The colour of a 32-bit value of the data: an RGB or an index colour; nothing for a value of another kind, which is
+// no colour of this data.
+std::optional<TkvColorCAD> RoundTripColor(int64_t AValue)
+{
+  const auto stored = static_cast<uint32_t>(AValue);
+  if (stored >> 24 == 0xC2 || (stored >> 24 == 0xC3 && (stored & 0xFFFFFF) <= 256)) return ColorOfDwgColorValue(stored);
+  return std::nullopt;
+}
+
+// "RTTcAl" at AIndex: the colour's index and flags (1070: the index colour in the low byte), its 32-bit value (1071)
+// and its book's name ("BOOK$COLOUR", or "$$NoName$$" for a colour of no book). Gives AEntity the colour (an RGB
+// colour with the index colour beside it: the data's, else the entity's own) and answers the items taken; 0 for data
+// of another form, or of an object that holds no colour, which stays.
+int TakeTrueColor(TkvDXFEntity* AEntity, const TItems& AItems, int AIndex)
+{
+  const std::optional<int64_t> flags = AItems.Whole(AIndex + 1, 1070);
+  const std::optional<int64_t> value = AItems.Whole(AIndex + 2, 1071);
+  if (!flags || !value) return 0;
+  std::optional<TkvColorCAD> color = RoundTripColor(*value);
+  if (!color) return 0;
+  int taken = 3;
+  if (AItems.Has(AIndex + 3, 1000) && AItems.Data.GetDataType(AIndex + 3) == edtString) {
+    const UnicodeString book = AItems.Data.GetDataString(AIndex + 3);
+    if (book == u"$$NoName$$") {
+      taken = 4;
+    } else if (book.find(u'$') != UnicodeString::npos) {
+      color->AlbumString = book;
+      taken = 4;
+    }
+  }
+  if (color->Active == acRGBColor) {
+    const TkvColorCAD own = AEntity->GetColorCAD();
+    const auto index = static_cast<uint32_t>(*flags & 0xFF);
+    if (index >= 1 && index <= 255)
+      color->Index = static_cast<uint8_t>(index);
+    else if (own.Active == acIndexColor && own.Color >= 1 && own.Color <= 255)
+      color->Index = static_cast<uint8_t>(own.Color);
+  }
+  AEntity->SetColorCAD(*color);
+  // An object that holds no colour of its own (a block's BLOCK record) keeps the data.
+  const TkvColorCAD held = AEntity->GetColorCAD();
+  return held.Active == color->Active && held.Color == color->Color ? taken : 0;
+}
+
+// "ACAD_MTEXT_BBRT" at AIndex, up to "ACAD_MTEXT_BERT": pairs of a code (1070) and its value, the background mask's
+// DXF group code plus one: 91 the flags, 46 the margin, 64 the fill's colour (a 32-bit colour value), 65 and 66 its
+// colour and book names (empty: none), 442 its transparency. Gives AText the mask and answers the items taken; 0 for
+// data of another form (an item of another code, a name given), which stays.
+int TakeBackground(TkvDXFMText& AText, const TItems& AItems, int AIndex, int AEnd)
+{
+  TkvMTextBackground mask;
+  bool flagsGiven = false;
+  for (int i = AIndex + 1; i < AEnd; i += 2) {
+    if (AItems.IsText(i, u"ACAD_MTEXT_BERT")) {
+      if (!flagsGiven) return 0;
+      AText.SetBackground(mask);
+      return i - AIndex + 1;
+    }
+    const std::optional<int64_t> code = AItems.Whole(i, 1070);
+    if (!code) return 0;
+    const int value = i + 1;
+    switch (*code) {
+      case 91: {
+        const std::optional<int64_t> flags = AItems.Whole(value, 1071);
+        if (!flags || *flags < 0 || *flags > 31) return 0;
+        mask.Flags = static_cast<int32_t>(*flags);
+        flagsGiven = true;
+        break;
+      }
+      case 46:
+        if (!AItems.Has(value, 1040)) return 0;
+        mask.Scale = AItems.Data.GetDataNumber(value).value_or(mask.Scale);
+        break;
+      case 64: {
+        const std::optional<int64_t> stored = AItems.Whole(value, 1071);
+        const std::optional<TkvColorCAD> color = stored ? RoundTripColor(*stored) : std::nullopt;
+        if (!color) return 0;
+        mask.Color = *color;
+        break;
+      }
+      case 65:
+      case 66:
+        if (!AItems.IsText(value, u"")) return 0;
+        break;
+      case 442: {
+        const std::optional<int64_t> transparency = AItems.Whole(value, 1071);
+        if (!transparency) return 0;
+        mask.Transparency = static_cast<int32_t>(*transparency);
+        break;
+      }
+      default: return 0;
+    }
+  }
+  return 0;
+}
+
+// The application block ACAD_SPLINE_DATA from AStart to AEnd: pairs of a code (1070) and its value (1070), 100 the
+// spline's kind (0 made from fit points, 1 from control points), 101 whether its control frame shows, 102 the knot
+// parameterisation of one made from fit points (TkvSplineKnotParameterization). Gives ASpline the flags that say so
+// (SplineFitFlags), where its record does not say otherwise (a spline of fit points keeps the flags its fit data
+// gave), and answers whether it did; data of another form, or of a frame shown (which the model does not hold), stays.
+bool TakeSplineForm(TkvDXFSpline& ASpline, const TItems& AItems, int AStart, int AEnd)
+{
+  std::optional<int64_t> kind, frame, parameterization;
+  for (int i = AStart + 1; i < AEnd; i += 2) {
+    const std::optional<int64_t> code = AItems.Whole(i, 1070), value = AItems.Whole(i + 1, 1070);
+    if (!code || !value) return false;
+    if (*code == 100)
+      kind = value;
+    else if (*code == 101)
+      frame = value;
+    else if (*code == 102)
+      parameterization = value;
+    else
+      return false;
+  }
+  if (!kind || (*kind != 0 && *kind != 1) || (frame && *frame != 0)) return false;
+  const int64_t knots = parameterization.value_or(skpChord);
+  if (knots != skpChord && knots != skpSqrtChord && knots != skpUniform && knots != skpCustom) return false;
+  constexpr int32_t form = SplineFlagByFitPoints | SplineFitFlags(skpChord) | SplineFitFlags(skpSqrtChord) |
+                           SplineFitFlags(skpUniform);
+  const int32_t wanted = *kind == 0 ? SplineFitFlags(static_cast<int>(knots)) : 0;
+  const int32_t flags = ASpline.GetFlags();
+  if (ASpline.FitCount() > 0 && (flags & form) != wanted) return false;
+  ASpline.SetFlags((flags & ~form) | wanted);
+  return true;
+}
+
+// --- Table entries, blocks and dictionaries ----------------------------------------------------------------------
+
+// What a record ACAD_XREC_ROUNDTRIP gives: the items are read in order, a text of code 102 naming the values that
+// follow. The codes are the record's own DXF group codes (an item's group code is its extended-data code: 1000 for
+// every text, 1071 for every 32-bit integer).
+struct TRoundTripRecord {
+  // EXTNAMES: pairs of the name as the file holds it (1) and as the later release gives it (2).
+  std::vector<std::pair<UnicodeString, UnicodeString>> Names;
+  std::optional<TColor> TrueColor;       // COLORTRUE (90, 0x00RRGGBB), as the model keeps RGB colours
+  std::optional<uint32_t> Index;         // COLORACI (70)
+  UnicodeString ColorName;               // COLORNAME (1: "BOOK$COLOUR")
+  std::optional<int> LineWeight;         // LINEWEIGHT (280: a stored weight's index)
+  std::optional<bool> Plots;             // PLOTBIT (280)
+  // SHADEPLOT, SHADEPLOTRESLEVEL, SHADEPLOTCUSTOMDPI (70): a layout's shade plot settings, a viewport's mode.
+  std::optional<int32_t> ShadePlot, ShadePlotLevel, ShadePlotDPI;
+};
+
+TRoundTripRecord ReadRoundTripRecord(TkvCADExtendedData& AData)
+{
+  const TUseCodeScope byPosition(AData, false);
+  TRoundTripRecord record;
+  UnicodeString group;
+  std::optional<UnicodeString> stored;
+  for (int i = 0; i < AData.DataCount(); ++i) {
+    const TkvExtDataType type = AData.GetDataType(i);
+    const int code = AData.GetDataCode(i);
+    if (type == edtString && code == 102) {
+      group = AData.GetDataString(i);
+      stored.reset();
+      continue;
+    }
+    const std::optional<double> number = AData.GetDataNumber(i);
+    if (group == u"EXTNAMES" && type == edtString && code == 1) {
+      stored = AData.GetDataString(i);
+    } else if (group == u"EXTNAMES" && type == edtString && code == 2 && stored) {
+      record.Names.emplace_back(*stored, AData.GetDataString(i));
+      stored.reset();
+    } else if (group == u"COLORTRUE" && code == 90 && number) {
+      // The record keeps the colour as 0x00RRGGBB; the model keeps RGB colours as 0x00BBGGRR.
+      record.TrueColor = SwapRedBlue(static_cast<TColor>(static_cast<uint32_t>(static_cast<int64_t>(*number))));
+    } else if (group == u"COLORACI" && code == 70 && number) {
+      record.Index = static_cast<uint32_t>(static_cast<int64_t>(*number)) & 0xFF;
+    } else if (group == u"COLORNAME" && type == edtString && code == 1) {
+      record.ColorName = AData.GetDataString(i);
+    } else if (group == u"LINEWEIGHT" && code == 280 && number) {
+      record.LineWeight = static_cast<int>(*number);
+    } else if (group == u"PLOTBIT" && code == 280 && number) {
+      record.Plots = *number != 0;
+    } else if (group == u"SHADEPLOT" && code == 70 && number) {
+      record.ShadePlot = static_cast<int32_t>(*number);
+    } else if (group == u"SHADEPLOTRESLEVEL" && code == 70 && number) {
+      record.ShadePlotLevel = static_cast<int32_t>(*number);
+    } else if (group == u"SHADEPLOTCUSTOMDPI" && code == 70 && number) {
+      record.ShadePlotDPI = static_cast<int32_t>(*number);
+    }
+  }
+  return record;
+}
+
+// The colour a layer's record gives it: the true colour with the index colour the record or the layer itself gives
+// beside it, and its book's name; the index colour alone without a true colour.
+void ApplyLayerColor(TkvDXFLayer& ALayer, const TRoundTripRecord& ARecord)
+{
+  if (!ARecord.TrueColor) {
+    if (ARecord.Index) ALayer.SetColorCAD(ColorCADOf(acIndexColor, *ARecord.Index));
+    return;
+  }
+  const TkvColorCAD own = ALayer.GetColorCAD();
+  const uint32_t beside = ARecord.Index ? *ARecord.Index : (own.Active == acIndexColor ? own.Color : own.Index);
+  TkvColorCAD color = ColorCADOf(acRGBColor, *ARecord.TrueColor);
+  if (beside >= 1 && beside <= 255) color.Index = static_cast<uint8_t>(beside);
+  color.AlbumString = ARecord.ColorName.find(u'$') != UnicodeString::npos ? TkvAlbumString(ARecord.ColorName)
+                                                                          : own.AlbumString;
+  ALayer.SetColorCAD(color);
+}
+
+// The kinds of names that others name by their names: the renames of each, by the old name's key (upper-cased).
+struct TRenames {
+  std::map<UnicodeString, UnicodeString> Layers, LineTypes, TextStyles, DimStyles, Blocks, Applications;
+  bool Any() const
+  {
+    return !Layers.empty() || !LineTypes.empty() || !TextStyles.empty() || !DimStyles.empty() || !Blocks.empty() ||
+           !Applications.empty();
+  }
+};
+
+// The rename map of the table AOwner is, nil for a table whose entries nothing names by name.
+std::map<UnicodeString, UnicodeString>* RenamesOf(TRenames& ARenames, TkvDXFConverter& ADocument,
+                                                  const TkvDXFEntity* AOwner)
+{
+  if (!AOwner) return nullptr;
+  if (AOwner == ADocument.GetSection(csLayers)) return &ARenames.Layers;
+  if (AOwner == ADocument.GetSection(csLTypes)) return &ARenames.LineTypes;
+  if (AOwner == ADocument.GetSection(csStyles)) return &ARenames.TextStyles;
+  if (AOwner == ADocument.GetSection(csDimStyles)) return &ARenames.DimStyles;
+  const TkvDXFGroup* tables = ADocument.GetSection(csTables);
+  if (tables && AOwner == tables->FindEntByName(u"APPID")) return &ARenames.Applications;
+  return nullptr;
+}
+
+// Renames AObject, a named member of AOwner (a table, a dictionary, BLOCKS through a block's record), from AOld to
+// ANew when it holds AOld (whatever its case) and no other member of AOwner holds ANew; answers whether it did. The
+// blocks of the spaces keep the names the model gives them.
+bool Rename(TkvDXFEntity* AObject, const TkvDXFEntity* AOwner, const UnicodeString& AOld, const UnicodeString& ANew)
+{
+  const UnicodeString name = AObject->GetName();
+  if (ANew.empty() || name == ANew || !SameText(name, AOld)) return false;
+  auto* record = dynamic_cast<TkvDXFBlockRecord*>(AObject);
+  // (A record stands for its block, which BLOCKS holds.)
+  if (const TkvDXFEntity* other = AOwner ? AOwner->FindEntByName(ANew) : nullptr;
+      other && other != AObject && !(record && other == record->GetBlock()))
+    return false;
+  if (auto* layer = dynamic_cast<TkvDXFLayer*>(AObject)) {
+    // The table's index by name follows a layer renamed past the checks of its name.
+    TkvDXFEntity* table = layer->GetOwner();
+    if (table) table->RemoveFromNameIndex(layer);
+    layer->RenameUnchecked(ANew);
+    if (table) table->AddToNameIndex(layer);
+    return true;
+  }
+  if (record) {
+    if (LayoutBlockIndex(name) >= 0 || LayoutBlockIndex(ANew) >= 0) return false;
+    record->SetName(ANew);
+    return true;
+  }
+  AObject->SetName(ANew);
+  return true;
+}
+
+// A name that follows the renames AByOldKey, as it stands where none renames it; with AUnderscored a name given
+// without the leading "_" of its block's name (an arrow block by its arrow's name: "BOXBLANK" of "_BOXBLANK") too.
+void Follow(const std::map<UnicodeString, UnicodeString>& AByOldKey, UnicodeString& AName, bool AUnderscored = false)
+{
+  if (AName.empty() || AByOldKey.empty()) return;
+  if (const auto it = AByOldKey.find(UpperCase(AName)); it != AByOldKey.end()) {
+    AName = it->second;
+  } else if (AUnderscored) {
+    if (const auto under = AByOldKey.find(u"_" + UpperCase(AName));
+        under != AByOldKey.end() && under->second.starts_with(u"_"))
+      AName = under->second.substr(1);
+  }
+}
+
+void FollowDimStyle(const TRenames& ARenames, TkvDimStyle& AStyle)
+{
+  for (UnicodeString& arrow : AStyle.Arrows.Names) Follow(ARenames.Blocks, arrow, true);
+  for (UnicodeString& lineType : AStyle.LineTypes) Follow(ARenames.LineTypes, lineType);
+}
+
+// The names of renamed records where the drawing names them by name: the header's current layer, line type, styles
+// and arrow blocks, the dimension styles' arrow blocks and line types, and the extended data's applications (1001)
+// and layers (1003) of every object.
+void FollowRenames(TkvDXFConverter& ADocument, const TRenames& ARenames)
+{
+  TkvHeadVarStruct& header = ADocument.HeadVarStructRef();
+  Follow(ARenames.Layers, header.CLayer);
+  Follow(ARenames.LineTypes, header.CELType);
+  Follow(ARenames.TextStyles, header.TextStyle);
+  Follow(ARenames.TextStyles, header.DimTextStyle);
+  Follow(ARenames.DimStyles, header.DimStyle);
+  FollowDimStyle(ARenames, header.DimProps);
+  if (const TkvDXFGroup* styles = ADocument.GetSection(csDimStyles))
+    for (TkvDXFEntity* entry : *styles)
+      if (auto* style = EntityAs<TkvDXFDimensionStyle>(entry)) FollowDimStyle(ARenames, style->DimPropsRef());
+  if (ARenames.Applications.empty() && ARenames.Layers.empty()) return;
+  // Every object once (a container held twice is walked once).
+  std::unordered_set<const TkvDXFEntity*> seen;
+  std::vector<TkvDXFEntity*> stack{ADocument.GetMain()};
+  while (!stack.empty()) {
+    TkvDXFEntity* object = stack.back();
+    stack.pop_back();
+    if (!object || (object->GetCount() > 0 && !seen.insert(object).second)) continue;
+    if (const TkvCADExtendedData* given = object->GetXData()) {
+      TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
+      bool changed = false;
+      for (int i = 0; i < data->DataCount(); ++i) {
+        const int16_t code = data->GetDataCode(i);
+        if ((code != 1001 && code != 1003) || data->GetDataType(i) != edtString) continue;
+        UnicodeString name = data->GetDataString(i);
+        Follow(code == 1001 ? ARenames.Applications : ARenames.Layers, name);
+        if (name == data->GetDataString(i)) continue;
+        data->SetDataString(i, name);
+        changed = true;
+      }
+      if (changed) GiveBack(*object, std::move(data), *given);
+    }
+    for (int i = object->GetCount() - 1; i >= 0; --i) stack.push_back(object->GetEntity(i));
+  }
+}
+
+// ACAD data "DesignCenter Data" of a block's record: "{", a version (1070 1) and the block's insertion units (1070,
+// 0 to 24), "}". Gives the block its units (where it has none); the data stays.
+void TakeBlockUnits(TkvDXFBlock& ABlock)
+{
+  const TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
+  const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
+  if (!given || ABlock.GetInsertUnits() != 0) return;
+  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
+  const TItems items{*data};
+  for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
+    if (!SameText(data->XDataBlockName(start), u"ACAD")) continue;
+    const int end = data->XDataBlockEnd(start);
+    for (int i = start + 1; i + 4 < end; ++i) {
+      if (!items.IsText(i, u"DesignCenter Data")) continue;
+      const auto brace = [&](int AIndex, std::u16string_view AText) {
+        return items.Has(AIndex, 1002) && data->GetDataString(AIndex) == AText;
+      };
+      const std::optional<int64_t> version = items.Whole(i + 2, 1070), units = items.Whole(i + 3, 1070);
+      if (!brace(i + 1, u"{") || version != 1 || !units || *units < 0 || *units > 24 || !brace(i + 4, u"}")) break;
+      ABlock.SetInsertUnits(static_cast<int16_t>(*units));
+      return;
+    }
+  }
+}
+
+// The description of a block (came with R2000), which a file before R2000 keeps in its record's data of the
+// application CONTENTBLOCKDESCRIPTION: a 32-bit value (0) and the text. The block takes it where it has none; the data
+// stays.
+void TakeBlockDescription(TkvDXFBlock& ABlock)
+{
+  const TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
+  const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
+  if (!given || !ABlock.GetDescription().empty()) return;
+  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
+  const TItems items{*data};
+  for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
+    if (!SameText(data->XDataBlockName(start), u"CONTENTBLOCKDESCRIPTION")) continue;
+    const int end = data->XDataBlockEnd(start);
+    if (end != start + 3 || items.Whole(start + 1, 1071) != 0 || !items.Has(start + 2, 1000) ||
+        data->GetDataType(start + 2) != edtString)
+      return;
+    ABlock.SetDescription(data->GetDataString(start + 2));
+    return;
+  }
+}
+
+// A colour of a colour book (the entries of OBJECTS' COLORS) of a file before R2004 holds its index colour alone; its
+// ACAD data "DBColXD" gives the colour: its index (1070), its 32-bit value (1071) and its name ("BOOK$COLOUR"). The
+// colour takes it; the data stays, as the later release's own files keep it.
+void TakeBookColor(TkvDXFEntity& AColor)
+{
+  const TkvCADExtendedData* given = AColor.GetXData();
+  if (!given || AColor.GetColorCAD().Active != acIndexColor) return;
+  TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
+  const TItems items{*data};
+  for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
+    if (!SameText(data->XDataBlockName(start), u"ACAD") || !items.IsText(start + 1, u"DBColXD")) continue;
+    const std::optional<int64_t> index = items.Whole(start + 2, 1070), value = items.Whole(start + 3, 1071);
+    std::optional<TkvColorCAD> color = value ? RoundTripColor(*value) : std::nullopt;
+    if (!index || !color || color->Active != acRGBColor || !items.Has(start + 4, 1000)) return;
+    if (*index >= 1 && *index <= 255) color->Index = static_cast<uint8_t>(*index);
+    const UnicodeString name = data->GetDataString(start + 4);
+    if (name.find(u'$') != UnicodeString::npos) color->AlbumString = name;
+    AColor.SetColorCAD(*color);
+    return;
+  }
+}
+
+}  // namespace
+
+void TkvDXFConverter::ApplyRoundTripRecords() { ::ApplyRoundTripRecords(this); }
+
+void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
+{
+  if (!AConverter) return;
+  TkvEntityDictionary* entries = AConverter->GetEntityDictionary();
+  if (!entries) return;
+  const auto version = static_cast<TkvDWGVersion>(AConverter->HeadVarStructRef().Version);
+  TkvDXFGroup* objects = AConverter->GetSection(csObjects);
+  // The children of OBJECTS by handle, the last of equal handles (as IndexOfHandle finds it), made at the first
+  // entry: a search of the section per layer took minutes with tens of thousands of layers.
+  std::unordered_map<uint64_t, TkvDXFEntity*> byHandle;
+  const auto objectOf = [&](uint64_t AHandle) -> TkvDXFEntity* {
+    if (byHandle.empty())
+      for (TkvDXFEntity* child : *objects)
+        if (child) byHandle[child->GetHandle()] = child;
+    const auto found = byHandle.find(AHandle);
+    return found != byHandle.end() ? found->second : nullptr;
+  };
+  TRenames renames;
+  for (const auto& [handle, entry] : entries->Items()) {
+    // An entry that left while an earlier one let go of its placeholder is not looked at.
+    if (entries->Find(handle) != entry) continue;
+    TkvDXFEntity* owner = entry->GetEntity();
+    auto* layer = EntityAs<TkvDXFLayer>(owner);
+    // The entry holds what the reader found for the extension dictionary (a placeholder by handle, as a rule); the
+    // dictionary itself is the OBJECTS child of that handle.
+    TkvDXFEntity* dictionary = nullptr;
+    if (TkvDXFEntity* held = entry->GetItem(); held && objects) {
+      auto* link = IsLinkObject(held) ? static_cast<TkvLinkObject*>(held) : nullptr;
+      if (link && link->GetLinkType() == lodtHandle && !link->GetResolved())
+        dictionary = objectOf(link->GetData().Handle());
+      else if (link)
+        dictionary = link->GetObject(objects);
+      else if (held->GetHandle() != 0)
+        dictionary = objectOf(held->GetHandle());
+    }
+    if (layer) {
+      // A layer's entry is made to hold its dictionary, or goes.
+      if (!dictionary) {
+        entries->Remove(handle);
+        FreeObject(entry);
+        continue;
+      }
+      entry->SetItem(dictionary);
+    }
+    auto* record = dictionary ? EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
+    if (!record || !owner) continue;
+    const TRoundTripRecord values = ReadRoundTripRecord(record->GetData());
+    // The record stays as the file gives it, whatever of it is applied: no writer writes one of its own, and a file
+    // of the record's release written again needs it.
+    if (layer) {
+      ApplyLayerColor(*layer, values);
+      // Files before R2000 hold no line weights and plot flags of layers of their own.
+      if (version < acR2000 && values.LineWeight) layer->SetLineWeight(LineWeightByIndex(*values.LineWeight & 0x1F));
+      if (version < acR2000 && values.Plots) layer->SetIsPlotting(*values.Plots);
+    }
+    // Shade plot settings came with R2004: a layout's go to its page settings.
+    if (auto* layout = EntityAs<TkvDXFLayout>(owner); layout && layout->GetPlotSettings() && version < acR2004) {
+      TkvDXFPlotSettings* settings = layout->GetPlotSettings();
+      if (values.ShadePlot) settings->SetShadePlotMode(*values.ShadePlot);
+      if (values.ShadePlotLevel) settings->SetShadePlotResolutionLevel(*values.ShadePlotLevel);
+      if (values.ShadePlotDPI) settings->SetShadePlotCustomDPI(*values.ShadePlotDPI);
+    }
+    // The names: of a dictionary its entries' keys, of any other record its own name.
+    const bool ofDictionary = EntityAs<TkvDXFDictionary>(owner) != nullptr;
+    for (const auto& [stored, given] : values.Names) {
+      if (ofDictionary) {
+        if (TkvDXFEntity* member = owner->FindEntByName(stored)) Rename(member, owner, stored, given);
+        continue;
+      }
+      TkvDXFEntity* table = EntityAs<TkvDXFBlockRecord>(owner) ? AConverter->GetSection(csBlocks) : owner->GetOwner();
+      if (!Rename(owner, table, stored, given)) continue;
+      if (table == AConverter->GetSection(csBlocks))
+        renames.Blocks[UpperCase(stored)] = given;
+      else if (std::map<UnicodeString, UnicodeString>* byKind = RenamesOf(renames, *AConverter, table))
+        (*byKind)[UpperCase(stored)] = given;
+    }
+  }
+  // Block units came with R2007, blocks' descriptions with R2000. (A dynamic block's anonymous blocks keep their
+  // names: the data AcDbDynamicBlockTrueName of their records names the block they stand for, and stays with them.)
+  if (TkvDXFGroup* blocks = AConverter->GetSection(csBlocks); blocks && version < acR2007) {
+    for (TkvDXFEntity* child : *blocks)
+      if (auto* block = EntityAs<TkvDXFBlock>(child)) {
+        TakeBlockUnits(*block);
+        if (version < acR2000) TakeBlockDescription(*block);
+      }
+  }
+  if (renames.Any()) FollowRenames(*AConverter, renames);
+  // True colours of colour books came with R2004.
+  if (TkvDXFEntity* colors = objects && version < acR2004 ? objects->FindEntByName(u"COLORS") : nullptr)
+    for (int i = 0; i < colors->GetCount(); ++i)
+      if (auto* color = EntityAs<TkvDXFCustomColor>(colors->GetEntity(i))) TakeBookColor(*color);
+}
+
+bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
+{
+  // True colours and MTEXT background masks came with R2004, line weights with R2000, a spline's form with R2013.
+  const bool colours = AVersion < acR2004, weights = AVersion < acR2000, splineForm = AVersion < acR2013;
+  const TkvCADExtendedData* given = AEntity && splineForm ? AEntity->GetXData() : nullptr;
+  auto* spline = given ? EntityAs<TkvDXFSpline>(AEntity) : nullptr;
+  if (!given || (!colours && !spline)) return false;
+  auto* mtext = colours ? EntityAs<TkvDXFMText>(AEntity) : nullptr;
+  // The data stays as the file gives it (the writers of the older releases write none of their own).
+  const TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
+  const TItems items{*data};
+  bool applied = false;
+  for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
+    const int end = data->XDataBlockEnd(start);
+    const UnicodeString application = data->XDataBlockName(start);
+    if (spline && SameText(application, u"ACAD_SPLINE_DATA")) {
+      applied = TakeSplineForm(*spline, items, start, end) || applied;
+      continue;
+    }
+    if (!colours || !SameText(application, u"ACAD")) continue;
+    for (int i = start + 1; i < end;) {
+      int taken = 0;
+      if (items.IsText(i, u"RTTcAl")) {
+        taken = TakeTrueColor(AEntity, items, i);
+      } else if (weights && items.IsText(i, u"RTLwPs")) {
+        if (const std::optional<int64_t> value = items.Whole(i + 1, 1070)) {
+          const double weight = LineWeightByIndex(static_cast<int>(*value & 0x1F));
+          AEntity->SetLineWeight(weight);
+          if (AEntity->GetLineWeight() == weight) taken = 2;
+        }
+      } else if (mtext && items.IsText(i, u"ACAD_MTEXT_BBRT")) {
+        taken = TakeBackground(*mtext, items, i, end);
+      }
+      applied = applied || taken > 0;
+      i += std::max(taken, 1);
+    }
+  }
+  return applied;
+}
