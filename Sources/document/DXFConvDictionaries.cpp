@@ -60,8 +60,9 @@ void TkvDXFXRecord::SetExtData(const TkvCADExtendedData& AData)
 void TkvDXFXRecord::AssignEntity(const TkvDXFEntity* ASource)
 {
   TkvDXFOwneredItem::AssignEntity(ASource);
-  if (const auto* source = dynamic_cast<const TkvDXFXRecord*>(ASource); source && source->FData)
-    SetExtData(*source->FData);
+  const auto* source = dynamic_cast<const TkvDXFXRecord*>(ASource);
+  if (source && source->FData) SetExtData(*source->FData);
+  if (source) FCloning = source->FCloning;
 }
 
 void TkvDXFXRecord::ReleaseReferences()

@@ -66,7 +66,10 @@ public:
   bool GetExtData(TkvCADExtendedData& AData) const override;
   // The record's items become a copy of AData's.
   void SetExtData(const TkvCADExtendedData& AData) override;
-  // The owned item's copy, then the items of another XRecord.
+  // The duplicate record cloning flag (DXF 280, from R2000): 1 (keep existing) by default.
+  int16_t GetCloning() const { return FCloning; }
+  void SetCloning(int16_t AValue) { FCloning = AValue; }
+  // The owned item's copy, then the items and cloning flag of another XRecord.
   void AssignEntity(const TkvDXFEntity* ASource) override;
   // The inherited step, then every item is freed.
   void ReleaseReferences() override;
@@ -74,6 +77,7 @@ public:
 
 private:
   TObjectPtr<TkvCADExtendedData> FData;
+  int16_t FCloning = 1;
 };
 
 // An annotation scale: "1:1" with both scales 1.0 at creation.

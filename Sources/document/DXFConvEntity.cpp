@@ -591,10 +591,25 @@ UnicodeString EntNameOfClassName(std::string_view AClassName)
   return name;
 }
 
+UnicodeString RecordKindName(const TkvDXFEntity& AObject)
+{
+  static const std::pair<std::u16string_view, std::u16string_view> records[] = {
+      {u"IMAGEENT", u"IMAGE"},         {u"CURVEPOLYGON", u"HATCH"},  {u"GRADIENTPOLYGON", u"HATCH"},
+      {u"LINETYPE", u"LTYPE"},         {u"DIMENSIONSTYLE", u"DIMSTYLE"}, {u"CUSTOMCOLOR", u"DBCOLOR"},
+      {u"ACADTABLE", u"ACAD_TABLE"},   {u"ACADTABLESTYLE", u"TABLESTYLE"}, {u"PENTABLEITEM", u"APPID"}};
+  // The class name without its prefix: Tkv and the format it came with (TkvMLineStyle has none).
+  UnicodeString kind = UpperCase(AsciiToUnicode(AObject.ClassType()->Name));
+  if (kind.starts_with(u"TKV")) kind.erase(0, 3);
+  if (kind.starts_with(u"DXF") || kind.starts_with(u"CAD")) kind.erase(0, 3);
+  for (const auto& [model, record] : records)
+    if (kind == model) return UnicodeString(record);
+  return kind;
+}
+
 UnicodeString EntityLabel(const TkvDXFEntity* AObject)
 {
   if (!AObject) return u"object";
-  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
+  const UnicodeString kind = RecordKindName(*AObject);
   return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
 }
 

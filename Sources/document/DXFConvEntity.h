@@ -403,7 +403,11 @@ private:
 
 // The class name of a model class as EntName gives it: upper-cased, less "TKV" and the next three characters.
 UnicodeString EntNameOfClassName(std::string_view AClassName);
-// An object as a warning names it: its kind (EntNameOfClassName) and its handle in hexadecimal ("ELLIPSE 2F"); the
+// The record kind a file gives an object of the model, as warnings name it: its class's name without the prefix,
+// where the model's class has a name of its own the record's ("IMAGEENT" is an IMAGE, a
+// "CURVEPOLYGON" a HATCH, "LINETYPE" an LTYPE ...).
+UnicodeString RecordKindName(const TkvDXFEntity& AObject);
+// An object as a warning names it: its record kind (RecordKindName) and its handle in hexadecimal ("ELLIPSE 2F"); the
 // kind alone for an object without a handle, "object" for nil.
 UnicodeString EntityLabel(const TkvDXFEntity* AObject);
 

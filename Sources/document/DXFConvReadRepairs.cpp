@@ -41,6 +41,8 @@ const TWording& WordingOf(TkvReadRepair AKind)
       {u"", u"arrays of inserts give 0 columns or rows", u"which no array of inserts has", u"", u"1"},
       {u"", u"values of viewports' view data lie beyond their fields", u"which no viewport holds", u"",
        u"what the field holds"},
+      {u"cloning flag", u"dictionaries and XRECORDs give a cloning flag beyond 0 to 5",
+       u"which no dictionary or XRECORD holds", u"", u"1"},
   };
   static_assert(std::size(wordings) == rrStandaloneAttribute);
   return wordings[AKind];
@@ -65,7 +67,7 @@ void TkvReadRepairs::Note(TkvReadRepair AKind, const TkvDXFEntity* AObject, cons
                           const UnicodeString& AReadAs)
 {
   NoteNamed(AKind, ReadRepairLabel(AObject), AGiven, AReadAs,
-            AObject ? EntNameOfClassName(AObject->ClassType()->Name) : UnicodeString());
+            AObject ? RecordKindName(*AObject) : UnicodeString());
 }
 
 void TkvReadRepairs::NoteNamed(TkvReadRepair AKind, const UnicodeString& AName, const UnicodeString& AGiven,
@@ -129,10 +131,8 @@ std::vector<UnicodeString> TkvReadRepairs::TakeWarnings()
 
 UnicodeString ReadRepairLabel(const TkvDXFEntity* AObject)
 {
-  if (!AObject) return {};
-  // An object of a file without handles (R12) has none yet.
-  const UnicodeString kind = EntNameOfClassName(AObject->ClassType()->Name);
-  return AObject->GetHandle() != 0 ? kind + u" " + IntToHex(AObject->GetHandle(), 1) : kind;
+  // An object of a file without handles (R12) has none yet: its kind alone.
+  return AObject ? EntityLabel(AObject) : UnicodeString();
 }
 
 UnicodeString ReadRepairEntryLabel(const UnicodeString& AKind, const UnicodeString& AName)

@@ -41,6 +41,9 @@ enum TkvReadRepair : uint8_t {
   // a switch beyond 0 and 1, the UCS icon's and isometric plane's beyond 0 to 3: the bits its field holds; a circle
   // zoom beyond 1 to 20000: 100.
   rrMViewValue,
+  // A dictionary's or an XRECORD's duplicate record cloning flag beyond 0 to 5 (the DWG reader; the DXF reader says
+  // so on its own): 1.
+  rrCloningFlag,
   // An ATTRIB that no INSERT holds (none before it, or one whose 66 says it holds none, or among a block's entities):
   // kept as the TEXT of its value.
   rrStandaloneAttribute,

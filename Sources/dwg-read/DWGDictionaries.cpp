@@ -2,6 +2,7 @@
 #include "dwg-read/DWGDictionaries.h"
 
 #include "document/DXFConv.h"
+#include "document/DXFConvReadRepairs.h"
 #include "foundation/kvFunctionText.h"
 
 namespace {
@@ -39,10 +40,14 @@ void TdwgDictionary::ReadData(TdwgBitStream& ACursor)
   if (version >= acR2000) {
     const int32_t cloning = ACursor.ReadBS();
     const bool hardOwner = ACursor.ReadRC() != 0;
+    // A cloning flag of 256 is followed by one more byte.
     if (cloning == 256) ACursor.Skip(8);
     if (dictionary) {
       dictionary->SetHardOwner(hardOwner);
-      if (cloning >= 0 && cloning <= 5) dictionary->SetCloning(static_cast<int16_t>(cloning));
+      if (cloning >= 0 && cloning <= 5)
+        dictionary->SetCloning(static_cast<int16_t>(cloning));
+      else if (cloning != 256)
+        FReader->FConverter->ReadRepairs().Note(rrCloningFlag, dictionary, IntToStr(cloning), u"1");
     }
   }
   if (FSubEnts < 0) FSubEnts = 0;
@@ -292,7 +297,13 @@ void TdwgXRecord::ReadData(TdwgBitStream& ACursor)
     }
   }
   ACursor.SetPosition(end);
-  if (FReader->FVersion >= acR2000) (void)ACursor.ReadBS();  // cloning flag
+  if (FReader->FVersion >= acR2000) {
+    const int32_t cloning = ACursor.ReadBS();
+    if (record && cloning >= 0 && cloning <= 5)
+      record->SetCloning(static_cast<int16_t>(cloning));
+    else if (record)
+      FReader->FConverter->ReadRepairs().Note(rrCloningFlag, record, IntToStr(cloning), u"1");
+  }
   ReadOwnerHandles(ACursor);
 }
 

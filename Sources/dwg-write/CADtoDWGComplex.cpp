@@ -502,11 +502,12 @@ void TkvCADtoDWG::WriteDWGHatch(TkvDXFEntity* AEntity, const TkvDirectExportData
     return lists;
   };
   if (mpolygon) {
-    // An R2000 MPOLYGON holds no gradient data, no pixel size and no flags of its paths (a reader takes each as an
-    // outer polyline path, 7).
+    // An R2000 MPOLYGON holds no gradient data, no pixel size, no annotated boundary switch and no flags of its paths
+    // (a reader takes each as an outer polyline path, 7).
     if (const auto* multi = EntityAs<TkvCADMPolygon>(AEntity)) {
       if (multi->HasGradientData()) NoteLoss(elMPolygonGradient, AEntity);
       if (multi->GetPixelSize() != 0) NoteLoss(elMPolygonPixelSize, AEntity);
+      if (multi->GetAnnotatedBoundary()) NoteLoss(elMPolygonAnnotated, AEntity);
       const std::vector<const Tkv2DBoundaryList*> paths = multi->WrittenPaths();
       if (std::any_of(paths.begin(), paths.end(), [](const Tkv2DBoundaryList* APath) {
             return (APath->GetBoundaryType() & 0xFF) != (ComplexPathExternal | ComplexPathPolyline | ComplexPathDerived);

@@ -237,7 +237,7 @@ void TkvCADtoDWG::WriteDWGXRecord(const TkvDXFXRecord& ARecord, uint64_t AHandle
   bits.WriteBytes(data.Data(), data.GetSize());
   // A text cut to fit is warned when the record is finished.
   bits.CountTextsCut(data.TextsCut());
-  bits.WriteBS(1);
+  bits.WriteBS(ARecord.GetCloning());
   FinishObjectRecord(bits, {{AOwner, 4}, {XDictionaryReference(&ARecord, AHandle), 3}}, kXRecordTypeCode, AHandle);
 }
 

@@ -401,7 +401,7 @@ namespace {
 // ACAD_PROXY_ENTITY); the model's name where no record makes the class.
 UnicodeString RecordKindOf(const TkvDXFEntity& AObject)
 {
-  const UnicodeString model = EntNameOfClassName(AObject.ClassType()->Name);
+  const UnicodeString model = RecordKindName(AObject);
   if (FindRecordRow(model)) return model;
   for (const TdxfRecordRow& row : RecordRows())
     if (row.ModelClass() == AObject.ClassType()) return UnicodeString(row.Name);
@@ -673,6 +673,9 @@ void TkvCADDirectExport::WarnLosses()
       case elMPolygonPathFlags:
         leftOut(u"path flags", u"MPOLYGON", u"MPOLYGONs", true,
                 u"the version written holds none, and a reader takes each path as an outer polyline path");
+        break;
+      case elMPolygonAnnotated:
+        leftOut(u"annotated boundary switch", u"MPOLYGON", u"MPOLYGONs", false);
         break;
       case elLossKinds: break;
     }

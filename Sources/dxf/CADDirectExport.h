@@ -299,10 +299,12 @@ public:
     // dimension's leader arrow or text style override, a line type), each with the 1070 that names its variable.
     elXDataHandles,
     // What an MPOLYGON's record has no place for: its gradient data (before R2004 and in an R2000 DWG), its pixel
-    // size and its paths' flags (in an R2000 DWG, whose reader takes each path as an outer polyline path).
+    // size, its paths' flags (in an R2000 DWG, whose reader takes each path as an outer polyline path) and its
+    // annotated boundary switch (in an R2000 DWG).
     elMPolygonGradient,
     elMPolygonPixelSize,
     elMPolygonPathFlags,
+    elMPolygonAnnotated,
     elLossKinds
   };
   void NoteLoss(TkvExportLoss AKind, const TkvDXFEntity* ARecord);

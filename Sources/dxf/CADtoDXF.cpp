@@ -636,7 +636,10 @@ UnicodeString TkvCADtoDXF::NameInFile(TConvSection ASection, const UnicodeString
 {
   if (ASection == csBlocks) return BlockNameInFile(AName);
   if (FVersion <= acR12) return R12NameOf(ASection, AName);
-  return ASection == csDimStyles ? AName : MakeValidName(AName);
+  if (ASection == csDimStyles) return AName;
+  // R13 and R14 hold no spaces and no "#" in the names of layers, line types and text styles: the save's table of
+  // names keeps each changed one apart from the others.
+  return FVersion <= acR14 ? R12NameOf(ASection, AName) : MakeValidName(AName);
 }
 
 UnicodeString TkvCADtoDXF::AppNameInFile(const UnicodeString& AName) const
@@ -663,7 +666,8 @@ UnicodeString TkvCADtoDXF::R12Name(const UnicodeString& AName, int ATable) const
 void TkvCADtoDXF::MakeR12Names()
 {
   FR12Names.clear();
-  if (FVersion > acR12) return;
+  if (FVersion > acR14) return;
+  const bool r12 = FVersion <= acR12;
   const TkvDXFConverter* document = GetConverter();
   int changed = 0;
   UnicodeString example;
@@ -689,7 +693,7 @@ void TkvCADtoDXF::MakeR12Names()
       UnicodeString given = valid;
       for (int n = 2; taken.contains(UpperCase(given)); ++n) {
         const UnicodeString suffix = u"_" + IntToStr(n);
-        given = valid.substr(0, std::min(valid.size(), R12NameMaxLength - suffix.size())) + suffix;
+        given = valid.substr(0, r12 ? std::min(valid.size(), R12NameMaxLength - suffix.size()) : valid.size()) + suffix;
       }
       taken.insert(UpperCase(given));
       if (changed++ == 0)
@@ -712,10 +716,13 @@ void TkvCADtoDXF::MakeR12Names()
     names.insert(names.end(), AAdded.begin(), AAdded.end());
     return names;
   };
-  std::vector<UnicodeString> applications{u"ACAD", u"AcDbAttr", FXDataAppName, OwnAppIDName()};
-  for (const UnicodeString& name : XDataApplications()) applications.push_back(name);
-  std::erase_if(applications, [](const UnicodeString& AName) { return AName.empty(); });
-  makeTable(ConvSectionCount, u"application", applications);
+  // (R13 and R14: the tables whose names they hold otherwise, layers, line types and text styles.)
+  if (r12) {
+    std::vector<UnicodeString> applications{u"ACAD", u"AcDbAttr", FXDataAppName, OwnAppIDName()};
+    for (const UnicodeString& name : XDataApplications()) applications.push_back(name);
+    std::erase_if(applications, [](const UnicodeString& AName) { return AName.empty(); });
+    makeTable(ConvSectionCount, u"application", applications);
+  }
   makeTable(csStyles, u"text style", namesOf(csStyles, {u"STANDARD"}));
   // The line types go out with CONTINUOUS first.
   std::vector<UnicodeString> lineTypes = namesOf(csLTypes, {u"ByBlock", u"ByLayer", u"Continuous"});
@@ -723,13 +730,17 @@ void TkvCADtoDXF::MakeR12Names()
                         [](const UnicodeString& AName) { return SameText(AName, u"CONTINUOUS"); });
   makeTable(csLTypes, u"line type", lineTypes);
   makeTable(csLayers, u"layer", namesOf(csLayers, {u"0"}));
-  makeTable(csDimStyles, u"dimension style", namesOf(csDimStyles, {u"STANDARD"}));
-  std::vector<UnicodeString> blocks{GetModelSpaceName(), GetPaperSpaceName()};
-  EnumExportBlocks([&](TkvDXFEntity*, const UnicodeString& AName, int) { blocks.push_back(AName); });
-  makeTable(csBlocks, u"block", blocks);
+  if (r12) {
+    makeTable(csDimStyles, u"dimension style", namesOf(csDimStyles, {u"STANDARD"}));
+    std::vector<UnicodeString> blocks{GetModelSpaceName(), GetPaperSpaceName()};
+    EnumExportBlocks([&](TkvDXFEntity*, const UnicodeString& AName, int) { blocks.push_back(AName); });
+    makeTable(csBlocks, u"block", blocks);
+  }
   if (changed > 0)
-    AddWarning(IntToStr(changed) + u" name(s) were changed to names " + GetVersionString() +
-               u" holds (letters, digits, \"$\", \"-\" and \"_\", at most 31 characters): the " + example);
+    AddWarning(IntToStr(changed) + u" name(s) were changed to names " + GetVersionString() + u" holds (" +
+               (r12 ? u"letters, digits, \"$\", \"-\" and \"_\", at most 31 characters"
+                    : u"no spaces, \"#\", \"?\" or \"\\\"") +
+               u"): the " + example);
 }
 
 UnicodeString TkvCADtoDXF::TableEntryName(TConvSection ASection, const UnicodeString& AName) const

@@ -135,7 +135,8 @@ public:
   // the same in its record and in every reference to it. From R13 a layer's, line type's or text style's as a valid
   // name (MakeValidName), a block's as BlockNameInFile, a dimension style's as it is. Up to R12 the name the save's
   // table of names gives (MakeR12Names): as it is where R12 holds it, else its R12 form kept apart from every other
-  // name of its table; a name no table entry has (a reference to an entry the drawing lacks) in its R12 form.
+  // name of its table; a name no table entry has (a reference to an entry the drawing lacks) in its R12 form. R13
+  // and R14 take a layer's, line type's or text style's name from that table too, of their own valid forms.
   UnicodeString NameInFile(TConvSection ASection, const UnicodeString& AName) const;
   // The same for an application's name (the APPID table, group 1001 of extended data).
   UnicodeString AppNameInFile(const UnicodeString& AName) const;
@@ -313,6 +314,9 @@ public:
   void AddBoundaryPath(const Tkv2DBoundaryList& APath, bool AMPolygon, bool ASources);
   void AddPolygonBoundary(const TF2DPointList& APoints);
   void AddHatchPattern(const TkvDXFEntity* AHatch);
+  // An MPOLYGON's annotated boundary switch (73), after its pattern's kind, angle, scale and double flag; 0, the
+  // default, goes unwritten.
+  void AddAnnotatedBoundary(const TkvDXFEntity* AEntity);
   // IMAGE by its export kind: with its definition; as an image file of its own with a definition made for it; an
   // image without a definition saved to a stream that is no file raises (there is no OLE here). An image without a
   // picture writes nothing. Before R14 (no IMAGE) the outline of its frame.
@@ -454,7 +458,8 @@ protected:
   // Up to R12: the names of the save's tables (the layers, line types, text styles, dimension styles, blocks and
   // applications it writes, the entries it adds included) as the file holds them, each table's kept apart without
   // regard to case; a name R12 does not hold is written in its R12 form, with "_2", "_3" ... where another name of
-  // its table has that form. One writer warning counts the names so changed.
+  // its table has that form. One writer warning counts the names so changed. R13 and R14: the same of the layers,
+  // line types and text styles, in the forms those versions hold (no spaces, "#", "?" or "\").
   void MakeR12Names();
   // A name of the table ATable in its R12 form (MakeValidName); the leading "*" of an anonymous block and of R12's
   // unnamed dimension style ("*UNNAMED", which $DIMSTYLE names) stays. A letter the file's code page cannot hold

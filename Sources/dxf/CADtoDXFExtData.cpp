@@ -135,7 +135,7 @@ void TkvCADtoDXF::WriteXRecordObjects(const std::vector<TkvDXFEntity*>& AEntries
     if (record) {
       AddSubclass("Xrecord");
       // The cloning flag came with R2000: an R13 or R14 record holds its values right after the subclass.
-      if (FVersion >= acR2000) AddInt(280, 1);
+      if (FVersion >= acR2000) AddInt(280, record->GetCloning());
       const TkvCADExtendedData& data = record->GetData();
       WriteExtDataItems(data, 0, data.DataCount(), nullptr, true);
     } else {

@@ -98,10 +98,12 @@ void TkvCADtoDXF::WriteHatch(TkvDXFEntity* AEntity)
     }
     if (!mpolygon) AddInt(75, curve->GetIslandStyle());
     const TkvCADHatchPatternData* pattern = hatch ? hatch->HatchPatternData() : nullptr;
-    if (solid || !pattern || pattern->PatternCount() == 0)
+    if (solid || !pattern || pattern->PatternCount() == 0) {
       AddInt(76, HatchPatternType(*polygon));
-    else
+      AddAnnotatedBoundary(AEntity);
+    } else {
       AddHatchPattern(hatch);
+    }
   } else {
     int count = 0;
     for (const auto& points : polygon->Boundaries()) count += points && points->Count() > 0 ? 1 : 0;
@@ -294,6 +296,7 @@ void TkvCADtoDXF::AddHatchPattern(const TkvDXFEntity* AHatch)
   AddFloat(52, hatch->GetPatternAngle());
   AddFloat(41, hatch->GetPatternScale());
   AddInt(77, pattern->GetDoubled() ? 1 : 0);
+  AddAnnotatedBoundary(AHatch);
   AddInt(78, pattern->PatternCount());
   for (const auto& line : pattern->Patterns()) {
     AddFloat(53, line->LineAngle);
@@ -305,6 +308,12 @@ void TkvCADtoDXF::AddHatchPattern(const TkvDXFEntity* AHatch)
     AddInt(79, dashes);
     for (int i = 0; i < dashes; ++i) AddFloat(49, (*line->Lines)[i]);
   }
+}
+
+void TkvCADtoDXF::AddAnnotatedBoundary(const TkvDXFEntity* AEntity)
+{
+  const auto* multi = dynamic_cast<const TkvCADMPolygon*>(AEntity);
+  if (multi && multi->GetAnnotatedBoundary()) AddInt(73, 1);
 }
 
 // --- IMAGE, WIPEOUT and OLE2FRAME ----------------------------------------------------------------------------------

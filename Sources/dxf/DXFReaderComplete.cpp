@@ -271,8 +271,8 @@ void TdxfReader::NoteXRecordsLeftOut(const std::unordered_map<uint64_t, UnicodeS
   int more = 0, named = 0;
   // Those of objects left out, by the owners' kinds; those of dictionaries nothing lists, with the first.
   std::set<UnicodeString> ofObjects;
-  int64_t withObjects = 0, unlisted = 0;
-  UnicodeString firstUnlisted;
+  int64_t withObjects = 0, unlisted = 0, unnamed = 0;
+  UnicodeString firstUnlisted, firstUnnamed;
   for (const auto& [handle, dictionary] : AXRecords) {
     if (const auto it = AOwners.find(handle); it != AOwners.end()) {
       if (named++ < MaxNamed)
@@ -293,13 +293,20 @@ void TdxfReader::NoteXRecordsLeftOut(const std::unordered_map<uint64_t, UnicodeS
       if (object->second.Counted) ++withObjects, ofObjects.insert(object->second.Kind);
       continue;
     }
-    // An object of the drawing holds the dictionary, which its extension dictionary group does not name: the read
-    // of that object names what it lost (a layout's plot settings).
-    if (holder != 0 && FConverter->FindObjByHandle(holder)) continue;
     // The dictionary it stood in, or names as its owner.
     const uint64_t in = dictionary != 0                                                      ? dictionary
                         : owner != FXRecordOwners.end() && FDictionaryOwners.count(owner->second) ? owner->second
                                                                                                : 0;
+    // An object of the drawing holds the dictionary, which its extension dictionary group does not name. A layout's
+    // plot settings are counted with the layouts; any other object's records are named here.
+    if (TkvDXFEntity* object = holder != 0 ? FConverter->FindObjByHandle(holder) : nullptr) {
+      if (EntityAs<TkvDXFLayout>(object)) continue;
+      if (unnamed++ == 0)
+        firstUnnamed = u"the first: " + IntToHex(handle, 1) +
+                       (in != 0 ? u", in the dictionary " + IntToHex(in, 1) : UnicodeString()) + u" of the " +
+                       EntityLabel(object);
+      continue;
+    }
     if (unlisted++ == 0)
       firstUnlisted = u"the first: " + IntToHex(handle, 1) +
                       (in != 0 ? u", in the dictionary " + IntToHex(in, 1) : UnicodeString());
@@ -321,6 +328,13 @@ void TdxfReader::NoteXRecordsLeftOut(const std::unordered_map<uint64_t, UnicodeS
                               : u" XRECORD objects were not converted: they stood in dictionaries") +
                u" that no dictionary of the drawing lists and no object names as its extension dictionary (" +
                firstUnlisted + u")");
+  if (unnamed > 0)
+    AddWarning(IntToStr(unnamed) +
+               (unnamed == 1 ? u" XRECORD object was not converted: it stood in a dictionary that its owner (330) does"
+                               u" not name as its extension dictionary (360)"
+                             : u" XRECORD objects were not converted: they stood in dictionaries that their owners (330)"
+                               u" do not name as their extension dictionaries (360)") +
+               u" (" + firstUnnamed + u")");
 }
 
 void TdxfReader::NoteLeftOutRecord(const UnicodeString& AKind, TkvLeftOutPlace APlace, uint64_t AHandle,

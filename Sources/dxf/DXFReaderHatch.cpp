@@ -252,9 +252,9 @@ void TdxfHatch::ReadGroup(TdxfReader& AReader)
       AddEdge(AReader, mpolygon || (FBoundType & 2) != 0 ? AReader.IntValueIn(0, 1, 0) : AReader.IntValueIn(0, 4, 0));
       break;
     case 73:
-      // An MPOLYGON's 73 after its pattern type (76) says whether its boundary is annotated: a switch of no known
-      // use, which the model holds none of (read for its field alone).
-      if (mpolygon && FIntsWhere[76 - 60] != 0) AReader.SwitchValue();
+      // An MPOLYGON's 73 after its pattern type (76) says whether its boundary is annotated.
+      if (mpolygon && FIntsWhere[76 - 60] != 0)
+        if (auto* multi = EntityAs<TkvCADMPolygon>(FEnt)) multi->SetAnnotatedBoundary(AReader.SwitchValue());
       if (!edge || mpolygon) break;
       if (polyline)
         polyline->SetClosed(AReader.IntValue() == 1);

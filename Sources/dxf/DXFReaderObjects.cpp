@@ -288,11 +288,13 @@ void TdxfXRecord::ReadGroups(TdxfReader& AReader)
       // The data ends at the record's extended data (1001 and what follows it).
       ReadXDataGroup(AReader);
     } else if (FStartData) {
-      // The cloning flag: not kept (the writers give every record 1, keep existing), but read as its field.
-      if (first && code == 280)
-        AReader.IntValueIn(0, 5, 1, true);
-      else
+      // The cloning flag, read as its field.
+      if (first && code == 280) {
+        const int32_t cloning = AReader.IntValueIn(0, 5, 1, true);
+        if (auto* record = EntityAs<TkvDXFXRecord>(FEnt)) record->SetCloning(static_cast<int16_t>(cloning));
+      } else {
         ReadData(AReader);
+      }
     } else if (!ReadAppDataGroup(AReader)) {
       ReadGroup(AReader);
       if (code == 100 && IsMarker(AReader, u"AcDbXrecord")) FStartData = afterMarker = true;

@@ -28,5 +28,6 @@ void TkvCADMPolygon::AssignEntity(const TkvDXFEntity* ASource)
   FFillColor = source->FFillColor;
   FPixelSize = source->FPixelSize;
   FGradientColorCount = source->FGradientColorCount;
+  FAnnotatedBoundary = source->FAnnotatedBoundary;
 }
 

@@ -35,10 +35,13 @@ public:
   // data (none of the groups 450 to 470).
   int GetGradientColorCount() const { return FGradientColorCount; }
   void SetGradientColorCount(int AValue) { FGradientColorCount = AValue < -1 ? -1 : AValue > 2 ? 2 : AValue; }
+  // Whether its boundary is an annotated one (73): a switch the file gives, kept for the writers.
+  bool GetAnnotatedBoundary() const { return FAnnotatedBoundary; }
+  void SetAnnotatedBoundary(bool AValue) { FAnnotatedBoundary = AValue; }
   // Whether it is a gradient or its record gave gradient data: what a version without them loses.
   bool HasGradientData() const { return FType != gtNone || FGradientColorCount >= 0; }
-  // The hatch's copy; from another multi-polygon also the offset, the fill colour, the pixel size and the count of
-  // gradient colours.
+  // The hatch's copy; from another multi-polygon also the offset, the fill colour, the pixel size, the count of
+  // gradient colours and the annotated boundary switch.
   void AssignEntity(const TkvDXFEntity* ASource) override;
 
 private:
@@ -46,4 +49,5 @@ private:
   TkvColorCAD FFillColor;
   double FPixelSize = 0;
   int FGradientColorCount = -1;
+  bool FAnnotatedBoundary = false;
 };

@@ -160,6 +160,40 @@ TEST(DwgBuild, XRecordValuesByTheirGroupCodes)
   EXPECT_EQ(data.GetDataInt64(7), 0x2A5);
 }
 
+// A cloning flag of 0 to 5 is kept; one beyond them is read as 1 and named, dictionary and XRECORD alike.
+TEST(DwgBuild, CloningFlagsBeyondTheirFieldAreNamed)
+{
+  DWGDrawingBuilder drawing(acR2000);
+  drawing.NamedEntries.push_back({u"KEPT", 0x80});
+  drawing.NamedEntries.push_back({u"MENDED", 0x81});
+  auto oneText = [](DWGBitWriter& W) { W.RS(1), W.RS(3), W.RC(30), W.Raw("abc"); };
+  drawing.Replace(0x80, qtest::DictionaryRecord(acR2000, 0x80, DWGDrawingBuilder::NamedObjects, {{u"A", 0x82}}, {}, 0,
+                                                3));
+  drawing.Replace(0x81, qtest::DictionaryRecord(acR2000, 0x81, DWGDrawingBuilder::NamedObjects, {{u"B", 0x83}}, {}, 0,
+                                                9));
+  drawing.Replace(0x82, qtest::XRecordRecord(acR2000, 0x82, 0x80, oneText, 4));
+  drawing.Replace(0x83, qtest::XRecordRecord(acR2000, 0x83, 0x81, oneText, -2));
+  TObjectPtr<TkvDWGImage> picture;
+  ASSERT_NO_THROW(picture = dwgtest::LoadDwgPicture(drawing.Build()));
+  const TkvDXFEntity* named =
+      picture->GetConverter()->GetSection(csObjects)->FindEntByHandle(DWGDrawingBuilder::NamedObjects);
+  ASSERT_TRUE(named);
+  // Each dictionary's flag, then its XRECORD's.
+  const std::tuple<const char16_t*, const char16_t*, int16_t, int16_t> cases[] = {{u"KEPT", u"A", 3, 4},
+                                                                                  {u"MENDED", u"B", 1, 1}};
+  for (const auto& [name, entry, dictionaryCloning, recordCloning] : cases) {
+    const auto* dictionary = dynamic_cast<const TkvDXFDictionary*>(named->FindEntByName(name));
+    ASSERT_TRUE(dictionary) << UnicodeToUtf8(name);
+    EXPECT_EQ(dictionary->GetCloning(), dictionaryCloning) << UnicodeToUtf8(name);
+    const auto* record = dynamic_cast<const TkvDXFXRecord*>(dictionary->FindEntByName(entry));
+    ASSERT_TRUE(record) << UnicodeToUtf8(entry);
+    EXPECT_EQ(record->GetCloning(), recordCloning) << UnicodeToUtf8(entry);
+  }
+  EXPECT_THAT(picture->LoadWarnings(),
+              testing::Contains(u"2 dictionaries and XRECORDs give a cloning flag beyond 0 to 5, which no dictionary "
+                                u"or XRECORD holds: they were read as 1 (DICTIONARY 81: 9 as 1, XRECORD 83: -2 as 1)"));
+}
+
 // Objects of plain data whose owner the model cannot hold them in (an owner the map does not hold, or one of a class
 // the reader does not read, as the cell records of a table's data table) stay in OBJECTS with their data; an object
 // that no owner takes is left out with a load warning that counts it by kind and names it by its name, where it has

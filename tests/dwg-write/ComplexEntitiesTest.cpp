@@ -64,6 +64,7 @@ TkvDXFBlock* ComplexBlock(TkvCADImage& APicture, const UnicodeString& AName)
 struct TComplexFile {
   std::vector<uint8_t> Bytes;
   int Image = 0, ImageDef = 0, Wipeout = 0, MPolygon = 0;
+  std::vector<std::string> Warnings;
 };
 
 TComplexFile ComplexSave(TkvCADImage& APicture)
@@ -76,6 +77,7 @@ TComplexFile ComplexSave(TkvCADImage& APicture)
   file.ImageDef = writer.GetClassNumber(u"IMAGEDEF");
   file.Wipeout = writer.GetClassNumber(u"WIPEOUT");
   file.MPolygon = writer.GetClassNumber(u"MPOLYGON");
+  for (const UnicodeString& warning : writer.Warnings()) file.Warnings.push_back(UnicodeToUtf8(warning));
   return file;
 }
 
@@ -1083,9 +1085,14 @@ TEST(DWGComplexHatch, AnMPolygonKeepsItsPolylinePathsFillColourAndOffset)
   mpolygon->AddBoundaryList(7)->Add(path);
   mpolygon->SetFillColor(TkvColorCAD{acIndexColor, 5, {}});
   mpolygon->SetOffset(TFPoint{1, 2, 0});
+  mpolygon->SetAnnotatedBoundary(true);
   qtest::AddEntityToModel(*picture, mpolygon);
 
   const TComplexFile file = ComplexSave(*picture);
+  // The annotated boundary switch has no place in an R2000 record: it is named.
+  EXPECT_NE(std::find(file.Warnings.begin(), file.Warnings.end(),
+                      "the annotated boundary switch of 1 MPOLYGON was left out: the version written holds none"),
+            file.Warnings.end());
   const qtest::TDWGRecords records = ComplexRecords(file);
   ASSERT_EQ(records.OfType(file.MPolygon).size(), 1u);
   TObjectPtr<TkvDWGImage> dwg(new TkvDWGImage());

@@ -49,18 +49,20 @@ TGroups LineWithXDictionary(const std::string& AHandle, const std::string& ADict
           {8, "0"},     {100, "AcDbLine"}, {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}};
 }
 
-TGroups XRecord(const std::string& AHandle, const std::string& AOwner, const std::string& AText)
+TGroups XRecord(const std::string& AHandle, const std::string& AOwner, const std::string& AText,
+                const std::string& ACloning = "1")
 {
-  return {{0, "XRECORD"}, {5, AHandle}, {330, AOwner}, {100, "AcDbXrecord"}, {280, "1"}, {1, AText}};
+  return {{0, "XRECORD"}, {5, AHandle}, {330, AOwner}, {100, "AcDbXrecord"}, {280, ACloning}, {1, AText}};
 }
 
-// Two lines with extension dictionaries: A0 owns its entry (280 1, 360) and clones as 3, A2 names it softly.
+// Two lines with extension dictionaries: A0 owns its entry (280 1, 360) and clones as 3, as its XRECORD does (its
+// 280 after the marker); A2 names it softly.
 const std::string kDictionariesDxf = DrawingOf(
     Concat({LineWithXDictionary("30", "A0"), LineWithXDictionary("31", "A2")}),
     Concat({{{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}},
             {{0, "DICTIONARY"}, {5, "A0"}, {330, "30"}, {100, "AcDbDictionary"}, {280, "1"}, {281, "3"},
              {3, "OWNED"}, {360, "A1"}},
-            XRecord("A1", "A0", "owned"),
+            XRecord("A1", "A0", "owned", "3"),
             {{0, "DICTIONARY"}, {5, "A2"}, {330, "31"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "NAMED"},
              {350, "A3"}},
             XRecord("A3", "A2", "named")}));
@@ -74,7 +76,10 @@ void ExpectDictionaries(TkvCADImage& APicture)
     ASSERT_NE(dictionary, nullptr) << line;
     EXPECT_EQ(dictionary->GetHardOwner(), hard) << line;
     EXPECT_EQ(dictionary->GetCloning(), cloning) << line;
-    EXPECT_EQ(dictionary->GetCount(), 1) << line;
+    ASSERT_EQ(dictionary->GetCount(), 1) << line;
+    const auto* record = EntityAs<TkvDXFXRecord>(dictionary->GetEntity(0));
+    ASSERT_NE(record, nullptr) << line;
+    EXPECT_EQ(record->GetCloning(), cloning) << line;
   }
 }
 

@@ -324,6 +324,19 @@ TEST(DxfLeftOut, ObjectsThatHoldAUsersDataAreNamed)
     ASSERT_NO_THROW(picture = LoadDXF(FileOf({Section("OBJECTS", c.Objects)})));
     EXPECT_THAT(WarningsOf(*picture), testing::UnorderedElementsAreArray(c.Warnings));
   }
+  // A LINE owns a dictionary (its 330) that the line does not name as its extension dictionary (no 360): what the
+  // dictionary holds has no place in the model, and is named.
+  TObjectPtr<TkvCADdxfImage> picture;
+  ASSERT_NO_THROW(picture = LoadDXF(FileOf(
+                      {Section("ENTITIES", {{0, "LINE"}, {5, "70"}, {100, "AcDbEntity"}, {8, "0"}, {100, "AcDbLine"},
+                                            {10, "0"}, {20, "0"}, {30, "0"}, {11, "1"}, {21, "1"}, {31, "0"}}),
+                       Section("OBJECTS", dxfrtest::Concat({dictionary("C", "0", {}),
+                                                            dictionary("71", "70", {{"MY_DATA", "72"}}),
+                                                            xrecord("72", "71")}))})));
+  EXPECT_THAT(WarningsOf(*picture),
+              testing::ElementsAre("1 XRECORD object was not converted: it stood in a dictionary that its owner (330) "
+                                   "does not name as its extension dictionary (360) (the first: 72, in the dictionary "
+                                   "71 of the LINE 70)"));
 }
 
 // The data tables of real files (an R2000 DXF and DWG of a drawing whose table of 4 columns by 15 rows keeps its

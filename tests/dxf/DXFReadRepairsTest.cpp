@@ -98,6 +98,14 @@ TEST(DXFReadRepairs, AValueItsKindCannotHoldIsReplacedAndNamed)
          EXPECT_EQ(ModelEntity(P, 0xA1)->GetLineTypeScale(), 2);
          EXPECT_EQ(ModelEntity(P, 0xA2)->GetLineTypeScale(), 1);
        }},
+      // A solid fill is a HATCH however the model holds it.
+      {"a solid fill's line type scale of -2", {}, {},
+       {{0, "HATCH"}, {5, "A1"}, {8, "0"}, {48, "-2"}, {100, "AcDbHatch"}, {10, "0"}, {20, "0"}, {30, "0"},
+        {210, "0"}, {220, "0"}, {230, "1"}, {2, "SOLID"}, {70, "1"}, {71, "0"}, {91, "1"}, {92, "3"}, {72, "0"},
+        {73, "1"}, {93, "3"}, {10, "0"}, {20, "0"}, {10, "5"}, {20, "0"}, {10, "5"}, {20, "5"}, {97, "0"}, {75, "0"},
+        {76, "1"}, {98, "0"}},
+       {"the HATCH A1 gives the line type scale -2, which no line type is drawn with: it was read as 2"},
+       [](const TkvCADdxfImage& P) { EXPECT_EQ(ModelEntity(P, 0xA1)->GetLineTypeScale(), 2); }},
       // A solid's pen holds its scale: repaired as any entity's.
       {"a region's line type scale of 0", {}, {},
        {{0, "REGION"}, {5, "A1"}, {8, "0"}, {48, "0"}, {100, "AcDbModelerGeometry"}, {70, "1"}},

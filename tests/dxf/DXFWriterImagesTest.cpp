@@ -237,6 +237,29 @@ TEST(DXFWriterMPolygon, FillColourOffsetPixelSizeAndGradientGroupsByVersion)
   EXPECT_EQ(ValueOf(given2004[0], 462), "0.5");
   EXPECT_EQ(ValueOf(given2004[0], 453), "0");
   EXPECT_FALSE(HasCode(given2004[0], 421));
+
+  // An annotated boundary (73 1) goes out after the pattern's kind, in every version, and reads back; the path's own
+  // 73 (closed) stays the first.
+  EXPECT_EQ(ValuesOf(given2004[0], 73), (TNames{"1"}));
+  mpolygon->SetAnnotatedBoundary(true);
+  for (const TkvDWGVersion version : {acR2000, acR2013}) {
+    const auto annotated = Records(EntitiesOf(*picture, version), "MPOLYGON");
+    ASSERT_EQ(annotated.size(), 1u);
+    EXPECT_EQ(ValuesOf(annotated[0], 73), (TNames{"1", "1"}));
+    const auto& groups = annotated[0];
+    const auto at = [&](int ACode, int AFrom) {
+      for (size_t i = static_cast<size_t>(AFrom); i < groups.size(); ++i)
+        if (groups[i].Code == ACode) return static_cast<int>(i);
+      return -1;
+    };
+    EXPECT_EQ(at(73, at(76, 0)), at(76, 0) + 1);
+    const TObjectPtr<TkvCADImage> back = dxftest::ThroughDXF(*picture, version);
+    const TkvDXFEntity* model = back->GetConverter()->GetSection(csEntities);
+    const TkvCADMPolygon* read = nullptr;
+    for (int i = 0; model && i < model->GetCount() && !read; ++i) read = EntityAs<TkvCADMPolygon>(model->GetEntity(i));
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->GetAnnotatedBoundary());
+  }
 }
 
 }  // namespace dxfwriterimagestest

@@ -282,6 +282,36 @@ TEST(DXFWriterNames, R12NamesHoldWhatR12HoldsEveryReferenceFollowsAndTheChangeIs
   EXPECT_EQ(dxftest::HeaderVar(dxftest::Section(r2000, "HEADER"), "$CLAYER"), (std::vector<TGroup>{{8, "0 (1)"}}));
 }
 
+// R13 and R14 hold no spaces and no "#" in the names of layers, line types and text styles: such a name is written
+// with "_", kept apart from a name of its table that has that form already, in the entry and in every reference, and
+// the change is warned (it was once written silently, two layers merging into one).
+TEST(DXFWriterNames, R14NamesKeepApartAndTheChangeIsWarned)
+{
+  const std::string source = dxfrtest::FileOf(
+      {dxfrtest::Section("TABLES", dxfrtest::Table("LAYER", {{0, "LAYER"}, {2, "Tavolo 3"}, {70, "0"}, {62, "1"},
+                                                             {6, "CONTINUOUS"}, {0, "LAYER"}, {2, "Tavolo_3"},
+                                                             {70, "0"}, {62, "2"}, {6, "CONTINUOUS"}})),
+       dxfrtest::Section("ENTITIES", {{0, "LINE"}, {8, "Tavolo 3"}, {10, "0"}, {20, "0"}, {11, "1"}, {21, "1"},
+                                      {0, "LINE"}, {8, "Tavolo_3"}, {10, "0"}, {20, "0"}, {11, "2"}, {21, "2"}})});
+  TObjectPtr<TkvCADImage> read(dxfrtest::LoadDXF(source).release());
+  for (const TkvDWGVersion version : {acR13, acR14}) {
+    SCOPED_TRACE(UnicodeToUtf8(DWGVersionString(version)));
+    std::vector<std::string> warnings;
+    const std::vector<TGroup> groups = dxftest::Groups(dxftest::Write(*read, version, &warnings));
+    std::vector<std::string> layers, colours, lines;
+    for (const TRecord& record : RecordsOf(dxftest::Section(groups, "TABLES")))
+      if (record[0].Value == "LAYER") layers.push_back(dxftest::ValueOf(record, 2) + " " + dxftest::ValueOf(record, 62));
+    for (const TRecord& record : RecordsOf(dxftest::Section(groups, "ENTITIES")))
+      if (record[0].Value == "LINE") lines.push_back(dxftest::ValueOf(record, 8) + " " + dxftest::ValueOf(record, 11));
+    EXPECT_THAT(layers, testing::IsSupersetOf({"Tavolo_3 2", "Tavolo_3_2 1"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"Tavolo_3_2 1", "Tavolo_3 2"}));
+    EXPECT_THAT(warnings, testing::Contains("1 name(s) were changed to names " +
+                                            UnicodeToUtf8(DWGVersionString(version)) +
+                                            " holds (no spaces, \"#\", \"?\" or \"\\\"): the layer \"Tavolo 3\" is "
+                                            "written as \"Tavolo_3_2\""));
+  }
+}
+
 TEST(DXFWriterNames, R12KeepsTheUnnamedDimensionStyleUnderItsOwnName)
 {
   // R12 files name the unnamed current dimension style "*UNNAMED" in the table and in $DIMSTYLE: it was once written

@@ -589,14 +589,14 @@ std::vector<uint8_t> BlockEntityRecord(TkvDWGVersion V, uint64_t AHandle, uint64
 
 std::vector<uint8_t> DictionaryRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOwner,
                                       const std::vector<std::pair<std::u16string, uint64_t>>& AEntries,
-                                      const std::vector<uint64_t>& AReactors, uint64_t AXDict)
+                                      const std::vector<uint64_t>& AReactors, uint64_t AXDict, int16_t ACloning)
 {
   DWGRecordWriter w(V, 42, AHandle);
   DWGBitWriter& d = w.D();
   w.ObjectCommon(static_cast<int>(AReactors.size()), AXDict == 0);
   d.BL(static_cast<int32_t>(AEntries.size()));
   if (V == acR14) d.RC(0);
-  if (V >= acR2000) d.BS(0), d.RC(1);
+  if (V >= acR2000) d.BS(ACloning), d.RC(1);
   for (const auto& entry : AEntries) w.TV(entry.first);
   w.BeginHandles();
   w.OwnerHandles(AOwner, AReactors, AXDict, AXDict != 0);
@@ -605,7 +605,7 @@ std::vector<uint8_t> DictionaryRecord(TkvDWGVersion V, uint64_t AHandle, uint64_
 }
 
 std::vector<uint8_t> XRecordRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t AOwner,
-                                   const std::function<void(DWGBitWriter&)>& AValues)
+                                   const std::function<void(DWGBitWriter&)>& AValues, int16_t ACloning)
 {
   DWGRecordWriter w(V, 79, AHandle);
   DWGBitWriter& d = w.D();
@@ -615,7 +615,7 @@ std::vector<uint8_t> XRecordRecord(TkvDWGVersion V, uint64_t AHandle, uint64_t A
   values.AlignByte();
   d.BL(static_cast<int32_t>(values.Bytes().size()));
   d.Raw(std::string(values.Bytes().begin(), values.Bytes().end()));
-  if (V >= acR2000) d.BS(1);
+  if (V >= acR2000) d.BS(ACloning);
   w.BeginHandles();
   w.OwnerHandles(AOwner);
   return w.Record();

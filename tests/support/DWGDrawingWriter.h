@@ -160,13 +160,15 @@ std::vector<uint8_t> BlockRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle,
 // The BLOCK entity of a block record.
 std::vector<uint8_t> BlockEntityRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t ARecord, uint64_t ALayer,
                                        std::u16string_view AName);
-// AXDict: the dictionary's own extension dictionary (0: none).
+// AXDict: the dictionary's own extension dictionary (0: none); ACloning its cloning flag (R2000 and later).
 std::vector<uint8_t> DictionaryRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner,
                                       const std::vector<std::pair<std::u16string, uint64_t>>& AEntries,
-                                      const std::vector<uint64_t>& AReactors = {}, uint64_t AXDict = 0);
-// An xrecord whose tagged values the test writes with AValues into a writer of their own.
+                                      const std::vector<uint64_t>& AReactors = {}, uint64_t AXDict = 0,
+                                      int16_t ACloning = 0);
+// An xrecord whose tagged values the test writes with AValues into a writer of their own; ACloning its cloning flag
+// (R2000 and later).
 std::vector<uint8_t> XRecordRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner,
-                                   const std::function<void(DWGBitWriter&)>& AValues);
+                                   const std::function<void(DWGBitWriter&)>& AValues, int16_t ACloning = 1);
 std::vector<uint8_t> DictionaryVarRecord(TkvDWGVersion AVersion, uint64_t AHandle, uint64_t AOwner, int ASchema,
                                          std::u16string_view AValue);
 // A LAYOUT of the class number AType (the drawing's classes list it as "LAYOUT") named AName, of default page
