@@ -500,8 +500,8 @@ TkvDXFEntity* NamedObjectsEntry(const TkvDXFConverter& ADocument, std::u16string
   if (!objects) return nullptr;
   if (TkvDXFEntity* taken = objects->FindEntByName(UnicodeString(AName))) return taken;
   TkvDXFEntity* root = objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
-  return EntityAs<TkvDXFDictionary>(root) ? EntryAs<TkvDXFDictionary>(ADocument, root->FindEntByName(UnicodeString(AName)))
-                                          : nullptr;
+  if (!EntityAs<TkvDXFDictionary>(root)) return nullptr;
+  return EntryAs<TkvDXFDictionary>(ADocument, root->FindEntByName(UnicodeString(AName)));
 }
 
 // The header variables of R2000 an R14 file keeps in its named objects dictionary's dictionary

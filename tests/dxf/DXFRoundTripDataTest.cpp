@@ -557,7 +557,8 @@ TEST(DXFRoundTripData, HeaderVariablesOfOlderReleases)
       EXPECT_NE(EntityAs<TkvDXFXRecord>(picture->GetConverter()->FindObjByHandle(0x22)), nullptr);
       std::vector<std::string> warnings;
       dxftest::Write(*picture, acR14, &warnings);
-      for (const std::string& warning : warnings) EXPECT_EQ(warning.find("header variable"), std::string::npos) << warning;
+      for (const std::string& warning : warnings)
+        EXPECT_EQ(warning.find("header variable"), std::string::npos) << warning;
       SCOPED_TRACE("R14 output");
       checkR14(*dxftest::ThroughDXF(*picture, acR14)->GetConverter());
       continue;
@@ -569,6 +570,7 @@ TEST(DXFRoundTripData, HeaderVariablesOfOlderReleases)
     if (version != std::string("AC1015")) continue;
     std::vector<std::string> warnings;
     dxftest::Write(*picture, acR2000, &warnings);
-    for (const std::string& warning : warnings) EXPECT_EQ(warning.find("header variable"), std::string::npos) << warning;
+    for (const std::string& warning : warnings)
+      EXPECT_EQ(warning.find("header variable"), std::string::npos) << warning;
   }
 }
