@@ -2,8 +2,9 @@
 // of the drawing show it: of entities in their extended data of the application ACAD (true colours, line weights,
 // MTEXT background masks) and of ACAD_SPLINE_DATA (a spline's form); of table entries, blocks and dictionaries in the
 // XRecord ACAD_XREC_ROUNDTRIP of their extension dictionaries (names, layer colours, line weights and plot flags);
-// of blocks in their ACAD data "DesignCenter Data" (insertion units). The data stays as the file gives it: the
-// writers of the older releases write none of their own, so that a file of such a release written again keeps it.
+// of blocks in their ACAD data "DesignCenter Data" (insertion units); of the header in the named objects dictionary's
+// records and its variable dictionary (DXFConvRoundTrip.h). The data stays as the file gives it: the writers of the
+// older releases write none of their own, so that a file of such a release written again keeps it.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -636,7 +637,6 @@ void TakeDictionaryHeaderVariables(TkvDXFConverter& ADocument, const TkvDXFEntit
   }
 }
 
-
 }  // namespace
 
 void TkvDXFConverter::ApplyRoundTripRecords() { ::ApplyRoundTripRecords(this); }
@@ -729,10 +729,12 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
   }
   if (renames.Any()) FollowRenames(*AConverter, renames);
   // The header variables of R2000 (ACDBHEADERROUNDTRIPXREC) and of R2004 and later (the variable dictionary).
-  if (TkvDXFEntity* records = version < acR2000 ? NamedObjectsEntry(*AConverter, u"ACDBHEADERROUNDTRIPXREC") : nullptr)
-    TakeHeaderRecords(*AConverter, *records);
-  if (TkvDXFEntity* variables = version < acR2004 ? NamedObjectsEntry(*AConverter, u"AcDbVariableDictionary") : nullptr)
-    TakeDictionaryHeaderVariables(*AConverter, *variables);
+  if (version < acR2000)
+    if (TkvDXFEntity* records = NamedObjectsEntry(*AConverter, u"ACDBHEADERROUNDTRIPXREC"))
+      TakeHeaderRecords(*AConverter, *records);
+  if (version < acR2004)
+    if (TkvDXFEntity* variables = NamedObjectsEntry(*AConverter, u"AcDbVariableDictionary"))
+      TakeDictionaryHeaderVariables(*AConverter, *variables);
   // True colours of colour books came with R2004.
   if (TkvDXFEntity* colors = objects && version < acR2004 ? objects->FindEntByName(u"COLORS") : nullptr)
     for (int i = 0; i < colors->GetCount(); ++i)
