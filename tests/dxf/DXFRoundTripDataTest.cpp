@@ -574,3 +574,17 @@ TEST(DXFRoundTripData, HeaderVariablesOfOlderReleases)
       EXPECT_EQ(warning.find("header variable"), std::string::npos) << warning;
   }
 }
+
+// An R2004 file's header gives DIMASSOC and HIDETEXT: the R2000 DWG written of it keeps them as the variables of its
+// variable dictionary, of the header's values (not the values the writer gives a drawing of none), and they come back.
+TEST(DXFRoundTripData, HeaderVariablesOfTheVariableDictionaryThroughDWG)
+{
+  const drt::TGroups header = {{9, "$ACADVER"}, {1, "AC1018"}, {9, "$HANDSEED"}, {5, "FFFF"},
+                               {9, "$DIMASSOC"}, {280, "1"},    {9, "$HIDETEXT"}, {280, "0"}};
+  TObjectPtr<TkvCADdxfImage> picture = drt::Load(dxfrtest::FileOf({dxfrtest::Section("HEADER", header)}));
+  ASSERT_TRUE(picture);
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetConverter()->HeaderVariables().Number(u"$DIMASSOC", -1), 1);
+  EXPECT_EQ(back->GetConverter()->HeaderVariables().Number(u"$HIDETEXT", -1), 0);
+}
