@@ -2,8 +2,9 @@
 // of the drawing show it: of entities in their extended data of the application ACAD (true colours, line weights,
 // MTEXT background masks) and of ACAD_SPLINE_DATA (a spline's form); of table entries, blocks and dictionaries in the
 // XRecord ACAD_XREC_ROUNDTRIP of their extension dictionaries (names, layer colours, line weights and plot flags);
-// of blocks in their ACAD data "DesignCenter Data" (insertion units). The data stays as the file gives it: the
-// writers of the older releases write none of their own, so that a file of such a release written again keeps it.
+// of blocks in their ACAD data "DesignCenter Data" (insertion units); of the header in the named objects dictionary's
+// records and its variable dictionary (DXFConvRoundTrip.h). The data stays as the file gives it: the writers of the
+// older releases write none of their own, so that a file of such a release written again keeps it.
 #include <algorithm>
 #include <map>
 #include <optional>
@@ -19,11 +20,14 @@
 #include "document/DXFConvLayouts.h"
 #include "document/DXFConvLinks.h"
 #include "document/DXFConvPlotSettings.h"
+#include "document/DXFConvRoundTrip.h"
 #include "document/DXFConvRoutines.h"
 #include "document/DXFConvSplines.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
+#include "foundation/kvHeaderFlags.h"
 #include "foundation/kvSysUtils.h"
 #include "text/MText.h"
 
@@ -470,6 +474,169 @@ void TakeBookColor(TkvDXFEntity& AColor)
   }
 }
 
+// --- The header ---------------------------------------------------------------------------------------------------
+
+// The object of class T a dictionary's entry stands for: the entry itself, or the OBJECTS child of the handle it
+// holds (a DXF read gives a dictionary entries that stand for their objects by handle until a later pass); nil for
+// an entry of another class.
+template <class T>
+T* EntryAs(const TkvDXFConverter& ADocument, TkvDXFEntity* AEntry)
+{
+  if (auto* own = EntityAs<T>(AEntry)) return own;
+  TkvDXFGroup* objects = AEntry ? ADocument.GetSection(csObjects) : nullptr;
+  if (!objects) return nullptr;
+  if (IsLinkObject(AEntry)) {
+    auto* link = static_cast<TkvLinkObject*>(AEntry);
+    if (link->GetLinkType() != lodtHandle || link->GetResolved()) return EntityAs<T>(link->GetObject(objects));
+    return EntityAs<T>(objects->FindEntByHandle(link->GetData().Handle()));
+  }
+  return AEntry->GetHandle() != 0 ? EntityAs<T>(objects->FindEntByHandle(AEntry->GetHandle())) : nullptr;
+}
+
+// The named objects dictionary's entry AName, where a reader took it into OBJECTS or where it stands in that
+// dictionary (first in OBJECTS); nil where none.
+TkvDXFEntity* NamedObjectsEntry(const TkvDXFConverter& ADocument, std::u16string_view AName)
+{
+  const TkvDXFGroup* objects = ADocument.GetSection(csObjects);
+  if (!objects) return nullptr;
+  if (TkvDXFEntity* taken = objects->FindEntByName(UnicodeString(AName))) return taken;
+  TkvDXFEntity* root = objects->GetCount() > 0 ? objects->GetEntity(0) : nullptr;
+  if (!EntityAs<TkvDXFDictionary>(root)) return nullptr;
+  return EntryAs<TkvDXFDictionary>(ADocument, root->FindEntByName(UnicodeString(AName)));
+}
+
+// The header variables of R2000 an R14 file keeps in its named objects dictionary's dictionary
+// ACDBHEADERROUNDTRIPXREC: one XRecord per variable, named by it (without "$"), holding its value. The variables
+// kept as the header's own, with their DXF group codes; a variable that names an object (2) is given by handle, of
+// which the null handle (no object) is applied alone. LWETCUNION (the flags word), INSUNITS and DIMSTYLEDATA are
+// taken apart; the rest (the dictionaries' handles, TSTACKALIGN, TSTACKSIZE) the header does not hold.
+struct THeaderRecordForm {
+  std::u16string_view Name;
+  int16_t Code;
+};
+constexpr THeaderRecordForm HeaderRecordForms[] = {
+    {u"CEPSNTYPE", 380},    {u"HYPERLINKBASE", 1},  {u"STYLESHEET", 1},     {u"PSVPSCALE", 40},
+    {u"FINGERPRINTGUID", 2}, {u"VERSIONGUID", 2},   {u"UCSBASE", 2},        {u"UCSORTHOREF", 2},
+    {u"PUCSBASE", 2},       {u"PUCSORTHOREF", 2},   {u"UCSORTHOVIEW", 70},  {u"PUCSORTHOVIEW", 70},
+    {u"UCSORGTOP", 10},     {u"UCSORGBOTTOM", 10},  {u"UCSORGLEFT", 10},    {u"UCSORGRIGHT", 10},
+    {u"UCSORGFRONT", 10},   {u"UCSORGBACK", 10},    {u"PUCSORGTOP", 10},    {u"PUCSORGBOTTOM", 10},
+    {u"PUCSORGLEFT", 10},   {u"PUCSORGRIGHT", 10},  {u"PUCSORGFRONT", 10},  {u"PUCSORGBACK", 10},
+};
+
+// The value of a record's only item as the header variable of group code ACode holds it; nothing for an item of
+// another kind, or a handle of an object (which the header would hold by name).
+std::optional<TkvHeaderValue> HeaderRecordValue(const TkvCADExtendedData& AData, int16_t ACode)
+{
+  if (AData.DataCount() != 1) return std::nullopt;
+  const TkvExtDataType type = AData.GetDataType(0);
+  const int16_t code = AData.GetDataCode(0);
+  const std::optional<double> number = type == edtString ? std::nullopt : AData.GetDataNumber(0);
+  switch (ACode) {
+    case 1:
+      if (type != edtString || code != 1) return std::nullopt;
+      return TkvHeaderValue::OfText(ACode, AData.GetDataString(0));
+    case 2:
+      if (code == 2 && type == edtString) return TkvHeaderValue::OfText(ACode, AData.GetDataString(0));
+      if (code == 1 && type == edtString) return TkvHeaderValue::OfText(ACode, AData.GetDataString(0));
+      if (code == 340 && (type == edtString ? AData.GetDataString(0) == u"0" : number == 0.0))
+        return TkvHeaderValue::OfText(ACode, UnicodeString());
+      return std::nullopt;
+    case 10:
+      if (code != 10 || (type != edtF3DPoint && type != edtF2DPoint)) return std::nullopt;
+      return TkvHeaderValue::OfPoint(ACode, AData.GetDataPoint(0));
+    case 40:
+      if (!number) return std::nullopt;
+      return TkvHeaderValue::OfReal(ACode, *number);
+    default:
+      if (!number) return std::nullopt;
+      return TkvHeaderValue::OfInteger(ACode, static_cast<int64_t>(*number));
+  }
+}
+
+// DIMSTYLEDATA: the header's dimension variables of R2000 as "DSTYLE" data, pairs of a group code (1070) and its
+// value. The line weights (371, 372) and the variables the style keeps by code (DimMoreVars) go to the header's
+// dimension variables; the arrow blocks by handle (341 to 344) stay with the record.
+void TakeHeaderDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData)
+{
+  const TItems items{AData};
+  int i = 0;
+  while (i < AData.DataCount() && !(items.Has(i, 1002) && AData.GetDataString(i) == u"{")) ++i;
+  for (++i; i + 1 < AData.DataCount(); i += 2) {
+    const std::optional<int64_t> code = items.Whole(i, 1070);
+    const std::optional<double> value =
+        AData.GetDataType(i + 1) == edtString ? std::nullopt : AData.GetDataNumber(i + 1);
+    if (!code || !value) return;
+    if (*code == 371)
+      AStyle.LwD = LineWeightOfCode(static_cast<int>(*value));
+    else if (*code == 372)
+      AStyle.LwE = LineWeightOfCode(static_cast<int>(*value));
+    else if (DimMoreVarOfCode(static_cast<int>(*code)))
+      AStyle.SetMoreVar(static_cast<int>(*code), *value);
+  }
+}
+
+// The records of ACDBHEADERROUNDTRIPXREC (ARecords) applied to the header: a variable the header gives already keeps
+// its value. The records stay, as the file gives them.
+void TakeHeaderRecords(TkvDXFConverter& ADocument, const TkvDXFEntity& ARecords)
+{
+  TkvHeadVarStruct& header = ADocument.HeadVarStructRef();
+  TkvHeaderVariables& kept = ADocument.HeaderVariablesRef();
+  for (int i = 0; i < ARecords.GetCount(); ++i) {
+    TkvDXFEntity* entry = ARecords.GetEntity(i);
+    auto* record = EntryAs<TkvDXFXRecord>(ADocument, entry);
+    if (!record) continue;
+    TkvCADExtendedData& data = record->GetData();
+    const TUseCodeScope byPosition(data, false);
+    const UnicodeString name = UpperCase(entry->GetName());
+    if (name == u"LWETCUNION") {
+      const std::optional<double> flags = data.DataCount() == 1 ? data.GetDataNumber(0) : std::nullopt;
+      if (flags && !kept.Find(u"$ENDCAPS"))
+        ApplyHeaderFlagsWord(static_cast<uint32_t>(static_cast<int64_t>(*flags)), header, kept);
+    } else if (name == u"INSUNITS") {
+      const std::optional<double> units = data.DataCount() == 1 ? data.GetDataNumber(0) : std::nullopt;
+      if (units && *units >= 0 && *units <= 24) header.InsUnits = static_cast<int32_t>(*units);
+    } else if (name == u"DIMSTYLEDATA") {
+      TakeHeaderDimStyleData(header.DimProps, data);
+    } else {
+      const auto form = std::ranges::find(HeaderRecordForms, std::u16string_view(name), &THeaderRecordForm::Name);
+      if (form == std::end(HeaderRecordForms)) continue;
+      const UnicodeString variable = u"$" + name;
+      if (kept.Find(variable)) continue;
+      if (const std::optional<TkvHeaderValue> value = HeaderRecordValue(data, form->Code)) kept.Set(variable, *value);
+    }
+  }
+}
+
+// The header variables of R2004 and later an older file keeps as variables (DICTIONARYVAR) of its variable
+// dictionary, AcDbVariableDictionary, each an integer (280) given as text.
+constexpr std::u16string_view DictionaryHeaderVariables[] = {u"DIMASSOC", u"HIDETEXT", u"INDEXCTL", u"SORTENTS",
+                                                             u"XCLIPFRAME"};
+
+// The value of the variable AName (without "$") of the variable dictionary AVariables, nothing where it holds none
+// or none of a small integer.
+std::optional<int64_t> DictionaryHeaderValue(const TkvDXFConverter& ADocument, const TkvDXFEntity& AVariables,
+                                             std::u16string_view AName)
+{
+  const auto* variable =
+      EntryAs<TkvDXFDictionaryVar>(ADocument, AVariables.FindEntByName(UnicodeString(AName)));
+  int64_t number = 0;
+  if (!variable || !TryStrToInt64(TrimSpaces(variable->GetValue()), number) || number < 0 || number > 255)
+    return std::nullopt;
+  return number;
+}
+
+// The header takes the variables of the variable dictionary it does not give; the variables stay.
+void TakeDictionaryHeaderVariables(TkvDXFConverter& ADocument, const TkvDXFEntity& AVariables)
+{
+  TkvHeaderVariables& kept = ADocument.HeaderVariablesRef();
+  for (std::u16string_view name : DictionaryHeaderVariables) {
+    const UnicodeString header = u"$" + UnicodeString(name);
+    if (kept.Find(header)) continue;
+    if (const std::optional<int64_t> value = DictionaryHeaderValue(ADocument, AVariables, name))
+      kept.Set(header, TkvHeaderValue::OfInteger(280, *value));
+  }
+}
+
 }  // namespace
 
 void TkvDXFConverter::ApplyRoundTripRecords() { ::ApplyRoundTripRecords(this); }
@@ -561,6 +728,13 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
       }
   }
   if (renames.Any()) FollowRenames(*AConverter, renames);
+  // The header variables of R2000 (ACDBHEADERROUNDTRIPXREC) and of R2004 and later (the variable dictionary).
+  if (version < acR2000)
+    if (TkvDXFEntity* records = NamedObjectsEntry(*AConverter, u"ACDBHEADERROUNDTRIPXREC"))
+      TakeHeaderRecords(*AConverter, *records);
+  if (version < acR2004)
+    if (TkvDXFEntity* variables = NamedObjectsEntry(*AConverter, u"AcDbVariableDictionary"))
+      TakeDictionaryHeaderVariables(*AConverter, *variables);
   // True colours of colour books came with R2004.
   if (TkvDXFEntity* colors = objects && version < acR2004 ? objects->FindEntByName(u"COLORS") : nullptr)
     for (int i = 0; i < colors->GetCount(); ++i)
@@ -605,4 +779,30 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
     }
   }
   return applied;
+}
+
+bool HeaderVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvHeaderVariable& AVariable,
+                                 TkvDWGVersion AVersion)
+{
+  if (AVersion < acR13 || !AVariable.Name.starts_with(u"$") || AVariable.Values.empty()) return false;
+  const std::u16string_view name = std::u16string_view(AVariable.Name).substr(1);
+  if (AVersion < acR2000) {
+    const TkvDXFEntity* records = NamedObjectsEntry(ADocument, u"ACDBHEADERROUNDTRIPXREC");
+    const auto recordOf = [&](std::u16string_view ARecord) {
+      return records && EntryAs<TkvDXFXRecord>(ADocument, records->FindEntByName(UnicodeString(ARecord)));
+    };
+    if (recordOf(name)) return true;
+    // The flags word's variables stand in its record LWETCUNION.
+    static constexpr std::u16string_view flags[] = {u"ENDCAPS", u"JOINSTYLE", u"LWDISPLAY", u"XEDIT", u"EXTNAMES",
+                                                    u"PSTYLEMODE", u"OLESTARTUP"};
+    if (recordOf(u"LWETCUNION") &&
+        std::ranges::any_of(flags, [&](std::u16string_view AFlag) { return SameText(AFlag, name); }))
+      return true;
+  }
+  if (AVersion >= acR2004 ||
+      std::ranges::none_of(DictionaryHeaderVariables, [&](std::u16string_view AKept) { return SameText(AKept, name); }))
+    return false;
+  const TkvDXFEntity* variables = NamedObjectsEntry(ADocument, u"AcDbVariableDictionary");
+  const std::optional<int64_t> value = variables ? DictionaryHeaderValue(ADocument, *variables, name) : std::nullopt;
+  return value && *value == static_cast<int64_t>(AVariable.Values[0].AsNumber(-1));
 }

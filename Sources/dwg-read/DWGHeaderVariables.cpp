@@ -20,6 +20,7 @@
 #include "dwg-read/DWGObjectTypes.h"
 #include "entities/DXFConvMLines.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvHeaderFlags.h"
 #include "foundation/kvFunctionText.h"
 
 void TdwgReader::ReadHeaderVariables(int64_t ASeeker, int64_t ASize)
@@ -404,15 +405,7 @@ void TdwgReader::ReadHeaderVariableList(TdwgBitStream& ABits)
   if (r2000) {
     // 111 FLAGS: the current line weight, end caps, joins, and the switches of line-weight display, in-place
     // editing, extended names, named plot styles and OLE start-up.
-    const uint32_t flags = static_cast<uint32_t>(bits.ReadBL());
-    h.CELWeight = LineWeightByIndex(flags & 0x1F);
-    keepInt(u"$ENDCAPS", (flags & 0x60) >> 5, 280);
-    keepInt(u"$JOINSTYLE", (flags & 0x180) >> 7, 280);
-    keepInt(u"$LWDISPLAY", (flags & 0x200) == 0, 290);
-    keepInt(u"$XEDIT", (flags & 0x400) == 0, 290);
-    keepInt(u"$EXTNAMES", (flags & 0x800) != 0, 290);
-    keepInt(u"$PSTYLEMODE", (flags & 0x2000) != 0, 290);
-    keepInt(u"$OLESTARTUP", (flags & 0x4000) != 0, 290);
+    ApplyHeaderFlagsWord(static_cast<uint32_t>(bits.ReadBL()), h, kept);
     h.InsUnits = bits.ReadBS();             // 112 INSUNITS
     const int plotStyleType = bits.ReadBS();  // 113 CEPSNTYPE, CPSNID
     keepInt(u"$CEPSNTYPE", plotStyleType, 380);

@@ -114,11 +114,18 @@ void TkvCADtoDWG::InitDefaults()
     for (int i = 0; i < variables->GetCount(); ++i)
       if (const auto* variable = EntityAs<TkvDXFDictionaryVar>(variables->GetEntity(i)))
         FVariableDictionary.emplace_back(variable->GetName(), variable->GetValue());
+  // (DIMASSOC and HIDETEXT are the header's where a later release's header gives them.)
+  const TkvDXFConverter* document = GetConverter();
   for (const auto& standard : {std::pair{u"CANNOSCALE", u"1:1"}, std::pair{u"DIMASSOC", u"2"},
                                 std::pair{u"HIDETEXT", u"1"}})
     if (std::none_of(FVariableDictionary.begin(), FVariableDictionary.end(),
-                     [&standard](const auto& AVariable) { return SameText(AVariable.first, standard.first); }))
-      FVariableDictionary.emplace_back(standard.first, standard.second);
+                     [&standard](const auto& AVariable) { return SameText(AVariable.first, standard.first); })) {
+      const TkvHeaderVariable* given =
+          document ? document->HeaderVariables().Find(u"$" + UnicodeString(standard.first)) : nullptr;
+      FVariableDictionary.emplace_back(standard.first, given && !given->Values.empty()
+                                                           ? IntToStr(Round(given->Values[0].AsNumber()))
+                                                           : UnicodeString(standard.second));
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------------

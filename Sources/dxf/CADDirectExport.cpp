@@ -6,6 +6,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvDrawingCheck.h"
+#include "document/DXFConvRoundTrip.h"
 #include "document/kvLines.h"
 #include "dxf/DXFRecords.h"
 #include "entities/DXFConvACIS.h"
@@ -739,7 +740,8 @@ void TkvCADDirectExport::NoteHeaderVariablesLeftOut(const std::function<bool(con
   const TkvDXFConverter* document = GetConverter();
   if (!document) return;
   for (const TkvHeaderVariable& variable : document->HeaderVariables().Items()) {
-    if (AWritten(variable)) continue;
+    // (A variable the older release keeps among the objects written is no loss.)
+    if (AWritten(variable) || HeaderVariableKeptInObjects(*document, variable, FVersion)) continue;
     if (AHandles && AHandles(variable))
       FHeaderHandlesLeftOut.push_back(variable.Name);
     else if (!IsHeaderVariableWrittenAnew(variable.Name))

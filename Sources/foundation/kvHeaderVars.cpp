@@ -1,7 +1,9 @@
 #include "foundation/kvHeaderVars.h"
+#include "foundation/kvHeaderFlags.h"
 
 #include <algorithm>
 
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvSysUtils.h"
 
 TkvHeaderValue TkvHeaderValue::OfText(int16_t ACode, const UnicodeString& AText)
@@ -112,4 +114,19 @@ TFPoint TkvHeaderVariables::Point(std::u16string_view AName, const TFPoint& ADef
   const TkvHeaderVariable* item = Find(AName);
   return item && !item->Values.empty() && item->Values.front().Kind == hvPoint ? item->Values.front().Point
                                                                                 : ADefault;
+}
+
+void ApplyHeaderFlagsWord(uint32_t AFlags, TkvHeadVarStruct& AHeader, TkvHeaderVariables& AKept)
+{
+  const auto keep = [&AKept](std::u16string_view AName, int64_t AValue, int16_t ACode) {
+    AKept.Set(AName, TkvHeaderValue::OfInteger(ACode, AValue));
+  };
+  AHeader.CELWeight = LineWeightByIndex(static_cast<int>(AFlags & 0x1F));
+  keep(u"$ENDCAPS", (AFlags & 0x60) >> 5, 280);
+  keep(u"$JOINSTYLE", (AFlags & 0x180) >> 7, 280);
+  keep(u"$LWDISPLAY", (AFlags & 0x200) == 0, 290);
+  keep(u"$XEDIT", (AFlags & 0x400) == 0, 290);
+  keep(u"$EXTNAMES", (AFlags & 0x800) != 0, 290);
+  keep(u"$PSTYLEMODE", (AFlags & 0x2000) != 0, 290);
+  keep(u"$OLESTARTUP", (AFlags & 0x4000) != 0, 290);
 }

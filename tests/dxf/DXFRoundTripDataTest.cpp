@@ -493,3 +493,98 @@ TEST(DXFRoundTripData, ADynamicBlocksAnonymousBlockKeepsItsName)
   ASSERT_TRUE(reference && reference->GetBlock());
   EXPECT_EQ(reference->GetBlock(), block);
 }
+
+// The header variables of R2000 an R14 file keeps in the records of ACDBHEADERROUNDTRIPXREC (INSUNITS, the flags word
+// LWETCUNION, DIMSTYLEDATA, a text, a point), and those of R2004 a file before R2004 keeps as variables of its
+// variable dictionary: the header takes them, where the file's version holds them not, and the records and variables
+// stay, so that an output of the older release keeps them (without a warning of their loss) and gives them back.
+TEST(DXFRoundTripData, HeaderVariablesOfOlderReleases)
+{
+  const drt::TGroups objects = {
+      {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {281, "1"},
+      {3, "ACDBHEADERROUNDTRIPXREC"}, {350, "20"}, {3, "AcDbVariableDictionary"}, {350, "30"},
+      {0, "DICTIONARY"}, {5, "20"}, {330, "C"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "INSUNITS"}, {350, "21"},
+      {3, "LWETCUNION"}, {350, "22"}, {3, "HYPERLINKBASE"}, {350, "23"}, {3, "UCSORGTOP"}, {350, "24"},
+      {3, "DIMSTYLEDATA"}, {350, "25"}, {3, "CEPSNTYPE"}, {350, "26"},
+      {0, "XRECORD"}, {5, "21"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {90, "1"},
+      // 0x2B3D: line weight by layer (29), end caps 1, joins 2, no line-weight display, in-place editing, extended
+      // names, named plot styles, no OLE start-up.
+      {0, "XRECORD"}, {5, "22"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {90, "11069"},
+      {0, "XRECORD"}, {5, "23"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {1, "http://base/"},
+      {0, "XRECORD"}, {5, "24"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {10, "1"}, {20, "2"}, {30, "3"},
+      {0, "XRECORD"}, {5, "25"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {1000, "DSTYLE"}, {1002, "{"},
+      {1070, "371"}, {70, "15"}, {1002, "}"},
+      {0, "XRECORD"}, {5, "26"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {90, "2"},
+      {0, "DICTIONARY"}, {5, "30"}, {330, "C"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "DIMASSOC"}, {350, "31"},
+      {3, "XCLIPFRAME"}, {350, "32"},
+      {0, "DICTIONARYVAR"}, {5, "31"}, {330, "30"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "1"},
+      {0, "DICTIONARYVAR"}, {5, "32"}, {330, "30"}, {100, "DictionaryVariables"}, {280, "0"}, {1, "2"}};
+  const auto number = [](const TkvDXFConverter& ADocument, const char16_t* AName) {
+    return ADocument.HeaderVariables().Number(AName, -100);
+  };
+  // What the R14 file gives: the records' and the variables' values.
+  const auto checkR14 = [&](const TkvDXFConverter& ADocument) {
+    const TkvHeadVarStruct& header = ADocument.HeadVarStruct();
+    EXPECT_EQ(header.InsUnits, 1);
+    EXPECT_DOUBLE_EQ(header.CELWeight, LineWeightByLayer);
+    EXPECT_DOUBLE_EQ(header.DimProps.LwD, 0.15);
+    EXPECT_EQ(number(ADocument, u"$ENDCAPS"), 1);
+    EXPECT_EQ(number(ADocument, u"$JOINSTYLE"), 2);
+    EXPECT_EQ(number(ADocument, u"$LWDISPLAY"), 0);
+    EXPECT_EQ(number(ADocument, u"$XEDIT"), 1);
+    EXPECT_EQ(number(ADocument, u"$EXTNAMES"), 1);
+    EXPECT_EQ(number(ADocument, u"$PSTYLEMODE"), 1);
+    EXPECT_EQ(number(ADocument, u"$OLESTARTUP"), 0);
+    EXPECT_EQ(number(ADocument, u"$CEPSNTYPE"), 2);
+    EXPECT_EQ(ADocument.HeaderVariables().Text(u"$HYPERLINKBASE"), u"http://base/");
+    const TFPoint top = ADocument.HeaderVariables().Point(u"$UCSORGTOP", {});
+    EXPECT_EQ(top.X, 1);
+    EXPECT_EQ(top.Y, 2);
+    EXPECT_EQ(top.Z, 3);
+    EXPECT_EQ(number(ADocument, u"$DIMASSOC"), 1);
+    EXPECT_EQ(number(ADocument, u"$XCLIPFRAME"), 2);
+  };
+  for (const char* version : {"AC1014", "AC1015", "AC1018"}) {
+    SCOPED_TRACE(version);
+    TObjectPtr<TkvCADdxfImage> picture = drt::Load(dxfrtest::FileOf(
+        {drt::Header(version), dxfrtest::Section("TABLES", drt::AppIds({"ACAD"})),
+         dxfrtest::Section("OBJECTS", objects)}));
+    ASSERT_TRUE(picture);
+    const TkvDXFConverter& document = *picture->GetConverter();
+    if (version == std::string("AC1014")) {
+      checkR14(document);
+      // The records stay.
+      EXPECT_NE(EntityAs<TkvDXFXRecord>(picture->GetConverter()->FindObjByHandle(0x22)), nullptr);
+      std::vector<std::string> warnings;
+      dxftest::Write(*picture, acR14, &warnings);
+      for (const std::string& warning : warnings)
+        EXPECT_EQ(warning.find("header variable"), std::string::npos) << warning;
+      SCOPED_TRACE("R14 output");
+      checkR14(*dxftest::ThroughDXF(*picture, acR14)->GetConverter());
+      continue;
+    }
+    // R2000 holds the header variables of R2000 of its own; R2004 those of the variable dictionary.
+    EXPECT_EQ(document.HeadVarStruct().InsUnits, DefaultHeadVars.InsUnits);
+    EXPECT_EQ(document.HeaderVariables().Find(u"$CEPSNTYPE"), nullptr);
+    EXPECT_EQ(number(document, u"$DIMASSOC"), version == std::string("AC1015") ? 1 : -100);
+    if (version != std::string("AC1015")) continue;
+    std::vector<std::string> warnings;
+    dxftest::Write(*picture, acR2000, &warnings);
+    for (const std::string& warning : warnings)
+      EXPECT_EQ(warning.find("header variable"), std::string::npos) << warning;
+  }
+}
+
+// An R2004 file's header gives DIMASSOC and HIDETEXT: the R2000 DWG written of it keeps them as the variables of its
+// variable dictionary, of the header's values (not the values the writer gives a drawing of none), and they come back.
+TEST(DXFRoundTripData, HeaderVariablesOfTheVariableDictionaryThroughDWG)
+{
+  const drt::TGroups header = {{9, "$ACADVER"}, {1, "AC1018"}, {9, "$HANDSEED"}, {5, "FFFF"},
+                               {9, "$DIMASSOC"}, {280, "1"},    {9, "$HIDETEXT"}, {280, "0"}};
+  TObjectPtr<TkvCADdxfImage> picture = drt::Load(dxfrtest::FileOf({dxfrtest::Section("HEADER", header)}));
+  ASSERT_TRUE(picture);
+  TObjectPtr<TkvCADImage> back = dxftest::ThroughDWG(*picture);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->GetConverter()->HeaderVariables().Number(u"$DIMASSOC", -1), 1);
+  EXPECT_EQ(back->GetConverter()->HeaderVariables().Number(u"$HIDETEXT", -1), 0);
+}

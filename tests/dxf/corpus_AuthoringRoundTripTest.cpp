@@ -197,3 +197,61 @@ TEST_F(AuthoringRoundTripCorpus, OlderOutputsGiveWhatTheRoundTripDataHolds)
   SCOPED_TRACE("R2000 DWG as R2000 DXF");
   Compare("roundtrip_2000.dwg", {}, 7, acR2000);
 }
+
+namespace {
+
+// The header values the round-trip data of the older files gives (the variables of R2000 an R14 file keeps in
+// ACDBHEADERROUNDTRIPXREC, those of R2004 a file before R2004 keeps in its variable dictionary), as text.
+std::map<std::string, std::string> HeaderFactsOf(const TkvDXFConverter& ADocument)
+{
+  std::map<std::string, std::string> facts;
+  const TkvHeadVarStruct& header = ADocument.HeadVarStruct();
+  facts["$INSUNITS"] = std::to_string(header.InsUnits);
+  facts["$CELWEIGHT"] = std::to_string(header.CELWeight);
+  facts["$DIMLWD"] = std::to_string(header.DimProps.LwD);
+  for (const char16_t* name :
+       {u"$CEPSNTYPE", u"$HYPERLINKBASE", u"$STYLESHEET", u"$PSVPSCALE", u"$FINGERPRINTGUID", u"$UCSBASE",
+        u"$UCSORTHOREF", u"$UCSORTHOVIEW", u"$PUCSBASE", u"$PUCSORTHOREF", u"$PUCSORTHOVIEW", u"$UCSORGTOP",
+        u"$UCSORGBOTTOM", u"$UCSORGLEFT", u"$UCSORGRIGHT", u"$UCSORGFRONT", u"$UCSORGBACK", u"$PUCSORGTOP",
+        u"$PUCSORGBOTTOM", u"$PUCSORGLEFT", u"$PUCSORGRIGHT", u"$PUCSORGFRONT", u"$PUCSORGBACK", u"$ENDCAPS",
+        u"$JOINSTYLE", u"$LWDISPLAY", u"$XEDIT", u"$EXTNAMES", u"$PSTYLEMODE", u"$OLESTARTUP", u"$DIMASSOC",
+        u"$HIDETEXT", u"$INDEXCTL", u"$SORTENTS", u"$XCLIPFRAME"}) {
+    const TkvHeaderVariable* variable = ADocument.HeaderVariables().Find(name);
+    std::string text = variable ? "" : "(none)";
+    for (const TkvHeaderValue& value : variable ? variable->Values : std::vector<TkvHeaderValue>{})
+      text += value.Kind == hvText ? "'" + UnicodeToUtf8(value.Text) + "'"
+              : value.Kind == hvPoint
+                  ? std::to_string(value.Point.X) + "," + std::to_string(value.Point.Y) + "," +
+                        std::to_string(value.Point.Z)
+                  : std::to_string(value.AsNumber());
+    facts[UnicodeToUtf8(name)] = text;
+  }
+  return facts;
+}
+
+}  // namespace
+
+// The header of each older file against the R2013 DXF's: every value its round-trip data gives, but those the file
+// does not hold (R2000 files hold the variables of R2000 of their own; the R2000 DXF its own FINGERPRINTGUID ... as
+// the R2013 file).
+TEST(AuthoringRoundTripHeader, OlderFilesGiveTheHeaderTheirRoundTripDataHolds)
+{
+  QV_ROUNDTRIP_DIR_OR_SKIP(folder);
+  TObjectPtr<TkvCADImage> truth;
+  ASSERT_NO_THROW(truth = LoadDrawing(folder / "roundtrip_2013.dxf"));
+  ASSERT_TRUE(truth);
+  const auto expected = HeaderFactsOf(*truth->GetConverter());
+  for (const char* file : {"roundtrip_r14.dwg", "roundtrip_2000.dwg", "roundtrip_2000.dxf"}) {
+    SCOPED_TRACE(file);
+    TObjectPtr<TkvCADImage> older;
+    ASSERT_NO_THROW(older = LoadDrawing(folder / file));
+    ASSERT_TRUE(older);
+    const auto read = HeaderFactsOf(*older->GetConverter());
+    int equal = 0;
+    for (const auto& [name, value] : expected) {
+      EXPECT_EQ(read.at(name), value) << name;
+      equal += read.at(name) == value ? 1 : 0;
+    }
+    std::printf("%s: header values %d of %zu equal to the R2013 DXF's\n", file, equal, expected.size());
+  }
+}
