@@ -6,6 +6,8 @@
 // records and its variable dictionary (DXFConvRoundTrip.h). The data stays as the file gives it: the writers of the
 // older releases write none of their own, so that a file of such a release written again keeps it.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <unordered_map>
@@ -32,6 +34,14 @@
 #include "text/MText.h"
 
 namespace {
+
+// A number of the round-trip data as a whole number: nothing for one that is no number or lies beyond 32 bits (no
+// value of this data holds more), so that no conversion of what a file gives is undefined.
+std::optional<int64_t> WholeNumber(std::optional<double> AValue)
+{
+  if (!AValue || !std::isfinite(*AValue) || *AValue < INT32_MIN || *AValue > UINT32_MAX) return std::nullopt;
+  return static_cast<int64_t>(*AValue);
+}
 
 // Sets UseCode of extended data for the lifetime of the object and puts the old value back afterwards.
 class TUseCodeScope {
@@ -82,9 +92,7 @@ struct TItems {
   std::optional<int64_t> Whole(int AIndex, int16_t ACode) const
   {
     if (!Has(AIndex, ACode)) return std::nullopt;
-    const std::optional<double> value = Data.GetDataNumber(AIndex);
-    if (!value) return std::nullopt;
-    return static_cast<int64_t>(*value);
+    return WholeNumber(Data.GetDataNumber(AIndex));
   }
 };
 
@@ -247,7 +255,7 @@ TRoundTripRecord ReadRoundTripRecord(TkvCADExtendedData& AData)
       stored.reset();
       continue;
     }
-    const std::optional<double> number = AData.GetDataNumber(i);
+    const std::optional<int64_t> number = WholeNumber(AData.GetDataNumber(i));
     if (group == u"EXTNAMES" && type == edtString && code == 1) {
       stored = AData.GetDataString(i);
     } else if (group == u"EXTNAMES" && type == edtString && code == 2 && stored) {
@@ -255,9 +263,9 @@ TRoundTripRecord ReadRoundTripRecord(TkvCADExtendedData& AData)
       stored.reset();
     } else if (group == u"COLORTRUE" && code == 90 && number) {
       // The record keeps the colour as 0x00RRGGBB; the model keeps RGB colours as 0x00BBGGRR.
-      record.TrueColor = SwapRedBlue(static_cast<TColor>(static_cast<uint32_t>(static_cast<int64_t>(*number))));
+      record.TrueColor = SwapRedBlue(static_cast<TColor>(static_cast<uint32_t>(*number)));
     } else if (group == u"COLORACI" && code == 70 && number) {
-      record.Index = static_cast<uint32_t>(static_cast<int64_t>(*number)) & 0xFF;
+      record.Index = static_cast<uint32_t>(*number) & 0xFF;
     } else if (group == u"COLORNAME" && type == edtString && code == 1) {
       record.ColorName = AData.GetDataString(i);
     } else if (group == u"LINEWEIGHT" && code == 280 && number) {
@@ -531,6 +539,7 @@ std::optional<TkvHeaderValue> HeaderRecordValue(const TkvCADExtendedData& AData,
   const TkvExtDataType type = AData.GetDataType(0);
   const int16_t code = AData.GetDataCode(0);
   const std::optional<double> number = type == edtString ? std::nullopt : AData.GetDataNumber(0);
+  const std::optional<int64_t> whole = WholeNumber(number);
   switch (ACode) {
     case 1:
       if (type != edtString || code != 1) return std::nullopt;
@@ -548,8 +557,8 @@ std::optional<TkvHeaderValue> HeaderRecordValue(const TkvCADExtendedData& AData,
       if (!number) return std::nullopt;
       return TkvHeaderValue::OfReal(ACode, *number);
     default:
-      if (!number) return std::nullopt;
-      return TkvHeaderValue::OfInteger(ACode, static_cast<int64_t>(*number));
+      if (!whole) return std::nullopt;
+      return TkvHeaderValue::OfInteger(ACode, *whole);
   }
 }
 
@@ -566,10 +575,11 @@ void TakeHeaderDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData
     const std::optional<double> value =
         AData.GetDataType(i + 1) == edtString ? std::nullopt : AData.GetDataNumber(i + 1);
     if (!code || !value) return;
-    if (*code == 371)
-      AStyle.LwD = LineWeightOfCode(static_cast<int>(*value));
-    else if (*code == 372)
-      AStyle.LwE = LineWeightOfCode(static_cast<int>(*value));
+    const std::optional<int64_t> weight = (*code == 371 || *code == 372) ? WholeNumber(value) : std::nullopt;
+    if (*code == 371 && weight)
+      AStyle.LwD = LineWeightOfCode(static_cast<int>(*weight));
+    else if (*code == 372 && weight)
+      AStyle.LwE = LineWeightOfCode(static_cast<int>(*weight));
     else if (DimMoreVarOfCode(static_cast<int>(*code)))
       AStyle.SetMoreVar(static_cast<int>(*code), *value);
   }
@@ -589,9 +599,8 @@ void TakeHeaderRecords(TkvDXFConverter& ADocument, const TkvDXFEntity& ARecords)
     const TUseCodeScope byPosition(data, false);
     const UnicodeString name = UpperCase(entry->GetName());
     if (name == u"LWETCUNION") {
-      const std::optional<double> flags = data.DataCount() == 1 ? data.GetDataNumber(0) : std::nullopt;
-      if (flags && !kept.Find(u"$ENDCAPS"))
-        ApplyHeaderFlagsWord(static_cast<uint32_t>(static_cast<int64_t>(*flags)), header, kept);
+      const std::optional<int64_t> flags = WholeNumber(data.DataCount() == 1 ? data.GetDataNumber(0) : std::nullopt);
+      if (flags && !kept.Find(u"$ENDCAPS")) ApplyHeaderFlagsWord(static_cast<uint32_t>(*flags), header, kept);
     } else if (name == u"INSUNITS") {
       const std::optional<double> units = data.DataCount() == 1 ? data.GetDataNumber(0) : std::nullopt;
       if (units && *units >= 0 && *units <= 24) header.InsUnits = static_cast<int32_t>(*units);
