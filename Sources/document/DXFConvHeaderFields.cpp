@@ -9,10 +9,11 @@
 
 namespace {
 
-constexpr std::array<TkvHeaderField, 25> Fields = {{
+constexpr std::array<TkvHeaderField, 28> Fields = {{
     {u"$ATTMODE", 0, 2, 1},                // off, normal, all
     {u"$CECOLOR", 0, 257, 256},            // by block, 1 to 255, by layer, by entity
     {u"$CELWEIGHT", -3, 211, -1},          // default, by block, by layer, hundredths of a millimetre
+    {u"$CEPSNTYPE", 0, 3, 0},              // plot style by layer, by block, the dictionary's default, by handle
     {u"$DIMALT", INT32_MIN, INT32_MAX, 0}, // a switch, on for any value but 0
     {u"$DIMCLRD", 0, 256, 0},              // by block, 1 to 255, by layer
     {u"$DIMCLRE", 0, 256, 0},
@@ -34,7 +35,9 @@ constexpr std::array<TkvHeaderField, 25> Fields = {{
     {u"$JOINSTYLE", 0, 3, 0},              // none, round, angle, flat (kept beside the record)
     {u"$MEASUREMENT", 0, 1, 0},
     {u"$PDMODE", -1, 100, 0},              // none, the point kinds with their 32 and 64
+    {u"$PUCSORTHOVIEW", 0, 6, 0},          // none, top, bottom, front, back, left, right
     {u"$TILEMODE", 0, 1, 1},
+    {u"$UCSORTHOVIEW", 0, 6, 0},
 }};
 static_assert(std::ranges::is_sorted(Fields, {}, &TkvHeaderField::Name), "found by a binary search");
 

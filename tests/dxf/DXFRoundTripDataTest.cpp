@@ -575,6 +575,35 @@ TEST(DXFRoundTripData, HeaderVariablesOfOlderReleases)
   }
 }
 
+// The whole numbers of the header records that name a kind (the plot style's, the UCS's orthographic view) are held
+// to their fields when written, as the header's own are: a record giving one outside it is not written as read.
+TEST(DXFRoundTripData, HeaderRecordValuesOutsideTheirFieldsAreNamed)
+{
+  const drt::TGroups objects = {
+      {0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {281, "1"},
+      {3, "ACDBHEADERROUNDTRIPXREC"}, {350, "20"},
+      {0, "DICTIONARY"}, {5, "20"}, {330, "C"}, {100, "AcDbDictionary"}, {281, "1"}, {3, "CEPSNTYPE"}, {350, "21"},
+      {3, "UCSORTHOVIEW"}, {350, "22"}, {3, "PUCSORTHOVIEW"}, {350, "23"},
+      {0, "XRECORD"}, {5, "21"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {380, "9"},
+      {0, "XRECORD"}, {5, "22"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {70, "12"},
+      {0, "XRECORD"}, {5, "23"}, {330, "20"}, {100, "AcDbXrecord"}, {280, "1"}, {70, "4"}};
+  TObjectPtr<TkvCADdxfImage> picture = drt::Load(dxfrtest::FileOf(
+      {drt::Header("AC1014"), dxfrtest::Section("TABLES", drt::AppIds({"ACAD"})), dxfrtest::Section("OBJECTS", objects)}));
+  ASSERT_TRUE(picture);
+  std::vector<std::string> warnings;
+  TObjectPtr<TkvCADdxfImage> back = drt::Load(dxftest::Write(*picture, acR2000, &warnings));
+  ASSERT_TRUE(back);
+  std::string all;
+  for (const std::string& warning : warnings) all += warning + "\n";
+  EXPECT_NE(all.find("$CEPSNTYPE 9 (0 to 3) as 0"), std::string::npos) << all;
+  EXPECT_NE(all.find("$UCSORTHOVIEW 12 (0 to 6) as 0"), std::string::npos) << all;
+  EXPECT_EQ(all.find("$PUCSORTHOVIEW"), std::string::npos) << all;
+  const TkvHeaderVariables& header = back->GetConverter()->HeaderVariables();
+  EXPECT_EQ(header.Number(u"$CEPSNTYPE", -1), 0);
+  EXPECT_EQ(header.Number(u"$UCSORTHOVIEW", -1), 0);
+  EXPECT_EQ(header.Number(u"$PUCSORTHOVIEW", -1), 4);
+}
+
 // An R2004 file's header gives DIMASSOC and HIDETEXT: the R2000 DWG written of it keeps them as the variables of its
 // variable dictionary, of the header's values (not the values the writer gives a drawing of none), and they come back.
 TEST(DXFRoundTripData, HeaderVariablesOfTheVariableDictionaryThroughDWG)
