@@ -106,34 +106,43 @@ std::optional<TkvColorCAD> RoundTripColor(int64_t AValue)
 }
 
 // "RTTcAl" at AIndex: the colour's index and flags (1070: the index colour in the low byte), its 32-bit value (1071)
-// and its book's name ("BOOK$COLOUR", or "$$NoName$$" for a colour of no book). Gives AEntity the colour (an RGB
-// colour with the index colour beside it: the data's, else the entity's own) and answers the items taken; 0 for data
-// of another form, or of an object that holds no colour, which stays.
-int TakeTrueColor(TkvDXFEntity* AEntity, const TItems& AItems, int AIndex)
+// and its book's name ("BOOK$COLOUR", or "$$NoName$$" for a colour of no book). The colour it gives an object whose
+// own colour is AOwn (an RGB colour with the index colour beside it: the data's, else the object's own), ATaken the
+// items it takes; nothing for data of another form, which stays.
+std::optional<TkvColorCAD> TrueColorOfData(const TItems& AItems, int AIndex, const TkvColorCAD& AOwn, int& ATaken)
 {
   const std::optional<int64_t> flags = AItems.Whole(AIndex + 1, 1070);
   const std::optional<int64_t> value = AItems.Whole(AIndex + 2, 1071);
-  if (!flags || !value) return 0;
+  if (!flags || !value) return std::nullopt;
   std::optional<TkvColorCAD> color = RoundTripColor(*value);
-  if (!color) return 0;
-  int taken = 3;
+  if (!color) return std::nullopt;
+  ATaken = 3;
   if (AItems.Has(AIndex + 3, 1000) && AItems.Data.GetDataType(AIndex + 3) == edtString) {
     const UnicodeString book = AItems.Data.GetDataString(AIndex + 3);
     if (book == u"$$NoName$$") {
-      taken = 4;
+      ATaken = 4;
     } else if (book.find(u'$') != UnicodeString::npos) {
       color->AlbumString = book;
-      taken = 4;
+      ATaken = 4;
     }
   }
   if (color->Active == acRGBColor) {
-    const TkvColorCAD own = AEntity->GetColorCAD();
     const auto index = static_cast<uint32_t>(*flags & 0xFF);
     if (index >= 1 && index <= 255)
       color->Index = static_cast<uint8_t>(index);
-    else if (own.Active == acIndexColor && own.Color >= 1 && own.Color <= 255)
-      color->Index = static_cast<uint8_t>(own.Color);
+    else if (AOwn.Active == acIndexColor && AOwn.Color >= 1 && AOwn.Color <= 255)
+      color->Index = static_cast<uint8_t>(AOwn.Color);
   }
+  return color;
+}
+
+// Gives AEntity the colour of "RTTcAl" at AIndex (TrueColorOfData) and answers the items taken; 0 for data of another
+// form, or of an object that holds no colour, which stays.
+int TakeTrueColor(TkvDXFEntity* AEntity, const TItems& AItems, int AIndex)
+{
+  int taken = 0;
+  const std::optional<TkvColorCAD> color = TrueColorOfData(AItems, AIndex, AEntity->GetColorCAD(), taken);
+  if (!color) return 0;
   AEntity->SetColorCAD(*color);
   // An object that holds no colour of its own (a block's BLOCK record) keeps the data.
   const TkvColorCAD held = AEntity->GetColorCAD();
@@ -142,54 +151,65 @@ int TakeTrueColor(TkvDXFEntity* AEntity, const TItems& AItems, int AIndex)
 
 // "ACAD_MTEXT_BBRT" at AIndex, up to "ACAD_MTEXT_BERT": pairs of a code (1070) and its value, the background mask's
 // DXF group code plus one: 91 the flags, 46 the margin, 64 the fill's colour (a 32-bit colour value), 65 and 66 its
-// colour and book names (empty: none), 442 its transparency. Gives AText the mask and answers the items taken; 0 for
-// data of another form (an item of another code, a name given), which stays.
-int TakeBackground(TkvDXFMText& AText, const TItems& AItems, int AIndex, int AEnd)
+// colour and book names (empty: none), 442 its transparency. The mask it gives, ATaken the items it takes; nothing
+// for data of another form (an item of another code, a name given), which stays.
+std::optional<TkvMTextBackground> BackgroundOfData(const TItems& AItems, int AIndex, int AEnd, int& ATaken)
 {
   TkvMTextBackground mask;
   bool flagsGiven = false;
   for (int i = AIndex + 1; i < AEnd; i += 2) {
     if (AItems.IsText(i, u"ACAD_MTEXT_BERT")) {
-      if (!flagsGiven) return 0;
-      AText.SetBackground(mask);
-      return i - AIndex + 1;
+      if (!flagsGiven) return std::nullopt;
+      ATaken = i - AIndex + 1;
+      return mask;
     }
     const std::optional<int64_t> code = AItems.Whole(i, 1070);
-    if (!code) return 0;
+    if (!code) return std::nullopt;
     const int value = i + 1;
     switch (*code) {
       case 91: {
         const std::optional<int64_t> flags = AItems.Whole(value, 1071);
-        if (!flags || *flags < 0 || *flags > 31) return 0;
+        if (!flags || *flags < 0 || *flags > 31) return std::nullopt;
         mask.Flags = static_cast<int32_t>(*flags);
         flagsGiven = true;
         break;
       }
       case 46:
-        if (!AItems.Has(value, 1040)) return 0;
+        if (!AItems.Has(value, 1040)) return std::nullopt;
         mask.Scale = AItems.Data.GetDataNumber(value).value_or(mask.Scale);
         break;
       case 64: {
         const std::optional<int64_t> stored = AItems.Whole(value, 1071);
         const std::optional<TkvColorCAD> color = stored ? RoundTripColor(*stored) : std::nullopt;
-        if (!color) return 0;
+        if (!color) return std::nullopt;
         mask.Color = *color;
         break;
       }
       case 65:
       case 66:
-        if (!AItems.IsText(value, u"")) return 0;
+        if (!AItems.IsText(value, u"")) return std::nullopt;
         break;
       case 442: {
         const std::optional<int64_t> transparency = AItems.Whole(value, 1071);
-        if (!transparency) return 0;
+        if (!transparency) return std::nullopt;
         mask.Transparency = static_cast<int32_t>(*transparency);
         break;
       }
-      default: return 0;
+      default: return std::nullopt;
     }
   }
-  return 0;
+  return std::nullopt;
+}
+
+// Gives AText the mask of "ACAD_MTEXT_BBRT" at AIndex (BackgroundOfData) and answers the items taken; 0 for data of
+// another form, which stays.
+int TakeBackground(TkvDXFMText& AText, const TItems& AItems, int AIndex, int AEnd)
+{
+  int taken = 0;
+  const std::optional<TkvMTextBackground> mask = BackgroundOfData(AItems, AIndex, AEnd, taken);
+  if (!mask) return 0;
+  AText.SetBackground(*mask);
+  return taken;
 }
 
 // The application block ACAD_SPLINE_DATA from AStart to AEnd: pairs of a code (1070) and its value (1070), 100 the
@@ -283,21 +303,26 @@ TRoundTripRecord ReadRoundTripRecord(TkvCADExtendedData& AData)
   return record;
 }
 
-// The colour a layer's record gives it: the true colour with the index colour the record or the layer itself gives
-// beside it, and its book's name; the index colour alone without a true colour.
-void ApplyLayerColor(TkvDXFLayer& ALayer, const TRoundTripRecord& ARecord)
+// The colour a layer's record gives a layer whose own colour is AOwn: the true colour with the index colour the record
+// or the layer itself gives beside it, and its book's name; the index colour alone without a true colour.
+std::optional<TkvColorCAD> LayerColorOfRecord(const TkvColorCAD& AOwn, const TRoundTripRecord& ARecord)
 {
   if (!ARecord.TrueColor) {
-    if (ARecord.Index) ALayer.SetColorCAD(ColorCADOf(acIndexColor, *ARecord.Index));
-    return;
+    if (ARecord.Index) return ColorCADOf(acIndexColor, *ARecord.Index);
+    return std::nullopt;
   }
-  const TkvColorCAD own = ALayer.GetColorCAD();
-  const uint32_t beside = ARecord.Index ? *ARecord.Index : (own.Active == acIndexColor ? own.Color : own.Index);
+  const uint32_t beside = ARecord.Index ? *ARecord.Index : (AOwn.Active == acIndexColor ? AOwn.Color : AOwn.Index);
   TkvColorCAD color = ColorCADOf(acRGBColor, *ARecord.TrueColor);
   if (beside >= 1 && beside <= 255) color.Index = static_cast<uint8_t>(beside);
   color.AlbumString = ARecord.ColorName.find(u'$') != UnicodeString::npos ? TkvAlbumString(ARecord.ColorName)
-                                                                          : own.AlbumString;
-  ALayer.SetColorCAD(color);
+                                                                          : AOwn.AlbumString;
+  return color;
+}
+
+void ApplyLayerColor(TkvDXFLayer& ALayer, const TRoundTripRecord& ARecord)
+{
+  if (const std::optional<TkvColorCAD> color = LayerColorOfRecord(ALayer.GetColorCAD(), ARecord))
+    ALayer.SetColorCAD(*color);
 }
 
 // The kinds of names that others name by their names: the renames of each, by the old name's key (upper-cased).
@@ -461,25 +486,32 @@ void TakeBlockDescription(TkvDXFBlock& ABlock)
 }
 
 // A colour of a colour book (the entries of OBJECTS' COLORS) of a file before R2004 holds its index colour alone; its
-// ACAD data "DBColXD" gives the colour: its index (1070), its 32-bit value (1071) and its name ("BOOK$COLOUR"). The
-// colour takes it; the data stays, as the later release's own files keep it.
-void TakeBookColor(TkvDXFEntity& AColor)
+// ACAD data "DBColXD" gives the colour: its index (1070), its 32-bit value (1071) and its name ("BOOK$COLOUR").
+// Nothing for data of another form.
+std::optional<TkvColorCAD> BookColorOfData(const TkvDXFEntity& AColor)
 {
   const TkvCADExtendedData* given = AColor.GetXData();
-  if (!given || AColor.GetColorCAD().Active != acIndexColor) return;
+  if (!given) return std::nullopt;
   TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
     if (!SameText(data->XDataBlockName(start), u"ACAD") || !items.IsText(start + 1, u"DBColXD")) continue;
     const std::optional<int64_t> index = items.Whole(start + 2, 1070), value = items.Whole(start + 3, 1071);
     std::optional<TkvColorCAD> color = value ? RoundTripColor(*value) : std::nullopt;
-    if (!index || !color || color->Active != acRGBColor || !items.Has(start + 4, 1000)) return;
+    if (!index || !color || color->Active != acRGBColor || !items.Has(start + 4, 1000)) return std::nullopt;
     if (*index >= 1 && *index <= 255) color->Index = static_cast<uint8_t>(*index);
     const UnicodeString name = data->GetDataString(start + 4);
     if (name.find(u'$') != UnicodeString::npos) color->AlbumString = name;
-    AColor.SetColorCAD(*color);
-    return;
+    return color;
   }
+  return std::nullopt;
+}
+
+// The colour takes what its data gives (BookColorOfData); the data stays, as the later release's own files keep it.
+void TakeBookColor(TkvDXFEntity& AColor)
+{
+  if (AColor.GetColorCAD().Active != acIndexColor) return;
+  if (const std::optional<TkvColorCAD> color = BookColorOfData(AColor)) AColor.SetColorCAD(*color);
 }
 
 // --- The header ---------------------------------------------------------------------------------------------------
@@ -788,6 +820,52 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
     }
   }
   return applied;
+}
+
+TkvRoundTripValues RoundTripValuesKept(const TkvDXFEntity& ARecord, const TkvDXFEntity* ADictionary,
+                                       TkvDWGVersion AVersion)
+{
+  TkvRoundTripValues values;
+  if (AVersion < acR13 || AVersion >= acR2004) return values;
+  auto* record = const_cast<TkvDXFEntity*>(&ARecord);
+  if (const auto* layer = EntityAs<TkvDXFLayer>(record)) {
+    auto* kept = ADictionary ? EntityAs<TkvDXFXRecord>(ADictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
+    if (!kept) return values;
+    const TObjectPtr<TkvCADExtendedData> data = PositionalCopy(kept->GetData());
+    const TRoundTripRecord given = ReadRoundTripRecord(*data);
+    values.Color = LayerColorOfRecord(layer->GetColorCAD(), given);
+    if (AVersion < acR2000 && given.LineWeight) values.LineWeight = LineWeightByIndex(*given.LineWeight & 0x1F);
+    if (AVersion < acR2000) values.Plots = given.Plots;
+    return values;
+  }
+  if (EntityAs<TkvDXFCustomColor>(record)) {
+    values.Color = BookColorOfData(ARecord);
+    return values;
+  }
+  const TkvCADExtendedData* own = ARecord.GetXData();
+  if (!own) return values;
+  const TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*own);
+  const TItems items{*data};
+  const bool mtext = EntityAs<TkvDXFMText>(record) != nullptr;
+  for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
+    const int end = data->XDataBlockEnd(start);
+    if (!SameText(data->XDataBlockName(start), u"ACAD")) continue;
+    for (int i = start + 1; i < end;) {
+      int taken = 0;
+      if (items.IsText(i, u"RTTcAl")) {
+        values.Color = TrueColorOfData(items, i, ARecord.GetColorCAD(), taken);
+      } else if (AVersion < acR2000 && items.IsText(i, u"RTLwPs")) {
+        if (const std::optional<int64_t> value = items.Whole(i + 1, 1070)) {
+          values.LineWeight = LineWeightByIndex(static_cast<int>(*value & 0x1F));
+          taken = 2;
+        }
+      } else if (mtext && items.IsText(i, u"ACAD_MTEXT_BBRT")) {
+        values.Background = BackgroundOfData(items, i, end, taken);
+      }
+      i += std::max(taken, 1);
+    }
+  }
+  return values;
 }
 
 bool HeaderVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvHeaderVariable& AVariable,

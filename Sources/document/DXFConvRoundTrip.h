@@ -10,6 +10,7 @@
 #include "document/DXFConvTypes.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvHeaderVars.h"
+#include "text/MText.h"
 
 class TkvDXFConverter;
 
@@ -18,3 +19,18 @@ class TkvDXFConverter;
 // R13 to R2000 as the variable dictionary's DICTIONARYVAR of an equal value. Such a variable is no loss.
 bool HeaderVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvHeaderVariable& AVariable,
                                  TkvDWGVersion AVersion);
+
+// What the round-trip data a record keeps gives a reader of a file of AVersion (R13 to R2000, as written with the
+// data) of the values that version holds none of its own (ApplyRoundTripRecords, ApplyEntityRoundTripData): a
+// layer's colour, line weight and plot flag of its record ACAD_XREC_ROUNDTRIP in ADictionary (its extension
+// dictionary as written), an entity's colour, line weight and MTEXT background mask of its ACAD data, a colour-book
+// colour's (DBCOLOR) colour of its ACAD data "DBColXD". Nothing of what the data does not give. A writer names no
+// loss of a value the data gives back as the drawing holds it.
+struct TkvRoundTripValues {
+  std::optional<TkvColorCAD> Color;
+  std::optional<double> LineWeight;
+  std::optional<bool> Plots;
+  std::optional<TkvMTextBackground> Background;
+};
+TkvRoundTripValues RoundTripValuesKept(const TkvDXFEntity& ARecord, const TkvDXFEntity* ADictionary,
+                                       TkvDWGVersion AVersion);

@@ -649,7 +649,7 @@ void TkvCADtoDWG::WriteDWGMText(TkvDXFEntity* AEntity, const TkvDirectExportData
   ABits.WriteBD(mtext->GetLineSpacingFactor());
   ABits.WriteBit(false);
   // An R2000 MTEXT holds no background mask (it came with R2004).
-  if (mtext->GetBackground().Flags != 0) NoteLoss(elMTextBackground, mtext);
+  NoteBackgroundLoss(*mtext);
   WriteEntityHandles(AEntity, AData, ALTypeFlags, AHandles);
   AHandles.push_back({TextStyleHandle(mtext->GetStyle(), false), 5});
 }

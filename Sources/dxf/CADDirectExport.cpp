@@ -496,8 +496,37 @@ void TkvCADDirectExport::NoteColorLoss(const TkvColorCAD& AColor, const TkvDXFEn
 {
   if (!IsTrueColor(AColor)) return;
   // A true colour that is the palette's colour of the index written loses nothing.
-  if (!ATrueColors && !IndexIsTheColor(AColor, ColorCADToIndex(AColor))) NoteLoss(elTrueColor, ARecord);
-  if (!ABookNames && !AColor.AlbumString.empty()) NoteLoss(elColorBook, ARecord);
+  const bool colorLost = !ATrueColors && !IndexIsTheColor(AColor, ColorCADToIndex(AColor));
+  const bool bookLost = !ABookNames && !AColor.AlbumString.empty();
+  if (!colorLost && !bookLost) return;
+  // Nor does the record's own colour that its round-trip data gives back.
+  if (ARecord) {
+    const TkvColorCAD own = ARecord->GetColorCAD();
+    const std::optional<TkvColorCAD> kept = KeptRoundTripValues(ARecord).Color;
+    const auto same = [&](const TkvColorCAD& AOther) {
+      return AOther.Active == AColor.Active && AOther.Color == AColor.Color && AOther.AlbumString == AColor.AlbumString;
+    };
+    if (same(own) && kept && same(*kept)) return;
+  }
+  if (colorLost) NoteLoss(elTrueColor, ARecord);
+  if (bookLost) NoteLoss(elColorBook, ARecord);
+}
+
+void TkvCADDirectExport::NoteBackgroundLoss(const TkvDXFMText& AText)
+{
+  const TkvMTextBackground& mask = AText.GetBackground();
+  if (mask.Flags == 0) return;
+  const std::optional<TkvMTextBackground> kept = KeptRoundTripValues(&AText).Background;
+  if (kept && kept->Flags == mask.Flags && kept->Scale == mask.Scale && kept->Transparency == mask.Transparency &&
+      kept->Color.Active == mask.Color.Active && kept->Color.Color == mask.Color.Color &&
+      kept->Color.AlbumString == mask.Color.AlbumString)
+    return;
+  NoteLoss(elMTextBackground, &AText);
+}
+
+TkvRoundTripValues TkvCADDirectExport::KeptRoundTripValues(const TkvDXFEntity* ARecord) const
+{
+  return ARecord ? RoundTripValuesKept(*ARecord, XDictionaryToWrite(ARecord), FVersion) : TkvRoundTripValues{};
 }
 
 int32_t TkvCADDirectExport::CurrentColorIndex(const TkvColorCAD& AColor)
@@ -515,7 +544,10 @@ int32_t TkvCADDirectExport::CurrentColorIndex(const TkvColorCAD& AColor)
 
 void TkvCADDirectExport::NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord)
 {
-  if (AWeight >= 0) NoteLoss(elLineWeight, ARecord);
+  if (AWeight < 0) return;
+  // The record's own weight that its round-trip data gives back is no loss.
+  if (ARecord && ARecord->GetLineWeight() == AWeight && KeptRoundTripValues(ARecord).LineWeight == AWeight) return;
+  NoteLoss(elLineWeight, ARecord);
 }
 
 void TkvCADDirectExport::NoteBlockLoss(const TkvDXFBlock* ABlock)

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/DXFConvRoundTrip.h"
 #include "dxf/CADExport.h"
 #include "entities/DXFConvImages.h"
 #include "foundation/kvHeaderVars.h"
@@ -333,6 +334,11 @@ public:
   // by layer, by block and the default leave the weight to the layer, the insert and the program, which lose nothing
   // of their own here.
   void NoteWeightLoss(double AWeight, const TkvDXFEntity* ARecord);
+  // What the round-trip data ARecord keeps gives a reader of the file written (RoundTripValuesKept): a value of the
+  // record's own it gives back is no loss.
+  TkvRoundTripValues KeptRoundTripValues(const TkvDXFEntity* ARecord) const;
+  // An MTEXT's background mask written where the version holds none: noted unless its round-trip data gives it back.
+  void NoteBackgroundLoss(const TkvDXFMText& AText);
   // A block written: its uniform scaling and that it cannot be exploded (R2007 and later) are noted where the version
   // holds neither.
   void NoteBlockLoss(const TkvDXFBlock* ABlock);

@@ -372,7 +372,7 @@ void TkvCADtoDXF::WriteMText(TkvDXFEntity* AEntity)
         AddInt(441, mask.Transparency);
       }
     } else {
-      NoteLoss(elMTextBackground, mtext);
+      NoteBackgroundLoss(*mtext);
     }
   }
   WriteExtData(mtext);

@@ -272,8 +272,10 @@ void TkvCADtoDXF::WriteLayer(TkvDXFEntity* ALayer)
   } else {
     NoteWeightLoss(layer->GetLineWeight(), layer);
     NotePlotStyleLoss(layer);
-    // No version plots DEFPOINTS: only another layer that is not plotted loses that.
-    if (!layer->GetIsPlotting() && !SameText(name, u"DEFPOINTS")) NoteLoss(elLayerPlot, layer);
+    // No version plots DEFPOINTS: only another layer that is not plotted loses that, unless its round-trip data
+    // gives the flag back.
+    if (!layer->GetIsPlotting() && !SameText(name, u"DEFPOINTS") && KeptRoundTripValues(layer).Plots != false)
+      NoteLoss(elLayerPlot, layer);
   }
 }
 

@@ -17,6 +17,7 @@
 #include "document/DXFConvPlotSettings.h"
 #include "document/DXFConvSplines.h"
 #include "foundation/ExtData.h"
+#include "foundation/kvFunctionColors.h"
 #include "text/MText.h"
 
 namespace dxf_round_trip_test {
@@ -455,12 +456,37 @@ TEST(DXFRoundTripData, OlderOutputsGiveTheRoundTripValuesBack)
     EXPECT_EQ(block->GetInsertUnits(), 4);
   };
   check(*read);
+  // What the data gives back is no loss: no writer names it (the R14 name, an R2000 block's units aside).
+  const auto noLoss = [](const std::vector<std::string>& AWarnings) {
+    for (const std::string& warning : AWarnings)
+      for (const char* loss : {"true colour", "colour-book", "line weight"})
+        EXPECT_EQ(warning.find(loss), std::string::npos) << warning;
+  };
   for (const TkvDWGVersion version : {acR14, acR2000}) {
     SCOPED_TRACE(version == acR14 ? "R14 DXF" : "R2000 DXF");
-    check(*dxftest::ThroughDXF(*read, version));
+    std::vector<std::string> warnings;
+    TObjectPtr<TkvCADdxfImage> back = drt::Load(dxftest::Write(*read, version, &warnings));
+    ASSERT_TRUE(back);
+    check(*back);
+    noLoss(warnings);
   }
-  SCOPED_TRACE("DWG");
-  check(*dxftest::ThroughDWG(*read));
+  {
+    SCOPED_TRACE("DWG");
+    std::vector<std::string> warnings;
+    check(*dxftest::ThroughDWG(*read, &warnings));
+    noLoss(warnings);
+  }
+  // A value the drawing holds other than the data's is a loss, named.
+  TkvDXFEntity* changed = read->GetConverter()->FindObjByHandle(0xA1);
+  ASSERT_NE(changed, nullptr);
+  changed->SetColorCAD(ColorCADOf(acRGBColor, 0x102030));
+  changed->SetLineWeight(0.5);
+  std::vector<std::string> warnings;
+  dxftest::Write(*read, acR14, &warnings);
+  std::string all;
+  for (const std::string& warning : warnings) all += warning + "\n";
+  EXPECT_NE(all.find("the true colour of 1 record was written as its index colour"), std::string::npos) << all;
+  EXPECT_NE(all.find("the line weight of 1 record was left out"), std::string::npos) << all;
 }
 
 // A dynamic block's representation of an R2000 file: an anonymous block whose record's data AcDbDynamicBlockTrueName
