@@ -7,7 +7,12 @@
 // variables stay, and the writers of the older releases write them again.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 #include "document/DXFConvTypes.h"
+#include "foundation/ExtData.h"
 #include "foundation/kvConsts.h"
 #include "foundation/kvHeaderVars.h"
 
@@ -18,3 +23,35 @@ class TkvDXFConverter;
 // R13 to R2000 as the variable dictionary's DICTIONARYVAR of an equal value. Such a variable is no loss.
 bool HeaderVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvHeaderVariable& AVariable,
                                  TkvDWGVersion AVersion);
+
+// Sets UseCode of extended data for the lifetime of the object and puts the old value back afterwards.
+class TUseCodeScope {
+public:
+  TUseCodeScope(TkvCADExtendedData& AData, bool AValue) : FData(AData), FOld(AData.GetUseCode())
+  {
+    FData.SetUseCode(AValue);
+  }
+  ~TUseCodeScope() { FData.SetUseCode(FOld); }
+  TUseCodeScope(const TUseCodeScope&) = delete;
+  TUseCodeScope& operator=(const TUseCodeScope&) = delete;
+
+private:
+  TkvCADExtendedData& FData;
+  bool FOld;
+};
+
+// The gradient of a hatch that a file before R2004 keeps in its round-trip record (DXFConvRoundTripGradient.cpp): the
+// item "Gradient1" (102) followed by the gradient's data in binary. What the data gives: the two colours (true colours)
+// at the positions 0 and 1, and the kind's name; the angle, shift, single-colour flag and tint stand in 32 bytes that
+// the authoring program's files give as zeros alone, and data with other bytes there is not read (a gradient read is
+// at angle 0, centred, of two colours, of tint 0).
+struct TkvRoundTripGradient {
+  TkvColorCAD Colors[2];
+  UnicodeString Name;
+};
+// The gradient the binary data ABytes gives; nothing for data of another form, or cut short.
+std::optional<TkvRoundTripGradient> DecodeRoundTripGradient(std::span<const uint8_t> ABytes);
+// Gives AOwner, a hatch of a file of AVersion before R2004 (gradients came with R2004), the gradient its round-trip
+// record ARecord keeps and answers whether it did; a record of no gradient or of another form leaves the hatch as it
+// is. The record stays as it is.
+bool ApplyRoundTripGradient(TkvDXFEntity* AOwner, TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
