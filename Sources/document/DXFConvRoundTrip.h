@@ -17,6 +17,7 @@
 #include "foundation/kvHeaderVars.h"
 
 class TkvDXFConverter;
+class TkvCADGradientPolygon;
 
 // Whether a writer of AVersion that leaves the header variable AVariable out of the header keeps it where the older
 // release keeps it, among the objects of ADocument it writes: R13 and R14 in its record of ACDBHEADERROUNDTRIPXREC,
@@ -55,3 +56,6 @@ std::optional<TkvRoundTripGradient> DecodeRoundTripGradient(std::span<const uint
 // record ARecord keeps and answers whether it did; a record of no gradient or of another form leaves the hatch as it
 // is. The record stays as it is.
 bool ApplyRoundTripGradient(TkvDXFEntity* AOwner, TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
+// Whether the round-trip record ARecord of AHatch keeps the gradient AHatch holds, as ApplyRoundTripGradient gives it:
+// a writer of an older release that writes the hatch's extension dictionary writes the gradient so (no loss).
+bool RoundTripKeepsGradient(const TkvCADGradientPolygon& AHatch, TkvCADExtendedData& ARecord);

@@ -23,6 +23,7 @@
 #include "entities/DXFConvHatch.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvSysUtils.h"
 
 namespace {
 
@@ -95,21 +96,37 @@ std::optional<TkvRoundTripGradient> DecodeRoundTripGradient(std::span<const uint
   return gradient;
 }
 
-bool ApplyRoundTripGradient(TkvDXFEntity* AOwner, TkvCADExtendedData& ARecord, TkvDWGVersion AVersion)
+namespace {
+
+// The gradient the round-trip record ARecord keeps: the binary items after its item "Gradient1" (the data may stand in
+// several, one after the other), decoded.
+std::optional<TkvRoundTripGradient> RecordGradient(TkvCADExtendedData& ARecord)
 {
-  auto* hatch = AVersion < acR2004 ? EntityAs<TkvCADGradientPolygon>(AOwner) : nullptr;
-  if (!hatch) return false;
   const TUseCodeScope byPosition(ARecord, false);
   int start = 0;
   while (start < ARecord.DataCount() &&
          !(ARecord.GetDataCode(start) == 102 && ARecord.GetDataType(start) == edtString &&
            ARecord.GetDataString(start) == u"Gradient1"))
     ++start;
-  // The data may stand in several binary items, one after the other.
   std::vector<uint8_t> bytes;
   for (int i = start + 1; i < ARecord.DataCount() && ARecord.GetDataType(i) == edtBinary; ++i)
     if (const uint8_t* block = ARecord.GetDataBinary(i)) bytes.insert(bytes.end(), block + 1, block + 1 + block[0]);
-  const std::optional<TkvRoundTripGradient> gradient = DecodeRoundTripGradient(bytes);
+  return DecodeRoundTripGradient(bytes);
+}
+
+// A hatch's gradient (an MPOLYGON's is not read from the record: none was seen there).
+TkvCADGradientPolygon* GradientHatch(TkvDXFEntity* AOwner)
+{
+  auto* hatch = EntityAs<TkvCADGradientPolygon>(AOwner);
+  return hatch && (hatch->GetEntType() & 0x7F) != ceMPolygon ? hatch : nullptr;
+}
+
+}  // namespace
+
+bool ApplyRoundTripGradient(TkvDXFEntity* AOwner, TkvCADExtendedData& ARecord, TkvDWGVersion AVersion)
+{
+  TkvCADGradientPolygon* hatch = AVersion < acR2004 ? GradientHatch(AOwner) : nullptr;
+  const std::optional<TkvRoundTripGradient> gradient = hatch ? RecordGradient(ARecord) : std::nullopt;
   if (!gradient) return false;
   hatch->SetGradientColorCAD(0, gradient->Colors[0]);
   hatch->SetGradientColorCAD(1, gradient->Colors[1]);
@@ -119,4 +136,16 @@ bool ApplyRoundTripGradient(TkvDXFEntity* AOwner, TkvCADExtendedData& ARecord, T
   hatch->SetGradientTint(0);
   hatch->SetGradientName(gradient->Name);
   return true;
+}
+
+bool RoundTripKeepsGradient(const TkvCADGradientPolygon& AHatch, TkvCADExtendedData& ARecord)
+{
+  const std::optional<TkvRoundTripGradient> gradient = RecordGradient(ARecord);
+  const auto same = [](const TkvColorCAD& A, const TkvColorCAD& B) {
+    return A.Active == B.Active && A.Color == B.Color;
+  };
+  return gradient && IsGradientPolygon(&AHatch) && SameText(AHatch.GetGradientName(), gradient->Name) &&
+         same(AHatch.GetGradientColorCAD(0), gradient->Colors[0]) &&
+         same(AHatch.GetGradientColorCAD(1), gradient->Colors[1]) && AHatch.GetGradientAngle() == 0 &&
+         AHatch.GetGradientUseCenter() && !AHatch.GetGradientOneColor() && AHatch.GetGradientTint() == 0;
 }

@@ -6,6 +6,8 @@
 // that an older output gives it back; data of another form leaves the hatch the solid fill the file gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -177,5 +179,41 @@ TEST(DXFRoundTripGradient, AHatchOfAnOlderFileTakesTheGradientOfItsRecord)
     }
     SCOPED_TRACE("DWG");
     check(*dxftest::ThroughDWG(*read), true);
+  }
+}
+
+// A writer of R14 or R2000 writes the gradient as the solid fill of its first colour, the hatch's record with it: a
+// gradient the record keeps as the hatch holds it is no loss, and the writer says nothing of it; a gradient changed
+// since (an angle the record does not give), or an R12 output (its hatches are what they draw, without records),
+// gets the writer's warning.
+TEST(DXFRoundTripGradient, OnlyAGradientItsRecordDoesNotKeepIsWarnedOf)
+{
+  TObjectPtr<TkvCADdxfImage> read;
+  ASSERT_NO_THROW(read = dxfrtest::LoadDXF(drg::Drawing("AC1015", drg::LinearRecord)));
+  ASSERT_TRUE(read);
+  auto* hatch = EntityAs<TkvCADGradientPolygon>(read->GetConverter()->FindObjByHandle(0x371));
+  ASSERT_TRUE(hatch && IsGradientPolygon(hatch));
+  const auto warned = [](const std::vector<std::string>& AWarnings) {
+    return std::ranges::any_of(AWarnings, [](const std::string& AWarning) {
+      return AWarning.find("gradients were written as solid fills of their first colours") != std::string::npos;
+    });
+  };
+  for (const bool changed : {false, true}) {
+    if (changed) hatch->SetGradientAngle(30);
+    struct Route {
+      const char* Name;
+      std::optional<TkvDWGVersion> Version;  // none: DWG
+      bool Warned;
+    };
+    for (const Route& route : {Route{"R12 DXF", acR12, true}, Route{"R14 DXF", acR14, changed},
+                               Route{"R2000 DXF", acR2000, changed}, Route{"R2000 DWG", std::nullopt, changed}}) {
+      SCOPED_TRACE(std::string(route.Name) + (changed ? ", the angle changed" : ""));
+      std::vector<std::string> warnings;
+      if (route.Version)
+        dxftest::Write(*read, *route.Version, &warnings);
+      else
+        dxftest::ThroughDWG(*read, &warnings);
+      EXPECT_EQ(warned(warnings), route.Warned);
+    }
   }
 }
