@@ -5,7 +5,7 @@
 // SPHERICAL gradient, 123 and 126 bytes), each field tied to the value the release's own DXF of the same drawing gives
 // the hatch:
 //   0   uint32  the data's length in bytes, this field included
-//   4   uint32  2 (not explained: no value of the later file differs with it)
+//   4   uint32  2 (not explained: no value of the later file is tied to it; read as 2 alone)
 //   8   uint32  1: the fill is a gradient (450 1)
 //   12  32 bytes, zeros: where the later file gives the angle (460), shift (461), single-colour flag (452), tint
 //       (462) and the reserved 451, all 0; which bytes hold which the files do not show, so only zeros are read
