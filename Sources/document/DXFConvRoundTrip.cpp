@@ -43,22 +43,6 @@ std::optional<int64_t> WholeNumber(std::optional<double> AValue)
   return static_cast<int64_t>(*AValue);
 }
 
-// Sets UseCode of extended data for the lifetime of the object and puts the old value back afterwards.
-class TUseCodeScope {
-public:
-  TUseCodeScope(TkvCADExtendedData& AData, bool AValue) : FData(AData), FOld(AData.GetUseCode())
-  {
-    FData.SetUseCode(AValue);
-  }
-  ~TUseCodeScope() { FData.SetUseCode(FOld); }
-  TUseCodeScope(const TUseCodeScope&) = delete;
-  TUseCodeScope& operator=(const TUseCodeScope&) = delete;
-
-private:
-  TkvCADExtendedData& FData;
-  bool FOld;
-};
-
 // A copy of extended data whose items are read by position (UseCode off), to change and give back (GiveBack).
 TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven)
 {
@@ -737,6 +721,7 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
       if (version < acR2000 && values.LineWeight) layer->SetLineWeight(LineWeightByIndex(*values.LineWeight & 0x1F));
       if (version < acR2000 && values.Plots) layer->SetIsPlotting(*values.Plots);
     }
+    ApplyRoundTripGradient(owner, record->GetData(), version);
     // Shade plot settings came with R2004: a layout's go to its page settings.
     if (auto* layout = EntityAs<TkvDXFLayout>(owner); layout && layout->GetPlotSettings() && version < acR2004) {
       TkvDXFPlotSettings* settings = layout->GetPlotSettings();

@@ -784,8 +784,14 @@ void TkvCADDirectExport::NoteHeaderVariablesLeftOut(const std::function<bool(con
 bool TkvCADDirectExport::GradientAsSolidColor(const TkvDXFEntity* AEntity, TkvColorCAD& AColor)
 {
   if (FVersion >= acR2004 || !IsGradientPolygon(AEntity)) return false;
-  AColor = static_cast<const TkvCADGradientPolygon*>(AEntity)->GetGradientColorCAD(0);
-  AddWarning(u"gradients were written as solid fills of their first colours: the version written holds no gradients");
+  const auto& gradient = *static_cast<const TkvCADGradientPolygon*>(AEntity);
+  AColor = gradient.GetGradientColorCAD(0);
+  // A gradient the round-trip record of the hatch's extension dictionary keeps, which goes out with a HATCH (from R14
+  // on), is no loss.
+  const TkvDXFEntity* dictionary = FVersion >= acR14 ? XDictionaryToWrite(AEntity) : nullptr;
+  auto* record = dictionary ? EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
+  if (!record || !RoundTripKeepsGradient(gradient, record->GetData()))
+    AddWarning(u"gradients were written as solid fills of their first colours: the version written holds no gradients");
   return true;
 }
 
