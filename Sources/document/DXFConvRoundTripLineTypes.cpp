@@ -1,8 +1,12 @@
 // The kinds of a line type's elements beyond absolute rotation, text and shape (a text kept upright: bit 8, group 74)
 // that a file before R2010 keeps in the line type's round-trip record ACAD_XREC_ROUNDTRIP: after the text
-// "ACAD_ROUNDTRIP_2011_LINETYPE" (102), binary data (310) of pairs of little-endian 64-bit numbers, the place of an
-// element's kind in the pattern's list of 32-bit kinds (4 for the second element) and the kind as the later release
-// gives it (10: a text kept upright). An R2000 DWG holds those bits in the element's own kind, an R2000 DXF does not.
+// "ACAD_ROUNDTRIP_2011_LINETYPE" (102), binary data (310) of pairs of little-endian 64-bit numbers: the place of an
+// element's kind, read as its offset in a list of the pattern's kinds of 32 bits each, and the kind as the later
+// release gives it. The one record of this kind the authoring program's files give (a line type whose second element,
+// a text of kind 2, is of kind 10 in the later release's file) holds 4 and 10: which of the readings of the place
+// that fit it (an offset, a bit of the element's number from 1) the program means, no file shows, so a kind is taken
+// only where the element it places agrees with it in the bits R2000 holds. An R2000 DWG holds those bits in the
+// element's own kind, an R2000 DXF does not.
 #include <cstdint>
 #include <optional>
 #include <string>

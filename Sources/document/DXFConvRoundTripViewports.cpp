@@ -8,6 +8,7 @@
 // A VPORT entry's own 74 is its UCS icon (on, at the origin), of another meaning than the record's: the entry takes
 // the rest. What the model holds none of (the later release's view control, shade plot, visual style, grid major
 // lines, lighting, brightness and contrast) stays with the record, which stays whole.
+#include <cmath>
 #include <optional>
 
 #include "document/DXFConvDictionaries.h"
@@ -27,6 +28,8 @@ struct TViewRecord {
   std::optional<double> Elevation;
   std::optional<int32_t> OrthoType, RenderMode, GridDisplay;
 };
+
+bool Finite(const TFPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
 
 TViewRecord ReadViewRecord(const TkvCADExtendedData& AGiven)
 {
@@ -53,9 +56,9 @@ TViewRecord ReadViewRecord(const TkvCADExtendedData& AGiven)
         record.IconAtOrigin = *whole != 0;
       else if (code == 71 && within(1))
         record.PerViewport = *whole != 0;
-      else if (code == 10 && type == edtF3DPoint && points < 3)
+      else if (code == 10 && type == edtF3DPoint && points < 3 && Finite(data->GetDataPoint(i)))
         *axes[points++] = data->GetDataPoint(i);
-      else if (code == 146 && data->GetDataNumber(i))
+      else if (code == 146 && data->GetDataNumber(i) && std::isfinite(*data->GetDataNumber(i)))
         record.Elevation = data->GetDataNumber(i);
       else if (code == 79)
         record.OrthoType = within(6);
