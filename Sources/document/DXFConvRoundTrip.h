@@ -36,8 +36,11 @@ TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven);
 // mode and, to a VIEWPORT's status flags, the grid's display flags. TakeLineTypeRoundTripRecord
 // (DXFConvRoundTripLineTypes.cpp): of a file before R2010, a line type's record ACAD_ROUNDTRIP_2011_LINETYPE gives its
 // elements the kinds of the later release (a text kept upright). For any other owner nothing; the records stay.
-// LineTypeKindKept: whether the record of the extension dictionary ADictionary of ALineType gives AElement's kind,
+// ViewSettingsKept: whether the record of the extension dictionary ADictionary gives the UCS of its own and the render
+// mode AHolder (a VIEWPORT or VPORT entry) holds, so that a writer of a version before R2000 leaves them to the record
+// without a loss. LineTypeKindKept: whether the record of the extension dictionary ADictionary of ALineType gives AElement's kind,
 // so that a writer of a version that holds no such kind leaves it to the record without a loss.
 void TakeViewRoundTripRecord(TkvDXFEntity& AOwner, const TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
 void TakeLineTypeRoundTripRecord(TkvDXFEntity& AOwner, const TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
+bool ViewSettingsKept(const TkvDXFEntity* ADictionary, const TkvDXFEntity& AHolder);
 bool LineTypeKindKept(const TkvDXFEntity* ADictionary, const TkvDXFEntity& ALineType, const TkvLTypeElement& AElement);

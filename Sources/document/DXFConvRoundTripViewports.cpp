@@ -111,3 +111,26 @@ void TakeViewRoundTripRecord(TkvDXFEntity& AOwner, const TkvCADExtendedData& ARe
   if (record.OrthoType) values.OrthoType = static_cast<int16_t>(*record.OrthoType);
   if (record.RenderMode) values.RenderMode = static_cast<int16_t>(*record.RenderMode);
 }
+
+bool ViewSettingsKept(const TkvDXFEntity* ADictionary, const TkvDXFEntity& AHolder)
+{
+  auto* record = ADictionary ? EntityAs<TkvDXFXRecord>(ADictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
+  if (!record) return false;
+  const TViewRecord given = ReadViewRecord(record->GetData());
+  // What a reader of a file before R2000 comes to hold: the record's values, the defaults where it gives none.
+  const TFPoint origin = given.Origin.value_or(TFPoint{}), xAxis = given.XAxis.value_or(TFPoint{1, 0, 0}),
+                yAxis = given.YAxis.value_or(TFPoint{0, 1, 0});
+  const double elevation = given.Elevation.value_or(0);
+  const int32_t orthoType = given.OrthoType.value_or(0), renderMode = given.RenderMode.value_or(0);
+  if (const auto* viewport = dynamic_cast<const TkvDXFViewport*>(&AHolder)) {
+    const TkvViewportAids& aids = viewport->GetAids();
+    return aids.UCSOrigin == origin && aids.UCSXAxis == xAxis && aids.UCSYAxis == yAxis &&
+           aids.Elevation == elevation && aids.OrthoType == orthoType && aids.RenderMode == renderMode;
+  }
+  const auto* entry = dynamic_cast<const TkvDXFVport*>(&AHolder);
+  if (!entry) return false;
+  const TkvVportValues& values = entry->GetValues();
+  return entry->GetUCSVP() == given.PerViewport.value_or(false) && entry->GetUCSOrigin() == origin &&
+         entry->GetUCSXDir() == xAxis && entry->GetUCSYDir() == yAxis && values.Elevation == elevation &&
+         values.OrthoType == orthoType && values.RenderMode == renderMode;
+}

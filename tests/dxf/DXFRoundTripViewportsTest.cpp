@@ -4,7 +4,9 @@
 // records' own fields; the records stay either way.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "DXFReaderTestSupport.h"
 #include "DXFTestSupport.h"
@@ -145,6 +147,27 @@ TEST(DXFRoundTripViewports, OlderFilesTakeTheirViewSettingsFromTheRecords)
       EXPECT_NE(document->FindObjByHandle(0x467), nullptr);
     };
     check(*read);
+    if (c.Applies) {
+      // An R14 DXF writes the records, which give the values back: no loss. Values they do not give are a loss.
+      const auto lossesOfR14 = [&] {
+        std::vector<std::string> warnings;
+        dxftest::Write(*read, acR14, &warnings);
+        return std::count_if(warnings.begin(), warnings.end(), [](const std::string& AWarning) {
+          return AWarning.find("the render mode and UCS of") != std::string::npos;
+        });
+      };
+      EXPECT_EQ(lossesOfR14(), 0);
+      TkvDXFConverter* document = read->GetConverter();
+      auto* entry = EntityAs<TkvDXFVport>(document->FindObjByHandle(0x94));
+      auto* viewport = EntityAs<TkvDXFViewport>(document->FindObjByHandle(0x267));
+      ASSERT_TRUE(entry && viewport);
+      const TkvVportValues entryValues = entry->GetValues();
+      const TkvViewportAids aids = viewport->GetAids();
+      entry->Values().Elevation = viewport->Aids().Elevation = 9;
+      EXPECT_EQ(lossesOfR14(), 1);
+      entry->Values() = entryValues;
+      viewport->Aids() = aids;
+    }
     for (const TkvDWGVersion version : {acR14, acR2000}) {
       // (The fixture's R2000 record holds a UCS, which the authoring program's do not: an R14 file written of it
       // would take it.)
