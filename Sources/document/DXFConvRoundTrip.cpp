@@ -33,10 +33,6 @@
 #include "foundation/kvSysUtils.h"
 #include "text/MText.h"
 
-namespace {
-
-// A number of the round-trip data as a whole number: nothing for one that is no number or lies beyond 32 bits (no
-// value of this data holds more), so that no conversion of what a file gives is undefined.
 std::optional<int64_t> WholeNumber(std::optional<double> AValue)
 {
   if (!AValue || !std::isfinite(*AValue) || *AValue < INT32_MIN || *AValue > UINT32_MAX) return std::nullopt;
@@ -51,6 +47,8 @@ TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven)
   data->SetUseCode(false);
   return data;
 }
+
+namespace {
 
 // AOwner takes AData, a changed PositionalCopy of its data AGiven, read as AGiven is.
 void GiveBack(TkvDXFEntity& AOwner, TObjectPtr<TkvCADExtendedData> AData, const TkvCADExtendedData& AGiven)
@@ -713,6 +711,8 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
     auto* record = dictionary ? EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
     if (!record || !owner) continue;
     const TRoundTripRecord values = ReadRoundTripRecord(record->GetData());
+    TakeViewRoundTripRecord(*owner, record->GetData(), version);
+    TakeLineTypeRoundTripRecord(*owner, record->GetData(), version);
     // The record stays as the file gives it, whatever of it is applied: no writer writes one of its own, and a file
     // of the record's release written again needs it.
     if (layer) {

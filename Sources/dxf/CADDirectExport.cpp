@@ -477,7 +477,9 @@ int32_t TkvCADDirectExport::LineTypeElementKind(const TkvLTypeElement& AElement,
 {
   constexpr int32_t named = ltcAbsoluteRotation | ltcText | ltcShape;
   if (FVersion >= acR2010 || (AElement.ComplexType & ~named) == 0) return AElement.ComplexType;
-  NoteLoss(elLineTypeElementBits, ALineType);
+  // The line type's round-trip record, written with it, gives the kind back.
+  if (!ALineType || !LineTypeKindKept(XDictionaryToWrite(ALineType), *ALineType, AElement))
+    NoteLoss(elLineTypeElementBits, ALineType);
   return AElement.ComplexType & named;
 }
 

@@ -7,6 +7,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvMView.h"
+#include "document/DXFConvRoundTrip.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
 #include "dxf/CADtoDXF.h"
@@ -512,7 +513,8 @@ void TkvCADtoDXF::WriteViewport(TkvDXFEntity* AEntity)
     const TkvViewportAids& aids = viewport->GetAids();
     if (aids.RenderMode != 0 || aids.UCSOrigin != TFPoint{} || aids.UCSXAxis != TFPoint{1, 0, 0} ||
         aids.UCSYAxis != TFPoint{0, 1, 0} || aids.Elevation != 0 || aids.OrthoType != 0)
-      NoteLoss(elViewportUCS, viewport);
+      // The viewport's round-trip record, written with it, may give them back.
+      if (!ViewSettingsKept(XDictionaryToWrite(viewport), *viewport)) NoteLoss(elViewportUCS, viewport);
     for (int i = 1; i < MViewIntegerCount - 1; ++i) AddInt(1070, MViewInteger(i, flags, aids));
     for (double value : {aids.SnapAngle, aids.SnapBase.X, aids.SnapBase.Y, aids.SnapSpacing.X, aids.SnapSpacing.Y,
                          aids.GridSpacing.X, aids.GridSpacing.Y})

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "document/DXFConv.h"
+#include "document/DXFConvRoundTrip.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvDimStyles.h"
 #include "foundation/kvFunctionColors.h"
@@ -327,7 +328,9 @@ void TkvCADtoDXF::WriteVPortTable()
     } else if (v.RenderMode != 0 || vport.GetUCSVP() || v.OrthoType != 0 || v.Elevation != 0 ||
                !(vport.GetUCSOrigin() == TFPoint{}) || !(vport.GetUCSXDir() == TFPoint{1, 0, 0}) ||
                !(vport.GetUCSYDir() == TFPoint{0, 1, 0})) {
-      NoteLoss(elViewportUCS, record.Item ? record.Item : &vport);
+      // The entry's round-trip record, written with it, may give them back.
+      if (!ViewSettingsKept(XDictionaryToWrite(record.Item ? record.Item : &vport), vport))
+        NoteLoss(elViewportUCS, record.Item ? record.Item : &vport);
     }
   }
   AddTableEnd();

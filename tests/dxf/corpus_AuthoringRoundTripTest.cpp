@@ -17,7 +17,10 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvModule.h"
+#include "document/DXFConvLayers.h"
 #include "document/DXFConvSplines.h"
+#include "document/DXFConvViewports.h"
+#include "document/kvLines.h"
 #include "dwg-read/DWGImage.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
@@ -104,6 +107,29 @@ std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADoc
                        (fill->GetGradientUseCenter() ? " centred" : " shifted") +
                        (fill->GetGradientOneColor() ? " one colour" : " two colours") + " tint " +
                        std::to_string(fill->GetGradientTint());
+    // A viewport's and a VPORT entry's UCS of its own and render mode, a viewport's grid display (its status flags
+    // from bit 18), a line type's elements' kinds.
+    const auto point = [](const TFPoint& P) {
+      return std::to_string(P.X) + "," + std::to_string(P.Y) + "," + std::to_string(P.Z) + " ";
+    };
+    if (const auto* viewport = EntityAs<TkvDXFViewport>(object)) {
+      const TkvViewportAids& aids = viewport->GetAids();
+      of["view UCS"] = std::to_string(aids.UCSPerViewport) + std::to_string(aids.UCSIconAtOrigin) + " " +
+                       point(aids.UCSOrigin) + point(aids.UCSXAxis) + point(aids.UCSYAxis) +
+                       std::to_string(aids.Elevation) + " " + std::to_string(aids.OrthoType) + " " +
+                       std::to_string(aids.RenderMode);
+      of["grid display"] = std::to_string(viewport->GetFlags() >> 18 & 0xF);
+    } else if (const auto* entry = EntityAs<TkvDXFVport>(object)) {
+      const TkvVportValues& values = entry->GetValues();
+      of["view UCS"] = std::to_string(entry->GetUCSVP()) + " " + point(entry->GetUCSOrigin()) +
+                       point(entry->GetUCSXDir()) + point(entry->GetUCSYDir()) + std::to_string(values.Elevation) +
+                       " " + std::to_string(values.OrthoType) + " " + std::to_string(values.RenderMode);
+    } else if (const auto* lineType = EntityAs<TkvDXFLineType>(object)) {
+      std::string kinds;
+      for (int i = 0; i < lineType->GetLines()->ElementsCount(); ++i)
+        kinds += std::to_string(lineType->GetLines()->GetElement(i)->ComplexType) + " ";
+      of["element kinds"] = kinds;
+    }
     if (handle != 0 && !of.empty()) facts[handle] = {UnicodeToUtf8(object->EntName()), of};
   }
   return facts;
@@ -196,15 +222,26 @@ TEST_F(AuthoringRoundTripCorpus, R2000DxfGivesWhatItHolds)
 }
 
 // The older files written as DXF of their own release and read back: the round-trip data stays with its objects, so
-// that every value it gives comes back.
+// that every value it gives comes back. The DWGs hold GAS_LINE's text kept upright (kind 10) in the element itself,
+// which R14 and R2000 DXF do not hold (left out with the writer's warning); the R2000 DXF keeps it in the line type's
+// record, which gives it back.
 TEST_F(AuthoringRoundTripCorpus, OlderOutputsGiveWhatTheRoundTripDataHolds)
 {
   {
     SCOPED_TRACE("R14 DWG as R14 DXF");
-    Compare("roundtrip_r14.dwg", {}, 7, acR14);
+    Compare("roundtrip_r14.dwg", {{"6B2", {"element kinds"}}}, 7, acR14);
   }
-  SCOPED_TRACE("R2000 DWG as R2000 DXF");
-  Compare("roundtrip_2000.dwg", {}, 7, acR2000);
+  {
+    SCOPED_TRACE("R2000 DWG as R2000 DXF");
+    Compare("roundtrip_2000.dwg", {{"6B2", {"element kinds"}}}, 7, acR2000);
+  }
+  SCOPED_TRACE("R2000 DXF as R2000 DXF");
+  std::map<std::string, std::set<std::string>> notHeld;
+  for (const char* entity : {"29A", "99E", "99F", "9CD", "9CE", "9D4", "9D5", "9D6", "9D7", "9D8", "9D9", "9DA",
+                             "C96", "CA4", "CD6", "CD7", "CD8", "CD9", "CDA", "CDB", "CDC", "D2F"})
+    notHeld[entity] = {"colour"};
+  for (const char* layer : {"285", "286", "9F4"}) notHeld[layer] = {"layer colour"};
+  Compare("roundtrip_2000.dxf", notHeld, 0, acR2000);
 }
 
 namespace {
