@@ -18,6 +18,7 @@
 #include "document/DXFConvModule.h"
 #include "document/DXFConvSplines.h"
 #include "dwg-read/DWGImage.h"
+#include "entities/DXFConvDimStyles.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
 #include "foundation/ExtData.h"
@@ -95,6 +96,17 @@ std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADoc
                    std::to_string(mask.Transparency);
     }
     if (const auto* spline = EntityAs<TkvDXFSpline>(object)) of["flags"] = std::to_string(spline->GetFlags());
+    if (const auto* style = EntityAs<TkvDXFDimensionStyle>(object)) {
+      const TkvDimStyle& d = style->GetDimProps();
+      of["dimension line types"] = UnicodeToUtf8(d.LineTypes[0]) + "," + UnicodeToUtf8(d.LineTypes[1]) + "," +
+                                   UnicodeToUtf8(d.LineTypes[2]);
+      of["dimension line weights"] = std::to_string(d.LwD) + " " + std::to_string(d.LwE);
+      // The text fill (R2007) and the variables of R2000, each as the style gives it or its default.
+      for (const TkvDimMoreVar& var : DimMoreVars())
+        if (var.First == acR2000 || var.Code == 69 || var.Code == 70)
+          of[var.First == acR2000 ? "dimension variables of R2000" : "dimension text fill"] +=
+              UnicodeToUtf8(UnicodeString(var.Name)) + "=" + std::to_string(DimMoreValue(d, var)) + " ";
+    }
     if (handle != 0 && !of.empty()) facts[handle] = {UnicodeToUtf8(object->EntName()), of};
   }
   return facts;
@@ -215,7 +227,7 @@ std::map<std::string, std::string> HeaderFactsOf(const TkvDXFConverter& ADocumen
         u"$UCSORGBOTTOM", u"$UCSORGLEFT", u"$UCSORGRIGHT", u"$UCSORGFRONT", u"$UCSORGBACK", u"$PUCSORGTOP",
         u"$PUCSORGBOTTOM", u"$PUCSORGLEFT", u"$PUCSORGRIGHT", u"$PUCSORGFRONT", u"$PUCSORGBACK", u"$ENDCAPS",
         u"$JOINSTYLE", u"$LWDISPLAY", u"$XEDIT", u"$EXTNAMES", u"$PSTYLEMODE", u"$OLESTARTUP", u"$DIMASSOC",
-        u"$HIDETEXT", u"$INDEXCTL", u"$SORTENTS", u"$XCLIPFRAME"}) {
+        u"$HIDETEXT", u"$INDEXCTL", u"$SORTENTS", u"$XCLIPFRAME", u"$DIMLTYPE", u"$DIMLTEX1", u"$DIMLTEX2"}) {
     const TkvHeaderVariable* variable = ADocument.HeaderVariables().Find(name);
     std::string text = variable ? "" : "(none)";
     for (const TkvHeaderValue& value : variable ? variable->Values : std::vector<TkvHeaderValue>{})
