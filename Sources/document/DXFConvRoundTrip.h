@@ -70,8 +70,8 @@ TkvDXFEntity* NamedObjectsEntry(const TkvDXFConverter& ADocument, std::u16string
 
 // Dimension variables of R2000 as "DSTYLE" data, from the first item "{" (1002) at or after AFrom: pairs of a group
 // code (1070) and its value, up to the first item of another form. The line weights (371, 372) and the variables a
-// style keeps by code (DimMoreVars) go to AStyle; the arrow blocks by handle (341 to 344) stay with the data. The header's record DIMSTYLEDATA and an R14 style's round-trip record give
-// them so.
+// style keeps by code (DimMoreVars) go to AStyle; the arrow blocks by handle (341 to 344) stay with the data. The
+// header's record DIMSTYLEDATA and an R14 style's round-trip record give them so.
 void TakeDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData, int AFrom = 0);
 
 // The dimension styles' round-trip data (DXFConvRoundTripDimStyles.cpp). TakeDimStyleRecord: of a file before R2000,
@@ -84,12 +84,13 @@ void TakeDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData, int 
 // data and records stay.
 void TakeDimStyleRecord(TkvDXFEntity& AOwner, TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
 void ApplyDimStyleRoundTripData(TkvDXFConverter& ADocument, TkvDWGVersion AVersion);
-// Whether a writer of AVersion that leaves the variable AVariable of the dimension style AStyle out keeps it with the
-// style where the older release keeps it: R13 to R2000 in its data of the application ACAD_DSTYLE_* (the line types,
-// the text fill), R13 and R14 in its round-trip record (the variables of R2000). Such a variable is no loss.
-// Whether a writer of AVersion (R13 to R2000) that leaves the header's line type AVariable ($DIMLTYPE, $DIMLTEX1,
+// Whether a writer of AVersion (R13 to R2004) that leaves the header's line type AVariable ($DIMLTYPE, $DIMLTEX1,
 // $DIMLTEX2) out keeps it in the record of ACAD_2007HEADERVARS_RT, which names a line type of its name.
 bool HeaderLineTypeKeptInObjects(const TkvDXFConverter& ADocument, const TkvHeaderVariable& AVariable,
                                  TkvDWGVersion AVersion);
+// Whether a writer of AVersion that leaves the variable AVariable of the dimension style AStyle out keeps it with the
+// style where the older release keeps it, of an equal value: R13 to R2004 in its data of the applications
+// ACAD_DSTYLE_* (the line types, the text fill), R13 and R14 in its round-trip record (the variables of R2000). Such
+// a variable is no loss.
 bool DimStyleVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvDXFEntity& AStyle,
                                    const TkvDimMoreVar& AVariable, TkvDWGVersion AVersion);

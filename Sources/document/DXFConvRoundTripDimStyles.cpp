@@ -100,7 +100,8 @@ std::optional<UnicodeString> LineTypeName(const TkvDXFConverter& ADocument, std:
   return lineType->GetName();
 }
 
-// The style's line types and fill its data gives, where it gives none of its own.
+// The style's line types and fill (0 none, 1 the background, 2 a colour) its data gives, where it gives none of its
+// own.
 void TakeStyleData(const TkvDXFConverter& ADocument, TkvDXFDimensionStyle& AStyle)
 {
   const TStyleData data = StyleDataOf(AStyle);
@@ -186,7 +187,7 @@ bool HeaderLineTypeKeptInObjects(const TkvDXFConverter& ADocument, const TkvHead
 bool DimStyleVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvDXFEntity& AStyle,
                                    const TkvDimMoreVar& AVariable, TkvDWGVersion AVersion)
 {
-  const auto* style = EntityAs<TkvDXFDimensionStyle>(const_cast<TkvDXFEntity*>(&AStyle));
+  const auto* style = dynamic_cast<const TkvDXFDimensionStyle*>(&AStyle);
   if (!style || AVersion < acR13 || AVersion >= acR2007) return false;
   const TkvDimStyle& props = style->GetDimProps();
   // The line types and the fill: the style's data of R2007, where it gives the very values.
