@@ -2,7 +2,8 @@
 // R14 and R2000 DWG, with its own R2000 and R2013 DXF of it on the same handles (../shared/authoring-roundtrip). Our
 // reading of each older file against our reading of the R2013 DXF, record by record on the same handle: the true
 // colours and colour books of entities and layers, the MTEXT background masks, the layers' names, line weights and
-// plot flags, the blocks' insertion units and the splines' flags. What a file does not hold is listed with why.
+// plot flags, the blocks' insertion units, the splines' flags and the dimension styles' line types, line weights, text
+// fill and variables of R2000. What a file does not hold is listed with why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -60,7 +61,8 @@ using TFacts = std::map<std::string, std::string>;
 
 // Of every object of the drawing with a handle, what of it the round-trip data gives: an entity's true colour, an
 // MTEXT's background mask (its fill's index beside a true colour left out), a layer's name, colour, line weight and
-// plot flag, a block's units (under its record's handle), a spline's flags.
+// plot flag, a block's units (under its record's handle), a spline's flags, a dimension style's line types, line
+// weights, text fill and variables of R2000.
 std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADocument)
 {
   std::map<uint64_t, std::pair<std::string, TFacts>> facts;
