@@ -59,25 +59,6 @@ void GiveBack(TkvDXFEntity& AOwner, TObjectPtr<TkvCADExtendedData> AData, const 
 
 // --- Entities ----------------------------------------------------------------------------------------------------
 
-// The items of extended data by position (UseCode off): each item's code is its extended-data group code.
-struct TItems {
-  const TkvCADExtendedData& Data;
-
-  bool Has(int AIndex, int16_t ACode) const
-  {
-    return AIndex >= 0 && AIndex < Data.DataCount() && Data.GetDataCode(AIndex) == ACode;
-  }
-  bool IsText(int AIndex, std::u16string_view AText) const
-  {
-    return Has(AIndex, 1000) && Data.GetDataType(AIndex) == edtString && Data.GetDataString(AIndex) == AText;
-  }
-  std::optional<int64_t> Whole(int AIndex, int16_t ACode) const
-  {
-    if (!Has(AIndex, ACode)) return std::nullopt;
-    return WholeNumber(Data.GetDataNumber(AIndex));
-  }
-};
-
 // The colour of a 32-bit value of the data: an RGB or an index colour; nothing for a value of another kind, which is
 // no colour of this data.
 std::optional<TkvColorCAD> RoundTripColor(int64_t AValue)
@@ -496,27 +477,22 @@ void TakeBookColor(TkvDXFEntity& AColor)
   if (const std::optional<TkvColorCAD> color = BookColorOfData(AColor)) AColor.SetColorCAD(*color);
 }
 
+}  // namespace
+
 // --- The header ---------------------------------------------------------------------------------------------------
 
-// The object of class T a dictionary's entry stands for: the entry itself, or the OBJECTS child of the handle it
-// holds (a DXF read gives a dictionary entries that stand for their objects by handle until a later pass); nil for
-// an entry of another class.
-template <class T>
-T* EntryAs(const TkvDXFConverter& ADocument, TkvDXFEntity* AEntry)
+TkvDXFEntity* EntryObject(const TkvDXFConverter& ADocument, TkvDXFEntity* AEntry)
 {
-  if (auto* own = EntityAs<T>(AEntry)) return own;
   TkvDXFGroup* objects = AEntry ? ADocument.GetSection(csObjects) : nullptr;
   if (!objects) return nullptr;
   if (IsLinkObject(AEntry)) {
     auto* link = static_cast<TkvLinkObject*>(AEntry);
-    if (link->GetLinkType() != lodtHandle || link->GetResolved()) return EntityAs<T>(link->GetObject(objects));
-    return EntityAs<T>(objects->FindEntByHandle(link->GetData().Handle()));
+    if (link->GetLinkType() != lodtHandle || link->GetResolved()) return link->GetObject(objects);
+    return objects->FindEntByHandle(link->GetData().Handle());
   }
-  return AEntry->GetHandle() != 0 ? EntityAs<T>(objects->FindEntByHandle(AEntry->GetHandle())) : nullptr;
+  return AEntry->GetHandle() != 0 ? objects->FindEntByHandle(AEntry->GetHandle()) : nullptr;
 }
 
-// The named objects dictionary's entry AName, where a reader took it into OBJECTS or where it stands in that
-// dictionary (first in OBJECTS); nil where none.
 TkvDXFEntity* NamedObjectsEntry(const TkvDXFConverter& ADocument, std::u16string_view AName)
 {
   const TkvDXFGroup* objects = ADocument.GetSection(csObjects);
@@ -526,6 +502,8 @@ TkvDXFEntity* NamedObjectsEntry(const TkvDXFConverter& ADocument, std::u16string
   if (!EntityAs<TkvDXFDictionary>(root)) return nullptr;
   return EntryAs<TkvDXFDictionary>(ADocument, root->FindEntByName(UnicodeString(AName)));
 }
+
+namespace {
 
 // The header variables of R2000 an R14 file keeps in its named objects dictionary's dictionary
 // ACDBHEADERROUNDTRIPXREC: one XRecord per variable, named by it (without "$"), holding its value. The variables
@@ -576,13 +554,12 @@ std::optional<TkvHeaderValue> HeaderRecordValue(const TkvCADExtendedData& AData,
   }
 }
 
-// DIMSTYLEDATA: the header's dimension variables of R2000 as "DSTYLE" data, pairs of a group code (1070) and its
-// value. The line weights (371, 372) and the variables the style keeps by code (DimMoreVars) go to the header's
-// dimension variables; the arrow blocks by handle (341 to 344) stay with the record.
-void TakeHeaderDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData)
+}  // namespace
+
+void TakeDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData, int AFrom)
 {
   const TItems items{AData};
-  int i = 0;
+  int i = std::max(AFrom, 0);
   while (i < AData.DataCount() && !(items.Has(i, 1002) && AData.GetDataString(i) == u"{")) ++i;
   for (++i; i + 1 < AData.DataCount(); i += 2) {
     const std::optional<int64_t> code = items.Whole(i, 1070);
@@ -598,6 +575,8 @@ void TakeHeaderDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData
       AStyle.SetMoreVar(static_cast<int>(*code), *value);
   }
 }
+
+namespace {
 
 // The records of ACDBHEADERROUNDTRIPXREC (ARecords) applied to the header: a variable the header gives already keeps
 // its value. The records stay, as the file gives them.
@@ -619,7 +598,7 @@ void TakeHeaderRecords(TkvDXFConverter& ADocument, const TkvDXFEntity& ARecords)
       const std::optional<double> units = data.DataCount() == 1 ? data.GetDataNumber(0) : std::nullopt;
       if (units && *units >= 0 && *units <= 24) header.InsUnits = static_cast<int32_t>(*units);
     } else if (name == u"DIMSTYLEDATA") {
-      TakeHeaderDimStyleData(header.DimProps, data);
+      TakeDimStyleData(header.DimProps, data);
     } else {
       const auto form = std::ranges::find(HeaderRecordForms, std::u16string_view(name), &THeaderRecordForm::Name);
       if (form == std::end(HeaderRecordForms)) continue;
@@ -713,6 +692,7 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
     const TRoundTripRecord values = ReadRoundTripRecord(record->GetData());
     TakeViewRoundTripRecord(*owner, record->GetData(), version);
     TakeLineTypeRoundTripRecord(*owner, record->GetData(), version);
+    TakeDimStyleRecord(*owner, record->GetData(), version);
     // The record stays as the file gives it, whatever of it is applied: no writer writes one of its own, and a file
     // of the record's release written again needs it.
     if (layer) {
@@ -754,6 +734,7 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
       }
   }
   if (renames.Any()) FollowRenames(*AConverter, renames);
+  ApplyDimStyleRoundTripData(*AConverter, version);
   // The header variables of R2000 (ACDBHEADERROUNDTRIPXREC) and of R2004 and later (the variable dictionary).
   if (version < acR2000)
     if (TkvDXFEntity* records = NamedObjectsEntry(*AConverter, u"ACDBHEADERROUNDTRIPXREC"))
@@ -858,6 +839,7 @@ bool HeaderVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvHead
 {
   if (AVersion < acR13 || !AVariable.Name.starts_with(u"$") || AVariable.Values.empty()) return false;
   const std::u16string_view name = std::u16string_view(AVariable.Name).substr(1);
+  if (HeaderLineTypeKeptInObjects(ADocument, AVariable, AVersion)) return true;
   if (AVersion < acR2000) {
     const TkvDXFEntity* records = NamedObjectsEntry(ADocument, u"ACDBHEADERROUNDTRIPXREC");
     const auto recordOf = [&](std::u16string_view ARecord) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "document/DXFConvEntity.h"
 #include "document/DXFConvTypes.h"
@@ -21,6 +22,7 @@
 class TkvDXFConverter;
 class TkvCADGradientPolygon;
 struct TkvLTypeElement;
+struct TkvDimMoreVar;
 
 // Whether a writer of AVersion that leaves the header variable AVariable out of the header keeps it where the older
 // release keeps it, among the objects of ADocument it writes: R13 and R14 in its record of ACDBHEADERROUNDTRIPXREC,
@@ -98,3 +100,64 @@ void TakeViewRoundTripRecord(TkvDXFEntity& AOwner, const TkvCADExtendedData& ARe
 void TakeLineTypeRoundTripRecord(TkvDXFEntity& AOwner, const TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
 bool ViewSettingsKept(const TkvDXFEntity* ADictionary, const TkvDXFEntity& AHolder);
 bool LineTypeKindKept(const TkvDXFEntity* ADictionary, const TkvDXFEntity& ALineType, const TkvLTypeElement& AElement);
+// The items of extended data by position (UseCode off): each item's code is its extended-data group code.
+struct TItems {
+  const TkvCADExtendedData& Data;
+
+  bool Has(int AIndex, int16_t ACode) const
+  {
+    return AIndex >= 0 && AIndex < Data.DataCount() && Data.GetDataCode(AIndex) == ACode;
+  }
+  bool IsText(int AIndex, std::u16string_view AText) const
+  {
+    return Has(AIndex, 1000) && Data.GetDataType(AIndex) == edtString && Data.GetDataString(AIndex) == AText;
+  }
+  std::optional<int64_t> Whole(int AIndex, int16_t ACode) const
+  {
+    if (!Has(AIndex, ACode)) return std::nullopt;
+    return WholeNumber(Data.GetDataNumber(AIndex));
+  }
+};
+
+// The object a dictionary's entry AEntry stands for by handle: the OBJECTS child of the handle it holds (a DXF read
+// gives a dictionary entries that stand for their objects by handle until a later pass); nil where none.
+TkvDXFEntity* EntryObject(const TkvDXFConverter& ADocument, TkvDXFEntity* AEntry);
+// The object of class T a dictionary's entry stands for: the entry itself, else its EntryObject; nil for an entry of
+// another class.
+template <class T>
+T* EntryAs(const TkvDXFConverter& ADocument, TkvDXFEntity* AEntry)
+{
+  if (auto* own = EntityAs<T>(AEntry)) return own;
+  return EntityAs<T>(EntryObject(ADocument, AEntry));
+}
+
+// The named objects dictionary's entry AName, where a reader took it into OBJECTS or where it stands in that
+// dictionary (first in OBJECTS); nil where none.
+TkvDXFEntity* NamedObjectsEntry(const TkvDXFConverter& ADocument, std::u16string_view AName);
+
+// Dimension variables of R2000 as "DSTYLE" data, from the first item "{" (1002) at or after AFrom: pairs of a group
+// code (1070) and its value, up to the first item of another form. The line weights (371, 372) and the variables a
+// style keeps by code (DimMoreVars) go to AStyle; the arrow blocks by handle (341 to 344) stay with the data. The
+// header's record DIMSTYLEDATA and an R14 style's round-trip record give them so.
+void TakeDimStyleData(TkvDimStyle& AStyle, const TkvCADExtendedData& AData, int AFrom = 0);
+
+// The dimension styles' round-trip data (DXFConvRoundTripDimStyles.cpp). TakeDimStyleRecord: of a file before R2000,
+// the dimension variables of R2000 the round-trip record (ARecord) of a dimension style (AOwner) keeps after its item
+// "ACADR14ROUNDTRIP" (102), as "DSTYLE" data; for any other owner nothing. ApplyDimStyleRoundTripData: of a file
+// before R2007, the line types and text fill of R2007 each dimension style keeps as its extended data of the
+// applications ACAD_DSTYLE_DIM_LINETYPE, ACAD_DSTYLE_DIM_EXT1_LINETYPE, ACAD_DSTYLE_DIM_EXT2_LINETYPE and
+// ACAD_DSTYLE_DIMTEXT_FILL, and the header's line types (DIMLTYPE, DIMLTEX1, DIMLTEX2) the records of the named
+// objects dictionary's dictionary ACAD_2007HEADERVARS_RT keep; each where the style or the header gives none. The
+// data and records stay.
+void TakeDimStyleRecord(TkvDXFEntity& AOwner, TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
+void ApplyDimStyleRoundTripData(TkvDXFConverter& ADocument, TkvDWGVersion AVersion);
+// Whether a writer of AVersion (R13 to R2004) that leaves the header's line type AVariable ($DIMLTYPE, $DIMLTEX1,
+// $DIMLTEX2) out keeps it in the record of ACAD_2007HEADERVARS_RT, which names a line type of its name.
+bool HeaderLineTypeKeptInObjects(const TkvDXFConverter& ADocument, const TkvHeaderVariable& AVariable,
+                                 TkvDWGVersion AVersion);
+// Whether a writer of AVersion that leaves the variable AVariable of the dimension style AStyle out keeps it with the
+// style where the older release keeps it, of an equal value: R13 to R2004 in its data of the applications
+// ACAD_DSTYLE_* (the line types, the text fill), R13 and R14 in its round-trip record (the variables of R2000). Such
+// a variable is no loss.
+bool DimStyleVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvDXFEntity& AStyle,
+                                   const TkvDimMoreVar& AVariable, TkvDWGVersion AVersion);

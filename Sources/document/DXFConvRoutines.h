@@ -88,6 +88,7 @@ void AddStandardLineTypes(TkvDXFConverter* AConverter, const UnicodeString& APre
 // and line types, the applications and layers of extended data. Of files before R2007 a block whose record holds the
 // ACAD data "DesignCenter Data" ("{", 1070 1, 1070 the units, "}") takes those insertion units. A dynamic block's
 // anonymous blocks keep their names (their records' data AcDbDynamicBlockTrueName names the block they stand for).
+// The dimension styles and the header take the dimension variables their data and records keep (DXFConvRoundTrip.h).
 // Nothing for a nil document.
 void ApplyRoundTripRecords(TkvDXFConverter* AConverter);
 

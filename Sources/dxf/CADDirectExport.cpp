@@ -467,6 +467,8 @@ void TkvCADDirectExport::NoteDimStyleVarLoss(const TkvDXFEntity* AStyle, const T
     if (var.HeldBy(FVersion) || !HasDimMoreValue(AValues, var) ||
         (var.Kind != dmkLineType && DimMoreValue(AValues, var) == var.Default))
       continue;
+    // (A variable the older release keeps with the style, in its data or its round-trip record, is no loss.)
+    if (AStyle && GetConverter() && DimStyleVariableKeptInObjects(*GetConverter(), *AStyle, var, FVersion)) continue;
     lost = true;
     note(UnicodeString(var.Name));
   }

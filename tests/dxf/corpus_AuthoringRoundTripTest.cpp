@@ -2,8 +2,8 @@
 // R14 and R2000 DWG, with its own R2000 and R2013 DXF of it on the same handles (../shared/authoring-roundtrip). Our
 // reading of each older file against our reading of the R2013 DXF, record by record on the same handle: the true
 // colours and colour books of entities and layers, the MTEXT background masks, the layers' names, line weights and
-// plot flags, the blocks' insertion units, the splines' flags and the hatches' gradients. What a file does not hold
-// is listed with why.
+// plot flags, the blocks' insertion units, the splines' flags, the hatches' gradients and the dimension styles' line
+// types, line weights, text fill and variables of R2000. What a file does not hold is listed with why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +22,7 @@
 #include "document/DXFConvViewports.h"
 #include "document/kvLines.h"
 #include "dwg-read/DWGImage.h"
+#include "entities/DXFConvDimStyles.h"
 #include "dxf/CADtoDXF.h"
 #include "dxf/DXF.h"
 #include "entities/DXFConvHatch.h"
@@ -65,7 +66,8 @@ using TFacts = std::map<std::string, std::string>;
 // Of every object of the drawing with a handle, what of it the round-trip data gives: an entity's true colour, an
 // MTEXT's background mask (its fill's index beside a true colour left out), a layer's name, colour, line weight and
 // plot flag, a block's units (under its record's handle), a spline's flags, a gradient fill's kind, colours, angle,
-// centring, single-colour flag and tint.
+// centring, single-colour flag and tint, a dimension style's line types, line weights, text fill and variables of
+// R2000.
 std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADocument)
 {
   std::map<uint64_t, std::pair<std::string, TFacts>> facts;
@@ -129,6 +131,17 @@ std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADoc
       for (int i = 0; i < lineType->GetLines()->ElementsCount(); ++i)
         kinds += std::to_string(lineType->GetLines()->GetElement(i)->ComplexType) + " ";
       of["element kinds"] = kinds;
+    }
+    if (const auto* style = EntityAs<TkvDXFDimensionStyle>(object)) {
+      const TkvDimStyle& d = style->GetDimProps();
+      of["dimension line types"] = UnicodeToUtf8(d.LineTypes[0]) + "," + UnicodeToUtf8(d.LineTypes[1]) + "," +
+                                   UnicodeToUtf8(d.LineTypes[2]);
+      of["dimension line weights"] = std::to_string(d.LwD) + " " + std::to_string(d.LwE);
+      // The text fill (R2007) and the variables of R2000, each as the style gives it or its default.
+      for (const TkvDimMoreVar& var : DimMoreVars())
+        if (var.First == acR2000 || var.Code == 69 || var.Code == 70)
+          of[var.First == acR2000 ? "dimension variables of R2000" : "dimension text fill"] +=
+              UnicodeToUtf8(UnicodeString(var.Name)) + "=" + std::to_string(DimMoreValue(d, var)) + " ";
     }
     if (handle != 0 && !of.empty()) facts[handle] = {UnicodeToUtf8(object->EntName()), of};
   }
@@ -261,7 +274,7 @@ std::map<std::string, std::string> HeaderFactsOf(const TkvDXFConverter& ADocumen
         u"$UCSORGBOTTOM", u"$UCSORGLEFT", u"$UCSORGRIGHT", u"$UCSORGFRONT", u"$UCSORGBACK", u"$PUCSORGTOP",
         u"$PUCSORGBOTTOM", u"$PUCSORGLEFT", u"$PUCSORGRIGHT", u"$PUCSORGFRONT", u"$PUCSORGBACK", u"$ENDCAPS",
         u"$JOINSTYLE", u"$LWDISPLAY", u"$XEDIT", u"$EXTNAMES", u"$PSTYLEMODE", u"$OLESTARTUP", u"$DIMASSOC",
-        u"$HIDETEXT", u"$INDEXCTL", u"$SORTENTS", u"$XCLIPFRAME"}) {
+        u"$HIDETEXT", u"$INDEXCTL", u"$SORTENTS", u"$XCLIPFRAME", u"$DIMLTYPE", u"$DIMLTEX1", u"$DIMLTEX2"}) {
     const TkvHeaderVariable* variable = ADocument.HeaderVariables().Find(name);
     std::string text = variable ? "" : "(none)";
     for (const TkvHeaderValue& value : variable ? variable->Values : std::vector<TkvHeaderValue>{})
