@@ -33,31 +33,20 @@
 #include "foundation/kvSysUtils.h"
 #include "text/MText.h"
 
-namespace {
-
-// A number of the round-trip data as a whole number: nothing for one that is no number or lies beyond 32 bits (no
-// value of this data holds more), so that no conversion of what a file gives is undefined.
 std::optional<int64_t> WholeNumber(std::optional<double> AValue)
 {
   if (!AValue || !std::isfinite(*AValue) || *AValue < INT32_MIN || *AValue > UINT32_MAX) return std::nullopt;
   return static_cast<int64_t>(*AValue);
 }
 
-// Sets UseCode of extended data for the lifetime of the object and puts the old value back afterwards.
-class TUseCodeScope {
-public:
-  TUseCodeScope(TkvCADExtendedData& AData, bool AValue) : FData(AData), FOld(AData.GetUseCode())
-  {
-    FData.SetUseCode(AValue);
-  }
-  ~TUseCodeScope() { FData.SetUseCode(FOld); }
-  TUseCodeScope(const TUseCodeScope&) = delete;
-  TUseCodeScope& operator=(const TUseCodeScope&) = delete;
+TUseCodeScope::TUseCodeScope(TkvCADExtendedData& AData, bool AValue) : FData(AData), FOld(AData.GetUseCode())
+{
+  FData.SetUseCode(AValue);
+}
 
-private:
-  TkvCADExtendedData& FData;
-  bool FOld;
-};
+TUseCodeScope::~TUseCodeScope() { FData.SetUseCode(FOld); }
+
+namespace {
 
 // A copy of extended data whose items are read by position (UseCode off), to change and give back (GiveBack).
 TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven)
@@ -697,6 +686,7 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
     auto* record = dictionary ? EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
     if (!record || !owner) continue;
     const TRoundTripRecord values = ReadRoundTripRecord(record->GetData());
+    ApplyTableStyleRecord(owner, record->GetData(), version);
     // The record stays as the file gives it, whatever of it is applied: no writer writes one of its own, and a file
     // of the record's release written again needs it.
     if (layer) {
