@@ -101,7 +101,7 @@ std::vector<dxftest::TGroup> WrittenStyleGroups(const std::string& AWritten)
   return dxftest::ObjectGroupsAfter(AWritten, "TABLESTYLE", "AcDbTableStyle");
 }
 
-// The values of the record written of the style (the XRECORD its extension dictionary names), after its cloning flag.
+// The values of the record written that holds ACAD_ROUNDTRIP_PRE2007_TABLESTYLE, from that text on.
 std::vector<dxftest::TGroup> WrittenRecord(const std::string& AWritten)
 {
   const auto objects = dxftest::Section(dxftest::Groups(AWritten), "OBJECTS");
