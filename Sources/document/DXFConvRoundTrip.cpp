@@ -693,6 +693,7 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
     TakeViewRoundTripRecord(*owner, record->GetData(), version);
     TakeLineTypeRoundTripRecord(*owner, record->GetData(), version);
     TakeDimStyleRecord(*owner, record->GetData(), version);
+    ApplyTableStyleRecord(owner, record->GetData(), version);
     // The record stays as the file gives it, whatever of it is applied: no writer writes one of its own, and a file
     // of the record's release written again needs it.
     if (layer) {

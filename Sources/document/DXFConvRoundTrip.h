@@ -19,10 +19,13 @@
 #include "foundation/kvHeaderVars.h"
 #include "text/MText.h"
 
+class TkvCADExtendedData;
+class TkvDXFAcadTableStyle;
 class TkvDXFConverter;
 class TkvCADGradientPolygon;
 struct TkvLTypeElement;
 struct TkvDimMoreVar;
+class TkvDXFEntity;
 
 // Whether a writer of AVersion that leaves the header variable AVariable out of the header keeps it where the older
 // release keeps it, among the objects of ADocument it writes: R13 and R14 in its record of ACDBHEADERROUNDTRIPXREC,
@@ -161,3 +164,16 @@ bool HeaderLineTypeKeptInObjects(const TkvDXFConverter& ADocument, const TkvHead
 // a variable is no loss.
 bool DimStyleVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvDXFEntity& AStyle,
                                    const TkvDimMoreVar& AVariable, TkvDWGVersion AVersion);
+
+// --- Tables and table styles (DXFConvRoundTripTables.cpp) ---------------------------------------------------------
+
+// The record ARecord (ACAD_XREC_ROUNDTRIP) of the extension dictionary of AOwner, of a file of AVersion: a table
+// style of a file before R2007 takes the data type, unit type and value format of each of its cell styles that the
+// record keeps (ACAD_ROUNDTRIP_PRE2007_TABLESTYLE), where it holds none of its own. The record stays.
+void ApplyTableStyleRecord(TkvDXFEntity* AOwner, TkvCADExtendedData& ARecord, TkvDWGVersion AVersion);
+// Whether a writer of AVersion, which holds no value data of cell styles (R13 to R2004), keeps those of AStyle in
+// the round-trip record of the extension dictionary it writes for the style, AXDictionary: the record gives each
+// cell style's data type, unit type and value format as the style holds them, and the style holds no object version
+// (which the record does not keep). Such data is no loss.
+bool TableStyleDataKeptInRecord(const TkvDXFAcadTableStyle& AStyle, const TkvDXFEntity* AXDictionary,
+                                TkvDWGVersion AVersion);

@@ -27,6 +27,7 @@
 #include "document/DXFConvDictionaries.h"
 #include "document/DXFConvEntityGroups.h"
 #include "document/DXFConvPlotSettings.h"
+#include "document/DXFConvRoundTrip.h"
 #include "document/DXFConvViewports.h"
 #include "dwg-write/CADtoDWG.h"
 #include "entities/DXFConvImageVars.h"
@@ -72,8 +73,10 @@ void TkvCADtoDWG::WriteDWGTableStyle(const TkvDXFAcadTableStyle& AStyle, uint64_
   const uint16_t code = GetClassNumber(u"TABLESTYLE");
   TkvDWGBits bits;
   WriteDWGObjectHeader(code, bits, const_cast<TkvDXFAcadTableStyle*>(&AStyle), 3, 1, AHandle);
-  // R2000 holds no object version and no value data of a cell style (R2007 and later).
-  if (AStyle.HoldsLaterData()) NoteLoss(elTableStyleData, &AStyle);
+  // R2000 holds no object version and no value data of a cell style (R2007 and later); the style's round-trip
+  // record, written with it, may keep the value data.
+  if (AStyle.HoldsLaterData() && !TableStyleDataKeptInRecord(AStyle, XDictionaryToWrite(&AStyle), acR2000))
+    NoteLoss(elTableStyleData, &AStyle);
   bits.WriteTV(AStyle.GetDescription(), FCodePage, false);
   bits.WriteBS(AStyle.GetFlowDirection());
   bits.WriteBS(AStyle.GetFlags());

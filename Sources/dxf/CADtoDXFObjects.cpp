@@ -9,6 +9,7 @@
 
 #include "document/DXFConv.h"
 #include "document/DXFConvEntityGroups.h"
+#include "document/DXFConvRoundTrip.h"
 #include "dxf/CADtoDXF.h"
 #include "entities/DXFConvImageVars.h"
 #include "entities/DXFConvMLines.h"
@@ -226,10 +227,12 @@ void TkvCADtoDXF::WriteDXFObjects()
       AddHandleValue(330, tableStyleDict);
       AddSubclass("TableStyle");
       // What R2007 and later add (the object version from R2010, a cell style's value data from R2007) stands where
-      // the file it was read from gave it; a version that holds neither leaves it out with the save's warning.
+      // the file it was read from gave it; a version that holds neither leaves it out with the save's warning, but
+      // where the style's round-trip record, written with it, keeps it.
       const std::optional<int32_t> objectVersion = style->GetObjectVersion();
       if (objectVersion && FVersion >= acR2010) AddInt(280, *objectVersion);
-      if (style->HoldsLaterData() && (FVersion < acR2007 || (objectVersion && FVersion < acR2010)))
+      if (style->HoldsLaterData() && (FVersion < acR2007 || (objectVersion && FVersion < acR2010)) &&
+          !TableStyleDataKeptInRecord(*style, XDictionaryToWrite(style), FVersion))
         NoteLoss(elTableStyleData, style);
       AddString(3, style->GetDescription());
       AddInt(70, style->GetFlowDirection());

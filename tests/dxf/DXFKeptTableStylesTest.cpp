@@ -64,13 +64,7 @@ std::string TableStyleDrawing()
 // The groups of the one TABLESTYLE record written, after its subclass marker.
 std::vector<dxftest::TGroup> WrittenStyleGroups(const std::string& AWritten)
 {
-  const auto records = dxftest::Records(dxftest::Section(dxftest::Groups(AWritten), "OBJECTS"), "TABLESTYLE");
-  if (records.size() != 1) return {};
-  const auto& record = records[0];
-  auto marker = std::find_if(record.begin(), record.end(),
-                             [](const dxftest::TGroup& A) { return A.Code == 100 && A.Value == "AcDbTableStyle"; });
-  if (marker == record.end()) return {};
-  return std::vector<dxftest::TGroup>(marker + 1, record.end());
+  return dxftest::ObjectGroupsAfter(AWritten, "TABLESTYLE", "AcDbTableStyle");
 }
 
 // StyleGroups as a version writes them: without the object version before R2010, without the value data before
@@ -86,14 +80,6 @@ std::vector<dxftest::TGroup> ExpectedGroups(TkvDWGVersion AVersion)
     out.push_back({code, groups[i].Value});
   }
   return out;
-}
-
-bool SameGroups(const std::vector<dxftest::TGroup>& AWritten, const std::vector<dxftest::TGroup>& AExpected)
-{
-  return AWritten.size() == AExpected.size() &&
-         std::equal(AWritten.begin(), AWritten.end(), AExpected.begin(), [](const auto& A, const auto& B) {
-           return A.Code == B.Code && dxftest::SameValue(A.Value, B.Value);
-         });
 }
 
 const char* const LossWarning =
@@ -129,11 +115,11 @@ TEST(DXFKeptTableStyles, LaterDataStandsWhereTheFileGaveItOrIsWarned)
     std::vector<std::string> warnings;
     const std::string written = dxftest::Write(*read, c.Version, &warnings);
     const auto groups = kts::WrittenStyleGroups(written);
-    EXPECT_TRUE(kts::SameGroups(groups, kts::ExpectedGroups(c.Version))) << dxftest::Shown(groups);
+    EXPECT_TRUE(dxftest::SameGroups(groups, kts::ExpectedGroups(c.Version))) << dxftest::Shown(groups);
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), kts::LossWarning), c.Warned ? 1 : 0);
     // Read back, the style gives the same again.
     TObjectPtr<TkvCADdxfImage> again = dxfrtest::LoadDXF(written);
-    EXPECT_TRUE(kts::SameGroups(kts::WrittenStyleGroups(dxftest::Write(*again, c.Version)),
+    EXPECT_TRUE(dxftest::SameGroups(kts::WrittenStyleGroups(dxftest::Write(*again, c.Version)),
                                 kts::ExpectedGroups(c.Version)));
   }
 
@@ -141,7 +127,7 @@ TEST(DXFKeptTableStyles, LaterDataStandsWhereTheFileGaveItOrIsWarned)
   TObjectPtr<TkvCADImage> throughDWG = dxftest::ThroughDWG(*read, &warnings);
   EXPECT_EQ(std::count(warnings.begin(), warnings.end(), kts::LossWarning), 1);
   const auto groups = kts::WrittenStyleGroups(dxftest::Write(*throughDWG, acR2013));
-  EXPECT_TRUE(kts::SameGroups(groups, kts::ExpectedGroups(acR2000))) << dxftest::Shown(groups);
+  EXPECT_TRUE(dxftest::SameGroups(groups, kts::ExpectedGroups(acR2000))) << dxftest::Shown(groups);
 }
 
 // The style's extension dictionary and its XRECORD go with it through DXF and DWG, and the DXF written passes

@@ -181,6 +181,17 @@ std::vector<std::vector<TGroup>> Records(const std::vector<TGroup>& AGroups, std
   return out;
 }
 
+std::vector<TGroup> ObjectGroupsAfter(const std::string& AWritten, std::string_view AKind, std::string_view AMarker)
+{
+  const auto records = Records(Section(Groups(AWritten), "OBJECTS"), AKind);
+  if (records.size() != 1) return {};
+  const std::vector<TGroup>& record = records[0];
+  const auto marker = std::find_if(record.begin(), record.end(),
+                                   [&](const TGroup& A) { return A.Code == 100 && A.Value == AMarker; });
+  if (marker == record.end()) return {};
+  return std::vector<TGroup>(marker + 1, record.end());
+}
+
 std::vector<TGroup> HeaderVar(const std::vector<TGroup>& AGroups, std::string_view AName)
 {
   for (size_t i = 0; i < AGroups.size(); ++i)

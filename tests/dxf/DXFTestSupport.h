@@ -78,6 +78,16 @@ void CheckWrittenRecords(TkvCADImage& APicture, std::string_view AKind,
 bool SameValue(const std::string& AWritten, const std::string& AExpected);
 // Groups as "code:value " for a failure message.
 std::string Shown(const std::vector<TGroup>& AGroups);
+// Whether written groups are the groups expected (of any group kind with a Code and a Value): the same codes in the
+// same order, each value as SameValue takes it.
+template <class TExpected>
+bool SameGroups(const std::vector<TGroup>& AWritten, const std::vector<TExpected>& AExpected)
+{
+  if (AWritten.size() != AExpected.size()) return false;
+  for (size_t i = 0; i < AWritten.size(); ++i)
+    if (AWritten[i].Code != AExpected[i].Code || !SameValue(AWritten[i].Value, AExpected[i].Value)) return false;
+  return true;
+}
 // The groups of a DXF text (CR LF line ends); a malformed file fails the calling test.
 std::vector<TGroup> Groups(const std::string& AText);
 // The groups of the section named AName (from its 2:name to its ENDSEC, both excluded); empty when none.
@@ -86,6 +96,9 @@ std::vector<TGroup> Section(const std::vector<TGroup>& AGroups, std::string_view
 std::vector<std::vector<TGroup>> Records(const std::vector<TGroup>& AGroups, std::string_view AName);
 // The value groups of a header variable (after 9:AName up to the next 9 or 0); empty when absent.
 std::vector<TGroup> HeaderVar(const std::vector<TGroup>& AGroups, std::string_view AName);
+// The groups after the subclass marker (100:AMarker) of the one record of kind AKind in the OBJECTS section of the DXF
+// text AWritten; empty when the section holds none of that kind or more than one, or the record no such marker.
+std::vector<TGroup> ObjectGroupsAfter(const std::string& AWritten, std::string_view AKind, std::string_view AMarker);
 // The value of the first group with that code in a record; "<none>" when absent.
 std::string ValueOf(const std::vector<TGroup>& ARecord, int ACode);
 bool HasCode(const std::vector<TGroup>& AGroups, int ACode);

@@ -2,8 +2,9 @@
 // R14 and R2000 DWG, with its own R2000 and R2013 DXF of it on the same handles (../shared/authoring-roundtrip). Our
 // reading of each older file against our reading of the R2013 DXF, record by record on the same handle: the true
 // colours and colour books of entities and layers, the MTEXT background masks, the layers' names, line weights and
-// plot flags, the blocks' insertion units, the splines' flags, the hatches' gradients and the dimension styles' line
-// types, line weights, text fill and variables of R2000. What a file does not hold is listed with why.
+// plot flags, the blocks' insertion units, the splines' flags, the hatches' gradients, the dimension styles' line
+// types, line weights, text fill and variables of R2000 and the table style's cell styles' value data. What a file
+// does not hold is listed with why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
 #include "support/TestSupport.h"
+#include "text/DXFConvTableStyles.h"
 #include "text/MText.h"
 
 namespace {
@@ -60,14 +62,15 @@ std::string ColorText(const TkvColorCAD& AColor)
 }
 
 // What the comparison looks at of a record, by name ("colour", "mask", "name", "line weight", "plot", "units",
-// "flags", "gradient"), as text.
+// "flags", "gradient", "data cell values" ...), as text.
 using TFacts = std::map<std::string, std::string>;
 
 // Of every object of the drawing with a handle, what of it the round-trip data gives: an entity's true colour, an
 // MTEXT's background mask (its fill's index beside a true colour left out), a layer's name, colour, line weight and
 // plot flag, a block's units (under its record's handle), a spline's flags, a gradient fill's kind, colours, angle,
 // centring, single-colour flag and tint, a dimension style's line types, line weights, text fill and variables of
-// R2000.
+// R2000, a table style's cell styles' value data (data type, unit type and format of the data, title and header
+// cells: "data cell values" ...).
 std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADocument)
 {
   std::map<uint64_t, std::pair<std::string, TFacts>> facts;
@@ -143,6 +146,15 @@ std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADoc
           of[var.First == acR2000 ? "dimension variables of R2000" : "dimension text fill"] +=
               UnicodeToUtf8(UnicodeString(var.Name)) + "=" + std::to_string(DimMoreValue(d, var)) + " ";
     }
+    if (const auto* style = EntityAs<TkvDXFAcadTableStyle>(object))
+      for (const auto& [type, name] : {std::pair{cttData, "data"}, {cttTitle, "title"}, {cttHeader, "header"}}) {
+        const TkvAcadTableCellStyle* cells = style->GetCellStyle(type);
+        of[std::string(name) + " cell values"] =
+            cells->GetValueDataGiven() ? std::to_string(cells->GetDataType()) + " " +
+                                             std::to_string(cells->GetUnitType()) + " '" +
+                                             UnicodeToUtf8(cells->GetValueFormat()) + "'"
+                                       : "(none)";
+      }
     if (handle != 0 && !of.empty()) facts[handle] = {UnicodeToUtf8(object->EntName()), of};
   }
   return facts;
