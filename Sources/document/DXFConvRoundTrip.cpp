@@ -33,31 +33,14 @@
 #include "foundation/kvSysUtils.h"
 #include "text/MText.h"
 
-namespace {
-
-// A number of the round-trip data as a whole number: nothing for one that is no number or lies beyond 32 bits (no
-// value of this data holds more), so that no conversion of what a file gives is undefined.
+// A number of the round-trip data as a whole number (DXFConvRoundTrip.h).
 std::optional<int64_t> WholeNumber(std::optional<double> AValue)
 {
   if (!AValue || !std::isfinite(*AValue) || *AValue < INT32_MIN || *AValue > UINT32_MAX) return std::nullopt;
   return static_cast<int64_t>(*AValue);
 }
 
-// Sets UseCode of extended data for the lifetime of the object and puts the old value back afterwards.
-class TUseCodeScope {
-public:
-  TUseCodeScope(TkvCADExtendedData& AData, bool AValue) : FData(AData), FOld(AData.GetUseCode())
-  {
-    FData.SetUseCode(AValue);
-  }
-  ~TUseCodeScope() { FData.SetUseCode(FOld); }
-  TUseCodeScope(const TUseCodeScope&) = delete;
-  TUseCodeScope& operator=(const TUseCodeScope&) = delete;
-
-private:
-  TkvCADExtendedData& FData;
-  bool FOld;
-};
+namespace {
 
 // A copy of extended data whose items are read by position (UseCode off), to change and give back (GiveBack).
 TObjectPtr<TkvCADExtendedData> PositionalCopy(const TkvCADExtendedData& AGiven)
@@ -76,25 +59,6 @@ void GiveBack(TkvDXFEntity& AOwner, TObjectPtr<TkvCADExtendedData> AData, const 
 }
 
 // --- Entities ----------------------------------------------------------------------------------------------------
-
-// The items of extended data by position (UseCode off): each item's code is its extended-data group code.
-struct TItems {
-  const TkvCADExtendedData& Data;
-
-  bool Has(int AIndex, int16_t ACode) const
-  {
-    return AIndex >= 0 && AIndex < Data.DataCount() && Data.GetDataCode(AIndex) == ACode;
-  }
-  bool IsText(int AIndex, std::u16string_view AText) const
-  {
-    return Has(AIndex, 1000) && Data.GetDataType(AIndex) == edtString && Data.GetDataString(AIndex) == AText;
-  }
-  std::optional<int64_t> Whole(int AIndex, int16_t ACode) const
-  {
-    if (!Has(AIndex, ACode)) return std::nullopt;
-    return WholeNumber(Data.GetDataNumber(AIndex));
-  }
-};
 
 // The colour of a 32-bit value of the data: an RGB or an index colour; nothing for a value of another kind, which is
 // no colour of this data.
@@ -694,6 +658,9 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
       }
       entry->SetItem(dictionary);
     }
+    // An MTEXT's text in the later form (R2007) its record ACAD_MTEXT_RT keeps.
+    if (auto* mtext = EntityAs<TkvDXFMText>(owner); mtext && dictionary && version < acR2007)
+      TakeMTextRoundTripText(*mtext, *dictionary);
     auto* record = dictionary ? EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
     if (!record || !owner) continue;
     const TRoundTripRecord values = ReadRoundTripRecord(record->GetData());
@@ -752,7 +719,8 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
 
 bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
 {
-  // True colours and MTEXT background masks came with R2004, line weights with R2000, a spline's form with R2013.
+  // True colours and MTEXT background masks came with R2004, line weights and an MTEXT's line spacing with R2000, a
+  // spline's form with R2013.
   const bool colours = AVersion < acR2004, weights = AVersion < acR2000, splineForm = AVersion < acR2013;
   const TkvCADExtendedData* given = AEntity && splineForm ? AEntity->GetXData() : nullptr;
   auto* spline = given ? EntityAs<TkvDXFSpline>(AEntity) : nullptr;
@@ -780,6 +748,8 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
           AEntity->SetLineWeight(weight);
           if (AEntity->GetLineWeight() == weight) taken = 2;
         }
+      } else if (mtext && AVersion < acR2000 && items.IsText(i, u"MTEXTBEGIN")) {
+        taken = TakeMTextLineSpacing(*mtext, items, i, end);
       } else if (mtext && items.IsText(i, u"ACAD_MTEXT_BBRT")) {
         taken = TakeBackground(*mtext, items, i, end);
       }
