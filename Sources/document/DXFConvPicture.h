@@ -516,6 +516,11 @@ public:
   void DrawMPolygonEntity(TkvDXFEntity* AEntity);
   void DrawFillEntity(TkvDXFEntity* AEntity);
   void DrawWipeoutEntity(TkvDXFEntity* AEntity);
+  // An MTEXT's background mask: its fill (TkvDXFMText::BackgroundCorners) in its colour, or in the background's
+  // where the mask says so or the draw mode shows no colours; drawn before the text's runs, over what lies beneath.
+  void DrawMTextBackground(TkvDXFEntity* AText);
+  // ARegion filled solid in AColor: on the canvas, or through the export callback while iterating.
+  void FillRegionSolid(const gfx::Region& ARegion, TColor AColor);
   // Raster images (CADImageDrawImages.cpp).
   void DrawImageEntity(TkvDXFEntity* AEntity);
   void DrawRasterImage(TkvDXFEntity* AEntity);

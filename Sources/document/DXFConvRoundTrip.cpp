@@ -687,6 +687,9 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
       }
       entry->SetItem(dictionary);
     }
+    // An MTEXT's text in the later form (R2007) its record ACAD_MTEXT_RT keeps.
+    if (auto* mtext = EntityAs<TkvDXFMText>(owner); mtext && dictionary && version < acR2007)
+      TakeMTextRoundTripText(*mtext, *dictionary);
     auto* record = dictionary ? EntityAs<TkvDXFXRecord>(dictionary->FindEntByName(u"ACAD_XREC_ROUNDTRIP")) : nullptr;
     if (!record || !owner) continue;
     const TRoundTripRecord values = ReadRoundTripRecord(record->GetData());
@@ -751,7 +754,8 @@ void ApplyRoundTripRecords(TkvDXFConverter* AConverter)
 
 bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
 {
-  // True colours and MTEXT background masks came with R2004, line weights with R2000, a spline's form with R2013.
+  // True colours and MTEXT background masks came with R2004, line weights and an MTEXT's line spacing with R2000, a
+  // spline's form with R2013.
   const bool colours = AVersion < acR2004, weights = AVersion < acR2000, splineForm = AVersion < acR2013;
   const TkvCADExtendedData* given = AEntity && splineForm ? AEntity->GetXData() : nullptr;
   auto* spline = given ? EntityAs<TkvDXFSpline>(AEntity) : nullptr;
@@ -779,6 +783,8 @@ bool ApplyEntityRoundTripData(TkvDXFEntity* AEntity, TkvDWGVersion AVersion)
           AEntity->SetLineWeight(weight);
           if (AEntity->GetLineWeight() == weight) taken = 2;
         }
+      } else if (mtext && AVersion < acR2000 && items.IsText(i, u"MTEXTBEGIN")) {
+        taken = TakeMTextLineSpacing(*mtext, items, i, end);
       } else if (mtext && items.IsText(i, u"ACAD_MTEXT_BBRT")) {
         taken = TakeBackground(*mtext, items, i, end);
       }

@@ -177,3 +177,19 @@ void ApplyTableStyleRecord(TkvDXFEntity* AOwner, TkvCADExtendedData& ARecord, Tk
 // (which the record does not keep). Such data is no loss.
 bool TableStyleDataKeptInRecord(const TkvDXFAcadTableStyle& AStyle, const TkvDXFEntity* AXDictionary,
                                 TkvDWGVersion AVersion);
+
+// --- MTEXT (DXFConvRoundTripMText.cpp) ----------------------------------------------------------------------------
+
+class TkvDXFMText;
+
+// The check value of an MTEXT's text that its record ACAD_MTEXT_RT keeps: the sum of each character's code times
+// its position in the text, the first at 1.
+uint64_t MTextCheckValue(std::u16string_view AText);
+// The text of an MTEXT as the later release gives it, from the record ACAD_MTEXT_RT of its extension dictionary
+// ADictionary, where the record's check value is that of the text the MTEXT holds; answers whether it took it. The
+// record stays.
+bool TakeMTextRoundTripText(TkvDXFMText& AText, const TkvDXFEntity& ADictionary);
+// The ACAD data "MTEXTBEGIN" at AIndex of AItems, up to "MTEXTEND": pairs of a code (1070) and its value, 73 the line
+// spacing style (1070), 44 its factor (1040), 74 (1070, which the model does not hold). Gives AText the line
+// spacing and answers the items taken; 0 for data of another form, which stays.
+int TakeMTextLineSpacing(TkvDXFMText& AText, const TItems& AItems, int AIndex, int AEnd);

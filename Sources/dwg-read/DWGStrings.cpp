@@ -80,17 +80,7 @@ UnicodeString TdwgWideStringReaderParse::ReadString()
 
 UnicodeString ReadDwgText(TdwgStringReader& AReader)
 {
-  const UnicodeString raw = AReader.ReadString();
-  UnicodeString text;
-  text.reserve(raw.size());
-  for (const char16_t c : raw) {
-    if (c == u'\t')
-      text += u"^I";
-    else if (c == u'\n')
-      text += u"^J";
-    else
-      text += c;
-  }
+  UnicodeString text = TabsAndLineFeedsAsCarets(AReader.ReadString());
   DropTrailingNul(text);
   return text;
 }

@@ -409,6 +409,21 @@ UnicodeString FirstFreeName(std::u16string_view APrefix, int AFirst,
     if (UnicodeString name = UnicodeString(APrefix) + IntToStr(n); !ATaken(name)) return name;
 }
 
+UnicodeString TabsAndLineFeedsAsCarets(std::u16string_view Text)
+{
+  UnicodeString text;
+  text.reserve(Text.size());
+  for (const char16_t c : Text) {
+    if (c == u'\t')
+      text += u"^I";
+    else if (c == u'\n')
+      text += u"^J";
+    else
+      text += c;
+  }
+  return text;
+}
+
 UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars)
 {
   static constexpr char16_t Hex[] = u"0123456789ABCDEF";

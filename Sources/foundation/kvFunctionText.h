@@ -112,6 +112,9 @@ UnicodeString TrimSpaces(std::u16string_view Text);
 // the result changes none of it. At most MaxChars characters of Text, then "...". The readers quote the names and
 // values of a file so.
 UnicodeString EscapeForMessage(std::u16string_view Text, size_t MaxChars = 200);
+// The text with every tab as "^I" and every line feed as "^J", as the drawing holds them in a text (a DWG file
+// stores the characters themselves).
+UnicodeString TabsAndLineFeedsAsCarets(std::u16string_view Text);
 // Whether a character is one no name and no value of a text DXF holds: the control characters U+0000 to U+001F but
 // the tab (a writer puts "^J" and the like in their place). A byte of a DXF value is one alike.
 constexpr bool IsStrayControlCharacter(char32_t C) { return C < 0x20 && C != u'\t'; }

@@ -27,9 +27,13 @@ int TkvCADImage::DrawEntity(TkvDXFEntity* AEntity)
     case ceLeader: DrawLeaderEntity(AEntity); break;
     case ceInsert:
     case ceTolerance:
-    case ceMText:
     case ceACADTable:
     case ceMLine: return BeginInsert(AEntity) ? 1 : 0;
+    // The background mask of a multi-line text lies behind its runs.
+    case ceMText:
+      if (!BeginInsert(AEntity)) return 0;
+      DrawMTextBackground(AEntity);
+      return 1;
     case ceDimension: return BeginDimension(AEntity) ? 1 : 0;
     case ceShape: DrawShapeEntity(AEntity); break;
     case ceText:

@@ -571,22 +571,24 @@ void TkvCADImage::DrawWipeoutEntity(TkvDXFEntity* AEntity)
 {
   auto* wipeout = EntityAs<TkvCADWipeout>(AEntity);
   if (!wipeout) return;
-  if (CanvasDrawing() || IsIterator) {
-    const gfx::Region region = CreatePolylineRegion(wipeout->PolyPoints());
-    const TColor background = GetEffectiveBackgroundColor();
-    if (IsIterator) {
-      if (ExpFillRgn) {
-        SetColor(background, ctBrush, false);
-        ExpFillRgn(region.rects());
-      }
-    } else if (!FSnapOnlyIterate) {
-      SetColor(background, ctBrush, false);
-      gfx::BrushDesc brush = FCanvas->brush();
-      brush.color = background;
-      brush.style = gfx::bsSolid;
-      brush.bitmap.reset();
-      FCanvas->fillRegion(region, brush);
-    }
-  }
+  if (CanvasDrawing() || IsIterator)
+    FillRegionSolid(CreatePolylineRegion(wipeout->PolyPoints()), GetEffectiveBackgroundColor());
   if (!FConverter->GetHideWipeouts()) DrawPolylineEntity(AEntity);
+}
+
+void TkvCADImage::FillRegionSolid(const gfx::Region& ARegion, TColor AColor)
+{
+  if (IsIterator) {
+    if (ExpFillRgn) {
+      SetColor(AColor, ctBrush, false);
+      ExpFillRgn(ARegion.rects());
+    }
+  } else if (!FSnapOnlyIterate && FCanvas) {
+    SetColor(AColor, ctBrush, false);
+    gfx::BrushDesc brush = FCanvas->brush();
+    brush.color = AColor;
+    brush.style = gfx::bsSolid;
+    brush.bitmap.reset();
+    FCanvas->fillRegion(ARegion, brush);
+  }
 }

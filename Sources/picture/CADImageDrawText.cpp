@@ -1,5 +1,6 @@
-// The drawing picture: TEXT, ATTDEF, ATTRIB and SHAPE entities. A text is drawn as the strokes of its SHX font, or
-// with the platform's text output and per-character advances, or as glyph outlines of the process's glyph cache;
+// The drawing picture: TEXT, ATTDEF, ATTRIB and SHAPE entities, and the background masks of MTEXTs (a fill behind
+// the text's runs). A text is drawn as the strokes of its SHX font, or with the platform's text output and
+// per-character advances, or as glyph outlines of the process's glyph cache;
 // a text whose font comes out one pixel high or less, or whose characters come out far narrower than a pixel, is
 // drawn as its box.
 //
@@ -15,9 +16,11 @@
 // height, width and shape the drawing asks for. The glyph cache is shared by every thread: whether its glyphs are
 // filled or outlined is passed with each call, never switched on the cache.
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "document/DXFConvGeometry.h"
+#include "foundation/kvFunctionColors.h"
 #include "foundation/kvFunctionGeometry.h"
 #include "picture/CADImage.h"
 #include "picture/CADImageRender.h"
@@ -25,6 +28,7 @@
 #include "platform/gfx/FontResolver.h"
 #include "text/DXFConvShape.h"
 #include "text/DXFConvText.h"
+#include "text/MText.h"
 #include "text/MVFont.h"
 #include "text/SHX.h"
 #include "text/TTF.h"
@@ -401,4 +405,25 @@ void TkvCADImage::DrawTextEntity(TkvDXFEntity* AEntity)
       break;
   }
   if (canvasPath) FColorBrush = FCanvas->brush().color;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+// The background mask of multi-line texts.
+
+void TkvCADImage::DrawMTextBackground(TkvDXFEntity* AText)
+{
+  const auto* text = EntityAs<TkvDXFMText>(AText);
+  std::array<TFPoint, 4> corners;
+  if (!text || FSnapOnlyIterate || !(CanvasDrawing() || IsIterator) || !text->BackgroundCorners(corners)) return;
+  const TkvMTextBackground& mask = text->GetBackground();
+  TColor fill = (mask.Flags & 2) != 0 || FDrawMode != dmNormal ? GetEffectiveBackgroundColor()
+                                                                : ColorCADToColor(mask.Color);
+  if (fill == clIndex7Code || fill == clByLayerCode || fill == clByBlockCode) fill = GetEffectiveDefaultColor();
+  FPoly.clear();
+  for (const TFPoint& corner : corners) {
+    gfx::Point pixel;
+    PixelOf(corner, pixel);
+    FPoly.push_back(pixel);
+  }
+  FillRegionSolid(gfx::Region::FromPolygon(FPoly, gfx::fmWinding), fill);
 }

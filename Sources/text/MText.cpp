@@ -262,6 +262,27 @@ void TkvDXFMText::Orientation(TFPoint& AAxis, double& AAngle)
   FAngle = angle;
 }
 
+bool TkvDXFMText::BackgroundCorners(std::array<TFPoint, 4>& ACorners) const
+{
+  const TkvDXFBlock* block = GetBlock();
+  if ((FBackground.Flags & 1) == 0 || !block || IsInvalidBox(FBox)) return false;
+  const TFRect box = block->GetBox();
+  if (IsInvalidBox(box)) return false;
+  // The frame stands from the block's origin, where the attachment places the reference width and the columns.
+  const double left = std::min(0.0, box.Left);
+  const double right = std::max({box.Right, left + LayoutWidth(), left + ColumnsSpan()});
+  const double defined = std::isfinite(FDefinedHeight) ? std::max(0.0, FDefinedHeight) : 0;
+  const double bottom = std::min(box.Bottom, box.Top - defined);
+  const double margin = (std::max(FBackground.Scale, 1.0) - 1) * FHeight;
+  if (!std::isfinite(margin) || !std::isfinite(right) || !std::isfinite(bottom)) return false;
+  ACorners = {TFPoint{left - margin, box.Top + margin, 0}, TFPoint{right + margin, box.Top + margin, 0},
+              TFPoint{right + margin, bottom - margin, 0}, TFPoint{left - margin, bottom - margin, 0}};
+  for (TFPoint& corner : ACorners) corner = TransformPoint(corner, FMatrix);
+  return std::ranges::all_of(ACorners, [](const TFPoint& P) {
+    return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z);
+  });
+}
+
 void TkvDXFMText::RepairReadValues(TkvDXFConverter& AConverter)
 {
   TkvDXFInsert::RepairReadValues(AConverter);

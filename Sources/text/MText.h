@@ -21,6 +21,7 @@
 // spacing, hyphenation and direction point where they are not a new text's) is in MTextXML.cpp.
 #pragma once
 
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <functional>
@@ -70,7 +71,8 @@ struct TkvMTextColumns {
 
 // The background mask of a multi-line text (R2004 and later): the flags (DXF 90: 1 a fill, 2 the drawing window's
 // colour, 16 a text frame; 0 none), the fill's colour (63, 421, 430), the margin as a factor of the text height
-// (45) and the fill's transparency (441). Kept for the writers: drawing does not use it.
+// (45) and the fill's transparency (441). A fill is drawn behind the text (TkvDXFMText::BackgroundCorners), opaque;
+// the frame is not drawn.
 struct TkvMTextBackground {
   int32_t Flags = 0;
   TkvColorCAD Color{};
@@ -156,6 +158,11 @@ public:
   double GetDefinedHeight() const { return FDefinedHeight; }
   void SetDefinedHeight(double AValue) { FDefinedHeight = AValue; }
   const TkvMTextBackground& GetBackground() const { return FBackground; }
+  // The corners of the background mask's fill, in the coordinates the text stands in (those of its box), in order
+  // around it: the text's frame as laid out (its width, or the reference width or its columns side by side where
+  // wider; the height of its runs, or its defined height where taller) grown on each side by the margin, (Scale - 1)
+  // times the text height (a scale below 1 as 1). False for a text without a fill (flag 1) or with nothing laid out.
+  bool BackgroundCorners(std::array<TFPoint, 4>& ACorners) const;
   void SetBackground(const TkvMTextBackground& AValue) { FBackground = AValue; }
   const TkvMTextColumns& GetColumns() const { return FColumns; }
   void SetColumns(const TkvMTextColumns& AValue) { FColumns = AValue; }

@@ -1,10 +1,10 @@
 // The round-trip data of R14 and R2000 files read as the files hold it: one drawing the authoring program saved as
 // R14 and R2000 DWG, with its own R2000 and R2013 DXF of it on the same handles (../shared/authoring-roundtrip). Our
 // reading of each older file against our reading of the R2013 DXF, record by record on the same handle: the true
-// colours and colour books of entities and layers, the MTEXT background masks, the layers' names, line weights and
-// plot flags, the blocks' insertion units, the splines' flags, the hatches' gradients, the dimension styles' line
-// types, line weights, text fill and variables of R2000 and the table style's cell styles' value data. What a file
-// does not hold is listed with why.
+// colours and colour books of entities and layers, the MTEXT background masks, texts and line spacings, the layers'
+// names, line weights and plot flags, the blocks' insertion units, the splines' flags, the hatches' gradients, the
+// dimension styles' line types, line weights, text fill and variables of R2000 and the table style's cell styles'
+// value data. What a file does not hold is listed with why.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +29,7 @@
 #include "entities/DXFConvHatch.h"
 #include "foundation/ExtData.h"
 #include "foundation/kvFunctionColors.h"
+#include "foundation/kvFunctionText.h"
 #include "support/TestSupport.h"
 #include "text/DXFConvTableStyles.h"
 #include "text/MText.h"
@@ -105,6 +106,13 @@ std::map<uint64_t, std::pair<std::string, TFacts>> FactsOf(TkvDXFConverter& ADoc
       of["mask"] = std::to_string(mask.Flags) + " " + std::to_string(mask.Scale) + " " + ColorText(fill) + " " +
                    std::to_string(mask.Transparency);
     }
+    // An MTEXT's text, its escapes of characters decoded (an older file escapes what its code page lacks), and its
+    // line spacing.
+    if (const auto* text = EntityAs<TkvDXFMText>(object)) {
+      of["text"] = UnicodeToUtf8(DecodeUnicodeEscapes(text->GetText(), kvDecodeU | kvDecodeM));
+      of["line spacing"] =
+          std::to_string(text->GetLineSpacingStyle()) + " " + std::to_string(text->GetLineSpacingFactor());
+    }
     if (const auto* spline = EntityAs<TkvDXFSpline>(object)) of["flags"] = std::to_string(spline->GetFlags());
     if (const auto* fill = EntityAs<TkvCADGradientPolygon>(object); fill && IsGradientPolygon(fill))
       of["gradient"] = UnicodeToUtf8(fill->GetGradientName()) + " " + ColorText(fill->GetGradientColorCAD(0)) + " to " +
@@ -170,8 +178,10 @@ protected:
   void Compare(const char* AFile, std::map<std::string, std::set<std::string>> ANotHeld, int AKeptBlockColours,
                std::optional<TkvDWGVersion> AWrittenAs = std::nullopt)
   {
-    // Blocks the authoring program made when it saved the R2013 DXF, under handles above those of the older files.
+    // Blocks the authoring program made when it saved the R2013 DXF, under handles above those of the older files, and
+    // an MTEXT of one of them.
     for (const char* handle : {"12EC", "163B"}) ANotHeld[handle].insert("units");
+    ANotHeld["12EF"].insert({"text", "line spacing"});
     QV_ROUNDTRIP_DIR_OR_SKIP(folder);
     TObjectPtr<TkvCADImage> truth, older;
     ASSERT_NO_THROW(truth = LoadDrawing(folder / "roundtrip_2013.dxf"));
@@ -228,7 +238,12 @@ protected:
   }
 };
 
-TEST_F(AuthoringRoundTripCorpus, R14DwgGivesWhatItsRoundTripDataHolds) { Compare("roundtrip_r14.dwg", {}, 7); }
+// The R14 file's blocks of dimensions were drawn anew when the authoring program saved it: their MTEXTs stand there
+// under new handles.
+const std::map<std::string, std::set<std::string>> R14NotHeld = {
+    {"634", {"text", "line spacing"}}, {"63E", {"text", "line spacing"}}, {"662", {"text", "line spacing"}}};
+
+TEST_F(AuthoringRoundTripCorpus, R14DwgGivesWhatItsRoundTripDataHolds) { Compare("roundtrip_r14.dwg", R14NotHeld, 7); }
 
 TEST_F(AuthoringRoundTripCorpus, R2000DwgGivesWhatItsRoundTripDataHolds) { Compare("roundtrip_2000.dwg", {}, 7); }
 
@@ -254,7 +269,9 @@ TEST_F(AuthoringRoundTripCorpus, OlderOutputsGiveWhatTheRoundTripDataHolds)
 {
   {
     SCOPED_TRACE("R14 DWG as R14 DXF");
-    Compare("roundtrip_r14.dwg", {{"6B2", {"element kinds"}}}, 7, acR14);
+    std::map<std::string, std::set<std::string>> notHeld = R14NotHeld;
+    notHeld["6B2"] = {"element kinds"};
+    Compare("roundtrip_r14.dwg", notHeld, 7, acR14);
   }
   {
     SCOPED_TRACE("R2000 DWG as R2000 DXF");
