@@ -403,12 +403,12 @@ void FollowRenames(TkvDXFConverter& ADocument, const TRenames& ARenames)
 }
 
 // ACAD data "DesignCenter Data" of a block's record: "{", a version (1070 1) and the block's insertion units (1070,
-// 0 to 24), "}". Gives the block its units (where it has none); the data stays.
-void TakeBlockUnits(TkvDXFBlock& ABlock)
+// 0 to 24), "}". The units it gives; nothing for data of another form.
+std::optional<int16_t> BlockUnitsOfData(const TkvDXFBlock& ABlock)
 {
   const TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
   const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
-  if (!given || ABlock.GetInsertUnits() != 0) return;
+  if (!given) return std::nullopt;
   TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
@@ -420,21 +420,28 @@ void TakeBlockUnits(TkvDXFBlock& ABlock)
         return items.Has(AIndex, 1002) && data->GetDataString(AIndex) == AText;
       };
       const std::optional<int64_t> version = items.Whole(i + 2, 1070), units = items.Whole(i + 3, 1070);
-      if (!brace(i + 1, u"{") || version != 1 || !units || *units < 0 || *units > 24 || !brace(i + 4, u"}")) break;
-      ABlock.SetInsertUnits(static_cast<int16_t>(*units));
-      return;
+      if (!brace(i + 1, u"{") || version != 1 || !units || *units < 0 || *units > 24 || !brace(i + 4, u"}"))
+        return std::nullopt;
+      return static_cast<int16_t>(*units);
     }
   }
+  return std::nullopt;
+}
+
+// Gives a block the units of its record's data (BlockUnitsOfData) where it has none; the data stays.
+void TakeBlockUnits(TkvDXFBlock& ABlock)
+{
+  if (ABlock.GetInsertUnits() != 0) return;
+  if (const std::optional<int16_t> units = BlockUnitsOfData(ABlock)) ABlock.SetInsertUnits(*units);
 }
 
 // The description of a block (came with R2000), which a file before R2000 keeps in its record's data of the
-// application CONTENTBLOCKDESCRIPTION: a 32-bit value (0) and the text. The block takes it where it has none; the data
-// stays.
-void TakeBlockDescription(TkvDXFBlock& ABlock)
+// application CONTENTBLOCKDESCRIPTION: a 32-bit value (0) and the text. Nothing for data of another form.
+std::optional<UnicodeString> BlockDescriptionOfData(const TkvDXFBlock& ABlock)
 {
   const TkvDXFBlockRecord* record = ABlock.GetBlockRecord();
   const TkvCADExtendedData* given = record ? record->GetXData() : nullptr;
-  if (!given || !ABlock.GetDescription().empty()) return;
+  if (!given) return std::nullopt;
   TObjectPtr<TkvCADExtendedData> data = PositionalCopy(*given);
   const TItems items{*data};
   for (int start = 0; start < data->DataCount(); start = data->XDataBlockEnd(start)) {
@@ -442,10 +449,18 @@ void TakeBlockDescription(TkvDXFBlock& ABlock)
     const int end = data->XDataBlockEnd(start);
     if (end != start + 3 || items.Whole(start + 1, 1071) != 0 || !items.Has(start + 2, 1000) ||
         data->GetDataType(start + 2) != edtString)
-      return;
-    ABlock.SetDescription(data->GetDataString(start + 2));
-    return;
+      return std::nullopt;
+    return data->GetDataString(start + 2);
   }
+  return std::nullopt;
+}
+
+// Gives a block the description of its record's data (BlockDescriptionOfData) where it has none; the data stays.
+void TakeBlockDescription(TkvDXFBlock& ABlock)
+{
+  if (!ABlock.GetDescription().empty()) return;
+  if (const std::optional<UnicodeString> description = BlockDescriptionOfData(ABlock))
+    ABlock.SetDescription(*description);
 }
 
 // A colour of a colour book (the entries of OBJECTS' COLORS) of a file before R2004 holds its index colour alone; its
@@ -809,6 +824,12 @@ TkvRoundTripValues RoundTripValuesKept(const TkvDXFEntity& ARecord, const TkvDXF
     values.Color = LayerColorOfRecord(layer->GetColorCAD(), given);
     if (AVersion < acR2000 && given.LineWeight) values.LineWeight = LineWeightByIndex(*given.LineWeight & 0x1F);
     if (AVersion < acR2000) values.Plots = given.Plots;
+    return values;
+  }
+  if (const auto* block = EntityAs<TkvDXFBlock>(record)) {
+    // Block units came with R2007, descriptions with R2000 (as the readers take them).
+    values.Units = BlockUnitsOfData(*block);
+    if (AVersion < acR2000) values.Description = BlockDescriptionOfData(*block);
     return values;
   }
   if (EntityAs<TkvDXFCustomColor>(record)) {

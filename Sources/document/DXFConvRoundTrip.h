@@ -37,13 +37,16 @@ bool HeaderVariableKeptInObjects(const TkvDXFConverter& ADocument, const TkvHead
 // data) of the values that version holds none of its own (ApplyRoundTripRecords, ApplyEntityRoundTripData): a
 // layer's colour, line weight and plot flag of its record ACAD_XREC_ROUNDTRIP in ADictionary (its extension
 // dictionary as written), an entity's colour, line weight and MTEXT background mask of its ACAD data, a colour-book
-// colour's (DBCOLOR) colour of its ACAD data "DBColXD". Nothing of what the data does not give. A writer names no
-// loss of a value the data gives back as the drawing holds it.
+// colour's (DBCOLOR) colour of its ACAD data "DBColXD", a block's insertion units ("DesignCenter Data") and, before
+// R2000, its description (CONTENTBLOCKDESCRIPTION) of its record's data. Nothing of what the data does not give. A
+// writer names no loss of a value the data gives back as the drawing holds it.
 struct TkvRoundTripValues {
   std::optional<TkvColorCAD> Color;
   std::optional<double> LineWeight;
   std::optional<bool> Plots;
   std::optional<TkvMTextBackground> Background;
+  std::optional<int16_t> Units;
+  std::optional<UnicodeString> Description;
 };
 TkvRoundTripValues RoundTripValuesKept(const TkvDXFEntity& ARecord, const TkvDXFEntity* ADictionary,
                                        TkvDWGVersion AVersion);

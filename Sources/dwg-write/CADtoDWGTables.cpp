@@ -207,8 +207,10 @@ void TkvCADtoDWG::WriteDWGBlock(TkvDXFBlock* ABlock, const UnicodeString& AName,
     AddEntityWithAddedHandle(ABlock);
   }
   NoteBlockLoss(ABlock);
-  // An R2000 block header holds no insertion units (they came with R2007).
-  if (ABlock->GetInsertUnits() != 0) NoteLoss(elBlockUnits, ABlock);
+  // An R2000 block header holds no insertion units (they came with R2007): a loss unless its record's round-trip data
+  // gives them back.
+  if (ABlock->GetInsertUnits() != 0 && KeptRoundTripValues(ABlock).Units != ABlock->GetInsertUnits())
+    NoteLoss(elBlockUnits, ABlock);
   const uint64_t blockHandle = ABlock->GetHandle();
   const uint64_t endHandle = NextHandle();
   FCreatedEndBlk.AddPair(AHandle, endHandle);

@@ -190,13 +190,16 @@ void TkvCADtoDXF::WriteBlock(TkvDXFEntity* ABlock, const UnicodeString& AName, T
     AddString(3, name);
     AddString(1, block->GetXrefPath());
     // A block's description (4) and insertion units (70 of its BLOCK_RECORD) came with R2000.
+    // Before R2000 what the block record's round-trip data gives back is no loss.
+    const TkvRoundTripValues kept = FVersion < acR2000 ? KeptRoundTripValues(block) : TkvRoundTripValues{};
     if (!block->GetDescription().empty()) {
       if (FVersion >= acR2000)
         AddString(4, block->GetDescription());
-      else
+      else if (kept.Description != block->GetDescription())
         NoteLoss(elBlockDescription, block);
     }
-    if (block->GetInsertUnits() != 0 && FVersion < acR2000) NoteLoss(elBlockUnits, block);
+    if (block->GetInsertUnits() != 0 && FVersion < acR2000 && kept.Units != block->GetInsertUnits())
+      NoteLoss(elBlockUnits, block);
     if (!FXDataAppName.empty()) WriteExtData(block);
     for (int i = 0; i < block->GetCount(); ++i) WriteDXFEntity(block->GetEntity(i));
   } else {

@@ -405,7 +405,8 @@ TEST(DXFRoundTripData, LayoutShadePlotOfOlderReleases)
 // What an R14 file's round-trip data gives comes back from every older output written of it: the writers of R14 and
 // R2000 write none of their own, so the data stays with its objects as the file gives it and is written again (an
 // R14 file's layer "TAVOLO 3", which R14 holds as "TAVOLO_3", its line weight and an entity's true colour and line
-// weight; a block's units, which R2000 does not hold either).
+// weight; a block's units, which R2000 does not hold either, and its description). The writers name no loss of what
+// the data gives back, and name a value the drawing holds other than the data's.
 TEST(DXFRoundTripData, OlderOutputsGiveTheRoundTripValuesBack)
 {
   drt::TGroups objects = {{0, "DICTIONARY"}, {5, "C"}, {330, "0"}, {100, "AcDbDictionary"}, {281, "1"}};
@@ -422,7 +423,8 @@ TEST(DXFRoundTripData, OlderOutputsGiveTheRoundTripValuesBack)
       "BLOCK_RECORD", {{0, "BLOCK_RECORD"}, {5, "1F"}, {100, "AcDbSymbolTableRecord"}, {100, "AcDbBlockTableRecord"},
                        {2, "*Model_Space"}, {0, "BLOCK_RECORD"}, {5, "6F2"}, {100, "AcDbSymbolTableRecord"},
                        {100, "AcDbBlockTableRecord"}, {2, "MyBlock"}, {1001, "ACAD"}, {1000, "DesignCenter Data"},
-                       {1002, "{"}, {1070, "1"}, {1070, "4"}, {1002, "}"}});
+                       {1002, "{"}, {1070, "1"}, {1070, "4"}, {1002, "}"}, {1001, "CONTENTBLOCKDESCRIPTION"},
+                       {1071, "0"}, {1000, "a chair"}});
   const drt::TGroups blocks = {{0, "BLOCK"}, {5, "6F3"}, {330, "6F2"}, {100, "AcDbEntity"}, {8, "0"},
                                {100, "AcDbBlockBegin"}, {2, "MyBlock"}, {70, "0"}, {10, "0"}, {20, "0"}, {30, "0"},
                                {3, "MyBlock"}, {0, "ENDBLK"}, {5, "6F4"}, {330, "6F2"}, {100, "AcDbEntity"}, {8, "0"},
@@ -435,7 +437,8 @@ TEST(DXFRoundTripData, OlderOutputsGiveTheRoundTripValuesBack)
                                {9, "$CLAYER"},  {8, "TAVOLO_3"}};
   TObjectPtr<TkvCADdxfImage> read = drt::Load(dxfrtest::FileOf(
       {dxfrtest::Section("HEADER", header),
-       dxfrtest::Section("TABLES", dxfrtest::Concat({drt::AppIds({"ACAD"}), layers, records})),
+       dxfrtest::Section("TABLES",
+                         dxfrtest::Concat({drt::AppIds({"ACAD", "CONTENTBLOCKDESCRIPTION"}), layers, records})),
        dxfrtest::Section("BLOCKS", blocks), dxfrtest::Section("ENTITIES", point),
        dxfrtest::Section("OBJECTS", objects)}));
   ASSERT_TRUE(read);
@@ -454,12 +457,13 @@ TEST(DXFRoundTripData, OlderOutputsGiveTheRoundTripValuesBack)
     const auto* block = EntityAs<TkvDXFBlock>(document->GetSection(csBlocks)->FindEntByName(u"MyBlock"));
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(block->GetInsertUnits(), 4);
+    EXPECT_EQ(block->GetDescription(), u"a chair");
   };
   check(*read);
-  // What the data gives back is no loss: no writer names it (the R14 name, an R2000 block's units aside).
+  // What the data gives back is no loss: no writer names it (the R14 name aside).
   const auto noLoss = [](const std::vector<std::string>& AWarnings) {
     for (const std::string& warning : AWarnings)
-      for (const char* loss : {"true colour", "colour-book", "line weight"})
+      for (const char* loss : {"true colour", "colour-book", "line weight", "insertion units", "description"})
         EXPECT_EQ(warning.find(loss), std::string::npos) << warning;
   };
   for (const TkvDWGVersion version : {acR14, acR2000}) {
@@ -481,12 +485,18 @@ TEST(DXFRoundTripData, OlderOutputsGiveTheRoundTripValuesBack)
   ASSERT_NE(changed, nullptr);
   changed->SetColorCAD(ColorCADOf(acRGBColor, 0x102030));
   changed->SetLineWeight(0.5);
+  auto* block = EntityAs<TkvDXFBlock>(read->GetConverter()->GetSection(csBlocks)->FindEntByName(u"MyBlock"));
+  ASSERT_NE(block, nullptr);
+  block->SetInsertUnits(6);
+  block->SetDescription(u"a table");
   std::vector<std::string> warnings;
   dxftest::Write(*read, acR14, &warnings);
   std::string all;
   for (const std::string& warning : warnings) all += warning + "\n";
   EXPECT_NE(all.find("the true colour of 1 record was written as its index colour"), std::string::npos) << all;
   EXPECT_NE(all.find("the line weight of 1 record was left out"), std::string::npos) << all;
+  EXPECT_NE(all.find("the insertion units of 1 block were left out"), std::string::npos) << all;
+  EXPECT_NE(all.find("the description of 1 block was left out"), std::string::npos) << all;
 }
 
 // A dynamic block's representation of an R2000 file: an anonymous block whose record's data AcDbDynamicBlockTrueName
